@@ -1,0 +1,23 @@
+#pragma once
+// The open learning files of a run of talk, and the start-up steps that load and repair
+// them. Both start-up steps print their own message on failure and return -1.
+
+#include "learning/record_formats.h"
+
+class Console;
+class FileSystem;
+
+struct LearningFiles {
+  FileSystem* fileSystem = nullptr;
+  int sentenceFile = -1; // BUN.DAT, open for reading and writing
+  int indexFile = -1;    // MATRIX.DAT, open for reading and writing
+};
+
+// Reads at most 10000 bytes of JYOGAI.TNG into the zero-filled `exclusionText`.
+// 0 when at least one byte was read; -1 after its message otherwise.
+int loadExclusionText(FileSystem& fileSystem, Console& console,
+                      char (&exclusionText)[kExclusionBufferSize]);
+
+// Opens BUN.DAT and MATRIX.DAT for reading and writing and cuts each back to its last
+// whole record. 0 with both open; -1 after its message, with nothing left open.
+int openLearningFiles(FileSystem& fileSystem, Console& console, LearningFiles& files);

@@ -1,0 +1,68 @@
+#pragma once
+// Conversion at the console boundary. The programs speak Shift-JIS (Windows-31J); a
+// terminal that speaks UTF-8 gets UTF-8, and its keys come back as Shift-JIS bytes.
+
+enum class TerminalEncoding { shiftJis, utf8 };
+
+// The encoding to speak for a locale's character set name (nl_langinfo(CODESET)):
+// Shift-JIS and Windows-31J pass bytes unchanged; everything else, the plain C locale
+// included, is taken as UTF-8, since nothing of these programs can be shown in ASCII.
+TerminalEncoding terminalEncodingFor(const char* codesetName);
+
+// Terminal bytes to Shift-JIS key bytes, one terminal byte at a time.
+class KeyDecoder {
+public:
+  explicit KeyDecoder(TerminalEncoding encoding);
+  ~KeyDecoder();
+  KeyDecoder(const KeyDecoder&) = delete;
+  KeyDecoder& operator=(const KeyDecoder&) = delete;
+
+  // Takes one byte from the terminal and puts 0, 1 or 2 Shift-JIS bytes into `out`,
+  // returning their number. A character without a Shift-JIS form, or invalid UTF-8,
+  // gives nothing; a byte that breaks off an unfinished sequence is taken afresh.
+  int feed(unsigned char byte, unsigned char out[4]);
+  // The input ended: an unfinished sequence is dropped.
+  void reset();
+
+private:
+  TerminalEncoding encoding_;
+  void* converter_;
+  unsigned char pending_[4];
+  int pendingCount_ = 0;
+  int pendingExpected_ = 0;
+};
+
+// Shift-JIS text to terminal bytes. Every Shift-JIS byte keeps its column on screen:
+// a double-byte character takes two columns (padded with a space where the terminal
+// draws it one column wide), a single byte one. A line feed becomes CR LF, a backspace
+// passes, and any other control byte becomes a one-column mark.
+class ScreenEncoder {
+public:
+  explicit ScreenEncoder(TerminalEncoding encoding);
+  ~ScreenEncoder();
+  ScreenEncoder(const ScreenEncoder&) = delete;
+  ScreenEncoder& operator=(const ScreenEncoder&) = delete;
+
+  // Converts `count` bytes and writes the terminal bytes to `out`, returning how many.
+  // `capacity` must be at least encodedCapacity(count). A lead byte at the end is held
+  // back until the next call tells whether its trail byte follows.
+  int encode(const char* bytes, int count, char* out, int capacity);
+  // Before the program waits for a key: a held lead byte is shown as a mark now; if
+  // its trail byte comes later, the mark is replaced by the whole character.
+  int flush(char* out, int capacity);
+
+  // The text run ends (a cursor move follows): a held lead byte is shown as a mark for
+  // good, and a trail byte that comes later no longer joins it.
+  int endRun(char* out, int capacity);
+
+  static constexpr int encodedCapacity(int count) { return 4 * count + 16; }
+
+private:
+  TerminalEncoding encoding_;
+  void* converter_;
+  int heldLead_ = -1;
+  bool heldLeadShown_ = false;
+};
+
+// The one-column mark that stands for a byte the terminal must not receive.
+inline constexpr char kHiddenByteMark = '?';

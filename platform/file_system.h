@@ -1,0 +1,35 @@
+#pragma once
+// Files by name in the current directory, as raw bytes through small integer handles.
+// The programs see only this interface; the POSIX implementation lives in
+// posix_file_system.cpp, and tests put an in-memory one in its place.
+
+#include <cstdint>
+
+enum class FileOpenMode {
+  readOnly,        // an existing file, for reading
+  readWrite,       // an existing file, for reading and writing; never created
+  createReadWrite, // created with mode 0600 when missing, emptied when present
+};
+
+enum class SeekOrigin { start, current, end };
+
+class FileSystem {
+public:
+  virtual bool exists(const char* name) = 0;
+  // A handle (0 or more), or -1 when the file cannot be opened so.
+  virtual int open(const char* name, FileOpenMode mode) = 0;
+  // Bytes transferred (0 at the end of the file), or -1 on failure.
+  virtual int read(int handle, void* buffer, int count) = 0;
+  virtual int write(int handle, const void* buffer, int count) = 0;
+  // The new offset from the start, or -1 on failure.
+  virtual std::int32_t seek(int handle, std::int32_t offset, SeekOrigin origin) = 0;
+  // 0, or -1 on failure.
+  virtual int setLength(int handle, std::int32_t length) = 0;
+  virtual void close(int handle) = 0;
+
+protected:
+  ~FileSystem() = default;
+};
+
+// The real files of the process's current directory.
+FileSystem& posixFileSystem();

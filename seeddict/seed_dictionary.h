@@ -1,0 +1,10 @@
+#pragma once
+// seeddict: writes a fresh BUN.DAT and MATRIX.DAT from the seed tables, asking first
+// when both already exist.
+
+class Console;
+class FileSystem;
+
+// The exit status: 0 when the files were written or the user chose to keep the old
+// ones; 1 when a file could not be opened or written, or the input ended unanswered.
+int makeDictionary(FileSystem& fileSystem, Console& console);

@@ -1,0 +1,69 @@
+#include "talk/line_editor.h"
+
+#include "platform/console.h"
+#include "talk/conversation_state.h"
+#include "talk/screen.h"
+#include "text/byte_class.h"
+
+namespace {
+
+constexpr int kBackspace = 0x08;
+constexpr int kEnter = 0x0D;
+constexpr int kEscape = 0x1B;
+
+// Control bytes the editor drops: all below 0x20 but backspace, Enter and ESC.
+constexpr bool isIgnoredControlKey(int key) {
+  return key < 0x20 && key != kBackspace && key != kEnter && key != kEscape;
+}
+
+void eraseCharacter(Console& console, char* buffer, int& count) {
+  if (count == 0) return;
+  if (count >= 2 && ByteClass::isSjisLead(buffer[count - 2]) &&
+      ByteClass::isSjisTrail(buffer[count - 1])) {
+    console.writeText("\b \b");
+    --count;
+  }
+  console.writeText("\b \b");
+  --count;
+  buffer[count] = '\0';
+}
+
+// A lead byte left alone at the end (its trail byte never came) is not part of the line.
+int finishLine(char* buffer, int count) {
+  if (count >= 1 && ByteClass::isSjisLead(buffer[count - 1]) &&
+      (count == 1 || !ByteClass::isSjisLead(buffer[count - 2]))) {
+    --count;
+  }
+  buffer[count] = '\0';
+  return count;
+}
+
+} // namespace
+
+int editLine(Console& console, char* buffer, int limit) {
+  for (int i = 0; i <= limit; ++i) buffer[i] = '\0';
+  int count = 0;
+  for (;;) {
+    const int key = console.readKey();
+    if (key == kBackspace) {
+      eraseCharacter(console, buffer, count);
+    } else if (key == kEnter || key == kEndOfInput) {
+      // The end of the input ends the line as Enter does; the next line is then empty.
+      return finishLine(buffer, count);
+    } else if (ByteClass::isSjisLead(static_cast<unsigned char>(key)) && count == limit - 1) {
+      console.readKey(); // the character does not fit: its second byte goes too
+    } else if (count >= limit || isIgnoredControlKey(key)) {
+      // dropped without a sound
+    } else {
+      const char byte = static_cast<char>(key);
+      console.writeText(&byte, 1);
+      buffer[count++] = byte;
+    }
+  }
+}
+
+int readLine(Console& console, char* buffer) {
+  for (int i = 0; i < kLineLimit; ++i) buffer[i] = '\0';
+  prepareInputRow(console);
+  return editLine(console, buffer, kLineLimit);
+}

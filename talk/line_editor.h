@@ -1,0 +1,12 @@
+#pragma once
+// The line editor of the input row: stores, echoes and erases key bytes itself, aware of
+// Shift-JIS double-byte characters by the classes of single bytes alone.
+
+class Console;
+
+// Reads one line of at most `limit` bytes into `buffer` (limit + 1 bytes), echoing it.
+// Returns the byte count, 0 to limit; the text ends with a NUL at that count.
+int editLine(Console& console, char* buffer, int limit);
+
+// Blanks the input row and reads a line of at most 68 bytes into `buffer`.
+int readLine(Console& console, char* buffer);

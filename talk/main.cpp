@@ -1,0 +1,21 @@
+// talk: the conversation program.
+
+#include "platform/clock.h"
+#include "platform/file_system.h"
+#include "platform/process_console.h"
+#include "talk/conversation.h"
+
+namespace {
+ConversationState state; // the one state of the run
+} // namespace
+
+int main(int argc, char* argv[]) {
+  Console& console = openProcessConsole(KeyInput::raw);
+  Services services{console, posixFileSystem(), systemClock()};
+  const int startup = startTalk(state, services, argc, argv);
+  if (startup != 0) return startup;
+  startRawKeys();
+  const int status = talkUntilEnd(state, services);
+  stopRawKeys();
+  return status;
+}

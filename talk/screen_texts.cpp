@@ -1,0 +1,13 @@
+#include "talk/screen_texts.h"
+
+const char kTitle[] = "ルミナコトバ Ver1.00";
+const char kPersonaName[] = "汐凪ミオ";
+const char kUserName[] = "あなた";
+const char kHelpFormat[] =
+    "・品詞ごとにスペース（全角／半角 どちらでもよい）で 区切って下さい。\n"
+    "\n"
+    "    例：きょう　は　いい　てんき　だね\n"
+    "\n"
+    "・終了は、リターンのみを入力して下さい。\n"
+    "・１行の最大入力可能数は、%d 文字（全角 %d 文字）です。\n"
+    "・終了するときは、リターンのみを入力。\n";

@@ -1,0 +1,12 @@
+#pragma once
+// A Clock for tests that says what it is told.
+
+#include "platform/clock.h"
+
+class FixedClock : public Clock {
+public:
+  std::uint32_t seconds = 0;
+  int hour = 12;
+  std::uint32_t nowSeconds() override { return seconds; }
+  int localHour() override { return hour; }
+};

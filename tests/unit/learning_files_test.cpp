@@ -1,0 +1,107 @@
+#include "learning/learning_files.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/memory_file_system.h"
+#include "tests/support/scripted_console.h"
+
+namespace {
+
+std::string records(int count, int size, char fill) { return std::string(static_cast<std::size_t>(count * size), fill); }
+
+struct StartupFixture : ::testing::Test {
+  MemoryFileSystem fs;
+  ScriptedConsole console;
+  LearningFiles files;
+  char exclusion[kExclusionBufferSize];
+};
+
+TEST_F(StartupFixture, ExclusionTextMissingOrEmptyFails) {
+  EXPECT_EQ(loadExclusionText(fs, console, exclusion), -1);
+  fs.files["JYOGAI.TNG"] = "";
+  EXPECT_EQ(loadExclusionText(fs, console, exclusion), -1);
+  const std::string message = "\n除外単語ファイルがオープンできません\n";
+  EXPECT_EQ(console.text, message + message);
+  EXPECT_EQ(fs.openHandleCount(), 0);
+}
+
+TEST_F(StartupFixture, ExclusionTextTakesTheFirstTenThousandBytes) {
+  std::string text(12000, 'a');
+  text.replace(10000, 4, "\x82\xcb\x82\xb1"); // ねこ after byte 10000 is not read
+  fs.files["JYOGAI.TNG"] = text;
+  ASSERT_EQ(loadExclusionText(fs, console, exclusion), 0);
+  EXPECT_EQ(std::string(exclusion), std::string(10000, 'a'));
+  EXPECT_EQ(exclusion[10000], '\0');
+  EXPECT_EQ(exclusion[10001], '\0');
+  EXPECT_EQ(fs.openHandleCount(), 0);
+}
+
+TEST_F(StartupFixture, RepairCutsBothFilesToWholeRecords) {
+  const std::string sentences = records(5, 68, 's');
+  fs.files["BUN.DAT"] = sentences + std::string(30, 't');
+  fs.files["MATRIX.DAT"] = std::string(45, 'w');
+  ASSERT_EQ(openLearningFiles(fs, console, files), 0);
+  EXPECT_EQ(fs.files["BUN.DAT"], sentences);
+  EXPECT_EQ(fs.files["MATRIX.DAT"], "");
+  EXPECT_EQ(console.text, "");
+  EXPECT_EQ(fs.openHandleCount(), 2);
+  EXPECT_GE(files.sentenceFile, 0);
+  EXPECT_GE(files.indexFile, 0);
+}
+
+TEST_F(StartupFixture, WholeRecordsKeepTheirLength) {
+  fs.files["BUN.DAT"] = records(3, 68, 's');
+  fs.files["MATRIX.DAT"] = records(2, 46, 'w');
+  ASSERT_EQ(openLearningFiles(fs, console, files), 0);
+  EXPECT_EQ(fs.files["BUN.DAT"].size(), 3u * 68);
+  EXPECT_EQ(fs.files["MATRIX.DAT"].size(), 2u * 46);
+}
+
+struct OpenFailure {
+  const char* name;
+  bool sentences, index, readOnlyIndex, failSeek;
+  const char* seekFile;
+  std::string message;
+  std::size_t sentenceSizeAfter;
+};
+
+class OpenFailures : public ::testing::TestWithParam<OpenFailure> {};
+
+// Each failure prints its message, leaves nothing open, and cuts nothing it should not.
+TEST_P(OpenFailures, PrintTheirMessageAndCloseEverything) {
+  const OpenFailure& c = GetParam();
+  MemoryFileSystem fs;
+  ScriptedConsole console;
+  LearningFiles files;
+  const std::string torn = records(2, 68, 's') + "xyz";
+  if (c.sentences) fs.files["BUN.DAT"] = torn;
+  if (c.index) fs.files["MATRIX.DAT"] = records(1, 46, 'w');
+  if (c.readOnlyIndex) fs.readOnlyNames.push_back("MATRIX.DAT");
+  fs.failSeekToEnd = c.failSeek;
+  fs.failSeekName = c.seekFile;
+  EXPECT_EQ(openLearningFiles(fs, console, files), -1);
+  EXPECT_EQ(console.text, c.message);
+  EXPECT_EQ(fs.openHandleCount(), 0);
+  if (c.sentences) {
+    EXPECT_EQ(fs.files["BUN.DAT"].size(), c.sentenceSizeAfter);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Startup, OpenFailures,
+    ::testing::Values(
+        OpenFailure{"NoSentenceFile", false, true, false, false, "",
+                    "\n辞書ファイルがオープンできません\n", 0},
+        OpenFailure{"NoIndexFileKeepsTornSentenceFile", true, false, false, false, "",
+                    "\nマトリックスファイルがオープンできません\n", 139},
+        OpenFailure{"ReadOnlyIndexFile", true, true, true, false, "",
+                    "\nマトリックスファイルがオープンできません\n", 139},
+        OpenFailure{"SentenceFileEndUnknown", true, true, false, true, "BUN.DAT",
+                    "\n辞書ファイルが異常です\n", 139},
+        OpenFailure{"IndexFileEndUnknown", true, true, false, true, "MATRIX.DAT",
+                    "\nインデックスファイルが異常です\n", 136}),
+    [](const ::testing::TestParamInfo<OpenFailure>& test) { return std::string(test.param.name); });
+
+} // namespace

@@ -1,0 +1,88 @@
+#include "talk/line_editor.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/scripted_console.h"
+
+namespace {
+
+const std::string kErase = "\b \b";
+
+struct EditCase {
+  const char* name;
+  std::string keys;
+  std::string line; // what the buffer holds up to the returned count
+  std::string echo; // everything the editor wrote
+};
+
+std::string repeat(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+class EditLineCases : public ::testing::TestWithParam<EditCase> {};
+
+TEST_P(EditLineCases, StoresEchoesAndErases) {
+  const EditCase& c = GetParam();
+  ScriptedConsole console(c.keys);
+  char buffer[136];
+  std::fill(std::begin(buffer), std::end(buffer), 'X');
+  const int count = editLine(console, buffer, 68);
+  EXPECT_EQ(count, static_cast<int>(c.line.size()));
+  EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(count)), c.line);
+  EXPECT_EQ(buffer[count], '\0');
+  EXPECT_EQ(console.text, c.echo);
+}
+
+const std::string k68 = repeat("a", 68);
+const std::string k66 = repeat("b", 66);
+const std::string k67 = repeat("c", 67);
+const std::string kNeko = "\x82\xcb\x82\xb1"; // ねこ
+
+INSTANTIATE_TEST_SUITE_P(
+    LineEditor, EditLineCases,
+    ::testing::Values(
+        EditCase{"EnterOnEmptyLine", "\r", "", ""},
+        EditCase{"EndOfInputIsEnter", "ab", "ab", "ab"},
+        EditCase{"DoubleByteEchoedAsTwoBytes", kNeko + "\r", kNeko, kNeko},
+        EditCase{"SixtyEightBytesFillTheLine", k68 + "zz\r", k68, k68},
+        EditCase{"FullLineStillTakesBackspace", k68 + "\bz\r", repeat("a", 67) + "z",
+                 k68 + kErase + "z"},
+        EditCase{"ThirtyFourDoubleByteCharactersFit", repeat(kNeko, 17) + "\r", repeat(kNeko, 17),
+                 repeat(kNeko, 17)},
+        EditCase{"DoubleByteRefusedWholeAtSixtySeven", k67 + kNeko.substr(0, 2) + "d\r",
+                 k67 + "d", k67 + "d"},
+        EditCase{"BackspaceErasesDoubleByteCharacter", kNeko + "\b\r", kNeko.substr(0, 2),
+                 kNeko + kErase + kErase},
+        EditCase{"BackspaceAfterHalfWidthKatakanaErasesOneByte", "a\xb1\b\r", "a",
+                 "a\xb1" + kErase},
+        EditCase{"BackspaceAfterKanaWhoseSecondByteIsNoLead", "\x82\xa0\xb1\b\r", "\x82\xa0",
+                 "\x82\xa0\xb1" + kErase},
+        EditCase{"BackspaceOnEmptyLineWritesNothing", "\b\b\r", "", ""},
+        EditCase{"AllErasedIsEmpty", "ab\b\b\r", "", "ab" + kErase + kErase},
+        EditCase{"ControlBytesDroppedButEscape", "\t\n\x03\x1a\x01\x1f\x1b" "a\x7f\r",
+                 "\x1b" "a\x7f", "\x1b" "a\x7f"},
+        // A second byte in the lead range: backspace takes it with the letter after it,
+        // and Enter drops the first byte left alone.
+        EditCase{"TrailInLeadRangeErasedWithFollowingLetter", "\x81\x81" "a\b\r", "",
+                 "\x81\x81" "a" + kErase + kErase},
+        EditCase{"LoneLeadAfterSingleByteDroppedAtEnter", "x\x81\r", "x", "x\x81"},
+        EditCase{"LeadAfterLeadKeptAtEnter", "\x81\x81\r", "\x81\x81", "\x81\x81"},
+        EditCase{"SingleLeadByteLineIsEmpty", "\x82\r", "", "\x82"},
+        // With 66 bytes, the second byte looks like a lead that does not fit: it goes with
+        // the next key, and the first byte is left alone until Enter drops it.
+        EditCase{"TrailInLeadRangeAtSixtySix", k66 + "\x81\x81" "z\r", k66, k66 + "\x81"}),
+    [](const ::testing::TestParamInfo<EditCase>& test) { return std::string(test.param.name); });
+
+TEST(LineEditor, ReadLineBlanksTheInputRowFirst) {
+  ScriptedConsole console("hi\r");
+  char buffer[136] = {};
+  EXPECT_EQ(readLine(console, buffer), 2);
+  EXPECT_EQ(console.stream.rfind("\x1b[21;1H", 0), 0u);
+  EXPECT_NE(console.stream.find(std::string(80, ' ') + "\x1b[21;1Hhi"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,25 @@
+#pragma once
+// SjisText helpers: NUL-terminated Shift-JIS bytes in fixed buffers. Lengths are byte
+// counts; comparisons are byte for byte and case-sensitive. Every function is bounded
+// by the capacity it is given, so a damaged text without a terminator cannot run past
+// its buffer.
+
+namespace SjisText {
+
+// Bytes before the first NUL, at most `capacity`.
+int length(const char* text, int capacity);
+
+// Copies at most capacity - 1 bytes and always terminates. Returns the bytes copied.
+int copy(char* destination, int capacity, const char* source);
+
+// True when `text` (NUL-terminated) equals the `count` bytes at `bytes`.
+bool equals(const char* text, const char* bytes, int count);
+
+// True when the `needleLength` bytes of `needle` occur contiguously in the first
+// `haystackLength` bytes of `haystack`. An empty needle always occurs.
+bool contains(const char* haystack, int haystackLength, const char* needle, int needleLength);
+
+// True when the first `count` bytes of a and b are equal.
+bool sameBytes(const char* a, const char* b, int count);
+
+} // namespace SjisText
