@@ -4,6 +4,9 @@
 
 inline constexpr int kEndOfInput = -1;
 
+// The one-column mark that stands for a byte the terminal must not receive.
+inline constexpr char kHiddenByteMark = '?';
+
 class Console {
 public:
   // The next key byte (0 to 255), waiting for it; kEndOfInput once the input has

@@ -2,6 +2,8 @@
 // Conversion at the console boundary. The programs speak Shift-JIS (Windows-31J); a
 // terminal that speaks UTF-8 gets UTF-8, and its keys come back as Shift-JIS bytes.
 
+#include "platform/console.h"
+
 enum class TerminalEncoding { shiftJis, utf8 };
 
 // The encoding to speak for a locale's character set name (nl_langinfo(CODESET)):
@@ -63,6 +65,3 @@ private:
   int heldLead_ = -1;
   bool heldLeadShown_ = false;
 };
-
-// The one-column mark that stands for a byte the terminal must not receive.
-inline constexpr char kHiddenByteMark = '?';

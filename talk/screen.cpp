@@ -48,9 +48,18 @@ void drawScreen(Console& console) {
   printAt(console, 1, 20, kSeparator);
 }
 
+// A reply may come from the learning files: no byte of it may move the cursor or
+// steer the terminal, so every control byte is shown as a mark.
 void showReply(Console& console, const char* text) {
   printAt(console, 1, kReplyRow, kBlankRow);
-  printAt(console, 1, kReplyRow, text);
+  char shown[kScreenColumns + 1];
+  int count = 0;
+  for (; text[count] != '\0' && count < kScreenColumns; ++count) {
+    const auto byte = static_cast<unsigned char>(text[count]);
+    shown[count] = byte < 0x20 || byte == 0x7F ? kHiddenByteMark : text[count];
+  }
+  shown[count] = '\0';
+  printAt(console, 1, kReplyRow, shown);
 }
 
 void prepareInputRow(Console& console) {

@@ -1,0 +1,338 @@
+#include "platform/console_codec.h"
+
+#include <locale.h>
+#include <wchar.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Literals below are Shift-JIS (the tests are compiled like the programs); the UTF-8
+// a terminal gets is spelled out in hex so the exact bytes are visible.
+
+std::string encodeText(ScreenEncoder& encoder, const std::string& sjis) {
+  std::vector<char> out(static_cast<std::size_t>(
+      ScreenEncoder::encodedCapacity(static_cast<int>(sjis.size()))));
+  const int n = encoder.encode(sjis.data(), static_cast<int>(sjis.size()), out.data(),
+                               static_cast<int>(out.size()));
+  return std::string(out.data(), static_cast<std::size_t>(n));
+}
+
+std::string flushHeld(ScreenEncoder& encoder) {
+  char out[ScreenEncoder::encodedCapacity(0)];
+  return std::string(out, static_cast<std::size_t>(encoder.flush(out, sizeof out)));
+}
+
+std::string endRun(ScreenEncoder& encoder) {
+  char out[ScreenEncoder::encodedCapacity(0)];
+  return std::string(out, static_cast<std::size_t>(encoder.endRun(out, sizeof out)));
+}
+
+std::string decodeKeys(KeyDecoder& decoder, const std::string& terminalBytes) {
+  std::string keys;
+  for (const char byte : terminalBytes) {
+    unsigned char out[4];
+    const int n = decoder.feed(static_cast<unsigned char>(byte), out);
+    keys.append(reinterpret_cast<const char*>(out), static_cast<std::size_t>(n));
+  }
+  return keys;
+}
+
+std::string encodeOnce(const std::string& sjis) {
+  ScreenEncoder encoder(TerminalEncoding::utf8);
+  return encodeText(encoder, sjis);
+}
+
+std::string decodeOnce(const std::string& utf8) {
+  KeyDecoder decoder(TerminalEncoding::utf8);
+  return decodeKeys(decoder, utf8);
+}
+
+// Columns a UTF-8 terminal gives to `utf8`, measured independently of the encoder;
+// -1 if any character is invalid or not printable.
+int terminalColumns(const std::string& utf8) {
+  static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  if (locale == static_cast<locale_t>(0)) return -1;
+  const locale_t previous = uselocale(locale);
+  int columns = 0;
+  mbstate_t state{};
+  std::size_t offset = 0;
+  while (offset < utf8.size()) {
+    wchar_t wide = 0;
+    const std::size_t n = mbrtowc(&wide, utf8.data() + offset, utf8.size() - offset, &state);
+    const int width = (n == 0 || n > utf8.size()) ? -1 : wcwidth(wide);
+    if (width < 0) {
+      columns = -1;
+      break;
+    }
+    columns += width;
+    offset += n;
+  }
+  uselocale(previous);
+  return columns;
+}
+
+std::string hex(const std::string& bytes) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string text;
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    text += digits[b >> 4];
+    text += digits[b & 15];
+    text += ' ';
+  }
+  return text;
+}
+
+// ---- terminalEncodingFor -----------------------------------------------------------
+
+TEST(TerminalEncodingFor, ShiftJisNamesInAnySpellingPassBytesEverythingElseIsUtf8) {
+  struct Case {
+    const char* codeset;
+    TerminalEncoding expected;
+  };
+  const Case cases[] = {
+      {"SHIFT_JIS", TerminalEncoding::shiftJis},   {"Shift-JIS", TerminalEncoding::shiftJis},
+      {"shift_jis", TerminalEncoding::shiftJis},   {"SJIS", TerminalEncoding::shiftJis},
+      {"CP932", TerminalEncoding::shiftJis},       {"cp-932", TerminalEncoding::shiftJis},
+      {"WINDOWS-31J", TerminalEncoding::shiftJis}, {"windows_31j", TerminalEncoding::shiftJis},
+      {"MS_KANJI", TerminalEncoding::shiftJis},    {"MS-Kanji", TerminalEncoding::shiftJis},
+      {"SHIFT_JISX0213", TerminalEncoding::shiftJis}, {"IBM-943", TerminalEncoding::shiftJis},
+      {"UTF-8", TerminalEncoding::utf8},           {"utf8", TerminalEncoding::utf8},
+      {"ANSI_X3.4-1968", TerminalEncoding::utf8},  {"EUC-JP", TerminalEncoding::utf8},
+      {"SJIS2", TerminalEncoding::utf8},           {"CP93", TerminalEncoding::utf8},
+      {"", TerminalEncoding::utf8},                {nullptr, TerminalEncoding::utf8},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(terminalEncodingFor(c.codeset), c.expected) << (c.codeset ? c.codeset : "null");
+  }
+}
+
+// ---- Shift-JIS terminal ------------------------------------------------------------
+
+TEST(ShiftJisTerminal, EveryKeyBytePassesAtOnce) {
+  KeyDecoder decoder(TerminalEncoding::shiftJis);
+  for (int b = 0; b < 256; ++b) {
+    unsigned char out[4];
+    ASSERT_EQ(decoder.feed(static_cast<unsigned char>(b), out), 1) << b;
+    EXPECT_EQ(out[0], b);
+  }
+}
+
+TEST(ShiftJisTerminal, ScreenBytesPassExceptControlBytes) {
+  ScreenEncoder encoder(TerminalEncoding::shiftJis);
+  std::string printable;
+  for (int b = 0x20; b < 256; ++b) {
+    if (b != 0x7F) printable += static_cast<char>(b);
+  }
+  EXPECT_EQ(encodeText(encoder, printable), printable);
+  EXPECT_EQ(encodeText(encoder, "ねこ\n\b \b\x1b[2J\x7f\x03"), "ねこ\r\n\b \b?[2J??");
+  // A lead byte at the end is the terminal's business: nothing is held back.
+  EXPECT_EQ(encodeText(encoder, "\x82"), "\x82");
+  EXPECT_EQ(flushHeld(encoder), "");
+  EXPECT_EQ(endRun(encoder), "");
+}
+
+// ---- Keys from a UTF-8 terminal ----------------------------------------------------
+
+TEST(Utf8Keys, CharactersBecomeShiftJisAndTheRestIsDropped) {
+  struct Case {
+    const char* what;
+    std::string terminal;
+    std::string keys;
+  };
+  const Case cases[] = {
+      {"ASCII", "abc 1\r\b\x1b", "abc 1\r\b\x1b"},
+      {"hiragana", "\xe3\x81\xad\xe3\x81\x93", "ねこ"},
+      {"kanji", "\xe7\x8c\xab", "猫"},
+      {"half-width katakana", "\xef\xbd\xb1\xef\xbe\x9f", "\xb1\xdf"},
+      {"full-width tilde U+FF5E", "\xef\xbd\x9e", "\x81\x60"},
+      {"wave dash U+301C", "\xe3\x80\x9c", "\x81\x60"},
+      {"emoji has no Shift-JIS form", "a\xf0\x9f\x98\x80" "b", "ab"},
+      {"e acute has no Shift-JIS form", "a\xc3\xa9" "b", "ab"},
+      {"stray continuation bytes", "a\x80\xbf" "b", "ab"},
+      {"overlong two-byte forms", "\xc0\xaf\xc1\x81" "a", "a"},
+      {"overlong three-byte form", "\xe0\x80\xaf" "a", "a"},
+      {"overlong four-byte form", "\xf0\x80\x80\xaf" "a", "a"},
+      {"surrogate", "\xed\xa0\x80" "a", "a"},
+      {"above U+10FFFF", "\xf4\x90\x80\x80\xf5\x80\x80\x80" "a", "a"},
+      {"bytes that never occur", "\xfe\xff" "a", "a"},
+      {"ASCII breaks off a sequence", "\xe7\x8c" "a", "a"},
+      {"a new start breaks off a sequence", "\xe7\xe3\x81\xad", "ね"},
+      {"a lone start byte at the end", "a\xe7", "a"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(decodeOnce(c.terminal), c.keys) << c.what;
+  }
+}
+
+TEST(Utf8Keys, ACharacterComesOutWithItsLastByte) {
+  KeyDecoder decoder(TerminalEncoding::utf8);
+  unsigned char out[4];
+  EXPECT_EQ(decoder.feed(0xE7, out), 0);
+  EXPECT_EQ(decoder.feed(0x8C, out), 0);
+  ASSERT_EQ(decoder.feed(0xAB, out), 2);
+  EXPECT_EQ(out[0], 0x94);
+  EXPECT_EQ(out[1], 0x4C);
+}
+
+TEST(Utf8Keys, ResetDropsAnUnfinishedCharacter) {
+  KeyDecoder decoder(TerminalEncoding::utf8);
+  EXPECT_EQ(decodeKeys(decoder, "\xe7\x8c"), "");
+  decoder.reset();
+  EXPECT_EQ(decodeKeys(decoder, "\xab" "a"), "a");
+}
+
+// Whatever came before, an ASCII key is never swallowed or delayed: the decoder waits
+// for no more than the bytes of one character.
+TEST(Utf8Keys, AnyTwoBytesThenAsciiGiveTheAsciiAtOnce) {
+  KeyDecoder decoder(TerminalEncoding::utf8);
+  for (int a = 0; a < 256; ++a) {
+    for (int b = 0; b < 256; ++b) {
+      unsigned char out[4];
+      EXPECT_LE(decoder.feed(static_cast<unsigned char>(a), out), 2);
+      EXPECT_LE(decoder.feed(static_cast<unsigned char>(b), out), 2);
+      ASSERT_EQ(decoder.feed('x', out), 1) << a << ' ' << b;
+      ASSERT_EQ(out[0], 'x');
+    }
+  }
+}
+
+// ---- Screen output to a UTF-8 terminal ---------------------------------------------
+
+TEST(Utf8Screen, EveryShiftJisByteKeepsItsColumn) {
+  struct Case {
+    const char* what;
+    std::string sjis;
+    std::string terminal;
+  };
+  const Case cases[] = {
+      {"ASCII", "abc", "abc"},
+      {"line feed", "a\nb", "a\r\nb"},
+      {"backspace erase", "\b \b", "\b \b"},
+      {"control bytes", "\x1b[2J\x01\t\r\x7f", "?[2J????"},
+      {"kanji, not padded", "猫", "\xe7\x8c\xab"},
+      {"hiragana, not padded", "ねこ", "\xe3\x81\xad\xe3\x81\x93"},
+      {"full-width tilde, not padded", "\x81\x60", "\xef\xbd\x9e"},
+      {"reference mark padded", "※", "\xe2\x80\xbb "},
+      {"circled one padded", "①", "\xe2\x91\xa0 "},
+      {"horizontal bar padded", "―", "\xe2\x80\x95 "},
+      {"Greek padded", "α", "\xce\xb1 "},
+      {"box drawing padded", "─", "\xe2\x94\x80 "},
+      {"half-width katakana", "\xb1\xdf", "\xef\xbd\xb1\xef\xbe\x9f"},
+      {"unassigned double-byte code", "\x85\x40", "??"},
+      {"bytes that are no character", "\x80\xa0\xfd\xfe\xff", "?????"},
+      {"lead before a space", "\x82 a", "? a"},
+      {"lead before a line feed", "\x82\n", "?\r\n"},
+      {"lead before 0x7F", "\x82\x7f", "??"},
+      {"trail in the lead range", "\x81\x81", "\xef\xbc\x9d"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(hex(encodeOnce(c.sjis)), hex(c.terminal)) << c.what;
+  }
+}
+
+TEST(Utf8Screen, ALeadByteAtTheEndWaitsForItsTrail) {
+  ScreenEncoder encoder(TerminalEncoding::utf8);
+  EXPECT_EQ(encodeText(encoder, "a\x82"), "a");
+  EXPECT_EQ(hex(encodeText(encoder, "\xcb" "b")), hex("\xe3\x81\xad" "b"));
+}
+
+TEST(Utf8Screen, AHeldLeadWithoutATrailBecomesAMark) {
+  ScreenEncoder encoder(TerminalEncoding::utf8);
+  EXPECT_EQ(encodeText(encoder, "\x82"), "");
+  EXPECT_EQ(encodeText(encoder, " a"), "? a"); // a space is no trail byte ('a' would be)
+}
+
+TEST(Utf8Screen, FlushShowsTheHeldLeadAndTheTrailRedrawsTheWholeCharacter) {
+  ScreenEncoder encoder(TerminalEncoding::utf8);
+  EXPECT_EQ(encodeText(encoder, "\x82"), "");
+  EXPECT_EQ(flushHeld(encoder), "?");
+  EXPECT_EQ(flushHeld(encoder), ""); // shown once
+  EXPECT_EQ(hex(encodeText(encoder, "\xcb")), hex("\b\xe3\x81\xad"));
+
+  // The redrawn character keeps its padding.
+  EXPECT_EQ(encodeText(encoder, "\x81"), "");
+  EXPECT_EQ(flushHeld(encoder), "?");
+  EXPECT_EQ(hex(encodeText(encoder, "\xa6")), hex("\b\xe2\x80\xbb "));
+}
+
+TEST(Utf8Screen, AFlushedLeadFollowedByANonTrailStaysAMark) {
+  ScreenEncoder encoder(TerminalEncoding::utf8);
+  encodeText(encoder, "\x82");
+  EXPECT_EQ(flushHeld(encoder), "?");
+  EXPECT_EQ(encodeText(encoder, "\b \b"), "\b \b");
+}
+
+TEST(Utf8Screen, EndRunShowsTheHeldLeadForGood) {
+  ScreenEncoder encoder(TerminalEncoding::utf8);
+  EXPECT_EQ(endRun(encoder), ""); // nothing held
+  encodeText(encoder, "\x82");
+  EXPECT_EQ(endRun(encoder), "?");
+  // 0xCB no longer joins the lead: on its own it is half-width katakana.
+  EXPECT_EQ(hex(encodeText(encoder, "\xcb")), hex("\xef\xbe\x8b"));
+
+  encodeText(encoder, "\x82");
+  EXPECT_EQ(flushHeld(encoder), "?");
+  EXPECT_EQ(endRun(encoder), ""); // the mark is already there
+  EXPECT_EQ(hex(encodeText(encoder, "\xcb")), hex("\xef\xbe\x8b"));
+}
+
+TEST(Utf8Screen, TheWorstCaseFitsTheStatedCapacity) {
+  ScreenEncoder encoder(TerminalEncoding::utf8);
+  std::string marks(100, '\x81');
+  for (std::size_t i = 1; i < marks.size(); i += 2) marks[i] = '\xa6'; // ※ x 50
+  const std::string out = encodeText(encoder, marks);
+  EXPECT_EQ(out.size(), 50u * 4u);
+  EXPECT_EQ(terminalColumns(out), 100);
+}
+
+// ---- Every double-byte code ----------------------------------------------------------
+
+bool isDuplicateCode(int lead, int trail) {
+  const int code = lead << 8 | trail;
+  return lead == 0xED || lead == 0xEE                // NEC-selected IBM extensions
+         || (code >= 0x8790 && code <= 0x879C)       // NEC math symbols, also in row 2
+         || (code >= 0xFA4A && code <= 0xFA5B);      // IBM symbols, also in the NEC rows
+}
+
+// Each code takes exactly its two columns; each character a terminal can send comes
+// back as its own two bytes, except where CP932 has the same character twice and the
+// key decoder gives the preferred code, which must then show the same character.
+TEST(Utf8Screen, EveryDoubleByteCodeTakesTwoColumnsAndComesBackAsTyped) {
+  if (terminalColumns("a") != 1) GTEST_SKIP() << "no C.UTF-8 locale";
+  int shown = 0;
+  for (int lead = 0x81; lead <= 0xFC; ++lead) {
+    if (lead > 0x9F && lead < 0xE0) continue;
+    for (int trail = 0x40; trail <= 0xFC; ++trail) {
+      if (trail == 0x7F) continue;
+      const std::string code{static_cast<char>(lead), static_cast<char>(trail)};
+      const std::string screen = encodeOnce(code);
+      ASSERT_LE(static_cast<int>(screen.size()), ScreenEncoder::encodedCapacity(2));
+      ASSERT_EQ(terminalColumns(screen), 2) << hex(code) << "-> " << hex(screen);
+      if (screen == "??") continue;
+      ++shown;
+
+      std::string character = screen;
+      if (character.back() == ' ') character.pop_back();
+      const std::string typed = decodeOnce(character);
+      if (typed == code) continue;
+      EXPECT_TRUE(isDuplicateCode(lead, trail)) << hex(code) << "-> " << hex(typed);
+      EXPECT_EQ(typed.size(), 2u) << hex(code);
+      EXPECT_EQ(hex(encodeOnce(typed)), hex(screen)) << hex(code);
+    }
+  }
+  EXPECT_GT(shown, 7000); // the whole table converted, not just a corner of it
+}
+
+TEST(Utf8Keys, HalfWidthKatakanaComeBackAsTyped) {
+  for (int b = 0xA1; b <= 0xDF; ++b) {
+    const std::string code(1, static_cast<char>(b));
+    EXPECT_EQ(hex(decodeOnce(encodeOnce(code))), hex(code));
+  }
+}
+
+} // namespace
