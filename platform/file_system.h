@@ -9,6 +9,7 @@ enum class FileOpenMode {
   readOnly,        // an existing file, for reading
   readWrite,       // an existing file, for reading and writing; never created
   createReadWrite, // created with mode 0600 when missing, emptied when present
+  createNew,       // created with mode 0600; fails when the name exists
 };
 
 enum class SeekOrigin { start, current, end };
@@ -26,6 +27,18 @@ public:
   // 0, or -1 on failure.
   virtual int setLength(int handle, std::int32_t length) = 0;
   virtual void close(int handle) = 0;
+
+  // Positioned transfers that leave the handle's offset alone: bytes transferred, or -1.
+  virtual int readAt(int handle, void* buffer, int count, std::int32_t offset) = 0;
+  virtual int writeAt(int handle, const void* buffer, int count, std::int32_t offset) = 0;
+  // An advisory lock on the whole file for as long as the handle is open: 0, or -1 when
+  // another process holds it (never waits).
+  virtual int lockExclusive(int handle) = 0;
+  // The file's data on disk: 0, or -1.
+  virtual int syncToDisk(int handle) = 0;
+  // Replaces `to` by `from` in one step: 0, or -1.
+  virtual int rename(const char* from, const char* to) = 0;
+  virtual int remove(const char* name) = 0;
 
 protected:
   ~FileSystem() = default;

@@ -2,7 +2,9 @@
 // files readable and writable by the owner only.
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +25,7 @@ public:
     case FileOpenMode::readOnly: flags |= O_RDONLY; break;
     case FileOpenMode::readWrite: flags |= O_RDWR; break;
     case FileOpenMode::createReadWrite: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case FileOpenMode::createNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
     }
     int fd;
     do {
@@ -71,6 +74,43 @@ public:
   }
 
   void close(int handle) override { ::close(handle); }
+
+  int readAt(int handle, void* buffer, int count, std::int32_t offset) override {
+    ssize_t n;
+    do {
+      n = ::pread(handle, buffer, static_cast<size_t>(count), offset);
+    } while (n < 0 && errno == EINTR);
+    return static_cast<int>(n);
+  }
+
+  int writeAt(int handle, const void* buffer, int count, std::int32_t offset) override {
+    const char* bytes = static_cast<const char*>(buffer);
+    int written = 0;
+    while (written < count) {
+      const ssize_t n = ::pwrite(handle, bytes + written, static_cast<size_t>(count - written),
+                                 offset + written);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      written += static_cast<int>(n);
+    }
+    return written;
+  }
+
+  int lockExclusive(int handle) override {
+    int result;
+    do {
+      result = ::flock(handle, LOCK_EX | LOCK_NB);
+    } while (result < 0 && errno == EINTR);
+    return result == 0 ? 0 : -1;
+  }
+
+  int syncToDisk(int handle) override { return ::fsync(handle) == 0 ? 0 : -1; }
+
+  int rename(const char* from, const char* to) override {
+    return std::rename(from, to) == 0 ? 0 : -1;
+  }
+
+  int remove(const char* name) override { return ::unlink(name) == 0 ? 0 : -1; }
 };
 
 } // namespace

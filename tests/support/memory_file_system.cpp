@@ -13,7 +13,8 @@ int MemoryFileSystem::open(const char* name, FileOpenMode mode) {
     if (!present) return -1;
   }
   if (mode != FileOpenMode::readOnly && readOnly) return -1;
-  if (mode == FileOpenMode::createReadWrite) files[name].clear();
+  if (mode == FileOpenMode::createNew && present) return -1;
+  if (mode == FileOpenMode::createReadWrite || mode == FileOpenMode::createNew) files[name].clear();
   Handle handle;
   handle.name = name;
   handle.writable = mode != FileOpenMode::readOnly;
@@ -87,3 +88,51 @@ int MemoryFileSystem::openHandleCount() const {
   return static_cast<int>(std::count_if(handles_.begin(), handles_.end(),
                                         [](const Handle& h) { return h.open; }));
 }
+
+int MemoryFileSystem::readAt(int handle, void* buffer, int count, std::int32_t offset) {
+  Handle* h = find(handle);
+  if (h == nullptr || offset < 0) return -1;
+  const long saved = h->position;
+  h->position = offset;
+  const int n = read(handle, buffer, count);
+  h->position = saved;
+  return n;
+}
+
+int MemoryFileSystem::writeAt(int handle, const void* buffer, int count, std::int32_t offset) {
+  Handle* h = find(handle);
+  if (h == nullptr || offset < 0) return -1;
+  const long saved = h->position;
+  h->position = offset;
+  const int n = write(handle, buffer, count);
+  h->position = saved;
+  return n;
+}
+
+int MemoryFileSystem::lockExclusive(int handle) {
+  Handle* h = find(handle);
+  if (h == nullptr) return -1;
+  const bool held =
+      std::find(lockedByOthers.begin(), lockedByOthers.end(), h->name) != lockedByOthers.end();
+  return held ? -1 : 0;
+}
+
+int MemoryFileSystem::syncToDisk(int handle) {
+  if (find(handle) == nullptr) return -1;
+  ++syncCount;
+  return 0;
+}
+
+int MemoryFileSystem::rename(const char* from, const char* to) {
+  auto it = files.find(from);
+  if (it == files.end()) return -1;
+  std::string data = it->second;
+  files.erase(it);
+  files[to] = data;
+  for (Handle& h : handles_) {
+    if (h.open && h.name == from) h.name = to;
+  }
+  return 0;
+}
+
+int MemoryFileSystem::remove(const char* name) { return files.erase(name) == 1 ? 0 : -1; }

@@ -31,6 +31,16 @@ public:
   int setLength(int handle, std::int32_t length) override;
   void close(int handle) override;
 
+  int readAt(int handle, void* buffer, int count, std::int32_t offset) override;
+  int writeAt(int handle, const void* buffer, int count, std::int32_t offset) override;
+  int lockExclusive(int handle) override;
+  int syncToDisk(int handle) override;
+  int rename(const char* from, const char* to) override;
+  int remove(const char* name) override;
+
+  std::vector<std::string> lockedByOthers; // lockExclusive fails on these names
+  int syncCount = 0;
+
   int openHandleCount() const;
 
 private:
