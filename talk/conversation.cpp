@@ -4,7 +4,12 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "learning/sentence_store.h"
+#include "learning/word_index.h"
+#include "talk/keyword_choice.h"
 #include "talk/line_editor.h"
+#include "talk/line_validation.h"
+#include "talk/recall_or_ask.h"
 #include "talk/reply_tables.h"
 #include "talk/screen.h"
 #include "talk/speech_conversion.h"
@@ -23,12 +28,11 @@ bool swapsPronouns(int argc, const char* const argv[]) {
   return true;
 }
 
-// Shows a fallback reply and reads the next line; false when it is empty.
-bool answerWithFallback(ConversationState& state, Services& services) {
-  const int row = static_cast<int>(services.clock.nowSeconds() %
-                                   static_cast<unsigned>(state.fallbackCount));
+// Shows a fallback reply and reads the next line into lineBuffer; its byte count.
+int answerWithFallback(ConversationState& state, Services& services) {
+  const int row = randomIndex(services.clock, static_cast<std::uint16_t>(state.fallbackCount));
   showReply(services.console, fallbackReplies[row]);
-  return readLine(services.console, state.lineBuffer) != 0;
+  return readLine(services.console, state.lineBuffer);
 }
 
 } // namespace
@@ -44,7 +48,27 @@ int runConversation(ConversationState& state, Services& services) {
   showReply(services.console, hourMessage(services.clock));
   if (readLine(services.console, state.lineBuffer) == 0) return 0;
   for (;;) {
-    if (!answerWithFallback(state, services)) return 0;
+    const int question = validateLine(state.lineBuffer);
+    if (question < 0) {
+      // A rejected line gets no reply; the reply row keeps its text.
+      if (readLine(services.console, state.lineBuffer) == 0) return 0;
+      continue;
+    }
+    splitWords(state.lineBuffer, state.wordSlots);
+    if (chooseKeyword(state.files, state.exclusionText, state.wordSlots, state.keyword, question,
+                      services.clock) == 0) {
+      if (answerWithFallback(state, services) == 0) return 0;
+      continue;
+    }
+    const int sentenceNumber = storeSentence(state.files, state.lineBuffer);
+    if (sentenceNumber < 0) return -1;
+    if (sentenceNumber > 0 &&
+        linkSentenceToWords(state.files, static_cast<std::uint16_t>(sentenceNumber),
+                            state.lineBuffer) < 0) {
+      return -1;
+    }
+    const int next = recallOrAsk(state, services);
+    if (next <= 0) return next;
   }
 }
 

@@ -1,0 +1,249 @@
+#include "talk/recall_or_ask.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "learning/record_formats.h"
+#include "talk/reply_tables.h"
+#include "talk/speech_conversion.h"
+#include "tests/support/fixed_clock.h"
+#include "tests/support/memory_file_system.h"
+#include "tests/support/scripted_console.h"
+
+namespace {
+
+using Numbers = std::vector<std::uint16_t>;
+
+std::string record(const std::string& text) {
+  std::string bytes = text.substr(0, kSentenceRecordSize);
+  bytes.resize(kSentenceRecordSize, '\0');
+  return bytes;
+}
+
+std::string entryBytes(const std::string& word, const Numbers& numbers) {
+  std::string bytes = word;
+  bytes.resize(kWordFieldSize, '\0');
+  for (int slot = 0; slot < kSentenceSlots; ++slot) {
+    const std::uint16_t n = slot < static_cast<int>(numbers.size()) ? numbers[slot] : 0;
+    bytes += static_cast<char>(n & 0xFF);
+    bytes += static_cast<char>(n >> 8);
+  }
+  bytes.append(kReservedSize, '\0');
+  return bytes;
+}
+
+// `count` filler records, with the given texts at the given numbers.
+std::string sentenceFile(int count, const std::vector<std::pair<int, std::string>>& texts = {}) {
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(count) * kSentenceRecordSize);
+  for (int n = 1; n <= count; ++n) {
+    std::string text = "き ろく " + std::to_string(n);
+    for (const auto& [number, given] : texts) {
+      if (number == n) text = given;
+    }
+    bytes += record(text);
+  }
+  return bytes;
+}
+
+class RecallOrAskTest : public ::testing::Test {
+protected:
+  MemoryFileSystem fileSystem;
+  ScriptedConsole console;
+  FixedClock clock;
+  Services services{console, fileSystem, clock};
+  ConversationState state{};
+
+  static void SetUpTestSuite() { prepareSpeechTables(); }
+
+  void SetUp() override {
+    state.swapPronouns = true;
+    std::strcpy(state.lineBuffer, "ねこ が すき です");
+  }
+
+  void openFiles(const std::string& sentences, const std::string& index) {
+    fileSystem.files[kSentenceFileName] = sentences;
+    fileSystem.files[kIndexFileName] = index;
+    state.files.fileSystem = &fileSystem;
+    state.files.sentenceFile = fileSystem.open(kSentenceFileName, FileOpenMode::readWrite);
+    state.files.indexFile = fileSystem.open(kIndexFileName, FileOpenMode::readWrite);
+  }
+  void setKeyword(const std::string& keyword) {
+    std::memset(state.keyword, 'x', sizeof state.keyword); // garbage after the NUL
+    std::strcpy(state.keyword, keyword.c_str());
+  }
+  int run(const std::string& keys) {
+    console.addKeys(keys);
+    return recallOrAsk(state, services);
+  }
+  // The text shown last on the reply row (row 16), as it was written there.
+  std::string lastReply() const {
+    const std::string move = "\x1b[16;1H";
+    const std::size_t start = console.stream.rfind(move) + move.size();
+    return console.stream.substr(start, console.stream.find('\x1b', start) - start);
+  }
+  std::string& sentences() { return fileSystem.files[kSentenceFileName]; }
+  std::string& index() { return fileSystem.files[kIndexFileName]; }
+};
+
+// Ask: the question follows the keyword's ending; the first row of the table that
+// holds decides, and the honorifics are tested only from six bytes on.
+TEST_F(RecallOrAskTest, QuestionFollowsTheKeywordsEnding) {
+  const std::string meaning = "」 って どういうこと ？";
+  const std::string who = "」 って だれ ？";
+  const std::string what = "」 って なに ？";
+  struct Case {
+    std::string keyword;
+    std::string question;
+  };
+  const Case cases[] = {
+      {"たかい", meaning},     {"はしる", meaning},     {"あい", meaning},
+      {"たなかさん", who},     {"やまだくん", who},     {"山田君", who},
+      {"ゆみちゃん", who},     {"山君", what},          {"ねこ", what},
+      {"みかん", what},        {"abc", what},           {"さん", what},
+      {"あいうえおかきくけa", what}, {"aあいうえおかきくい", meaning},
+  };
+  openFiles("", "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keyword);
+    setKeyword(c.keyword);
+    EXPECT_EQ(run("\r"), 0);
+    EXPECT_EQ(lastReply(), "「" + c.keyword + c.question);
+  }
+  // An empty answer learns nothing.
+  EXPECT_EQ(sentences(), "");
+  EXPECT_EQ(index(), "");
+  EXPECT_EQ(state.newWordCount, 0);
+}
+
+TEST_F(RecallOrAskTest, LongestQuestionIsShownWhole) {
+  openFiles("", "");
+  setKeyword("aあいうえおかきくい"); // 19 bytes, the longest keyword
+  EXPECT_EQ(run("\r"), 0);
+  EXPECT_EQ(lastReply().size(), 44u);
+}
+
+TEST_F(RecallOrAskTest, AnswerBecomesASentenceAndTheKeywordAnEntry) {
+  openFiles(sentenceFile(120), entryBytes("ねこ", {3}));
+  const std::string before = sentences();
+  setKeyword("たかい");
+  EXPECT_EQ(run("ねだん が おおきい こと\r"), 1);
+  EXPECT_EQ(sentences(), before + record("ねだん が おおきい こと"));
+  EXPECT_EQ(index(), entryBytes("ねこ", {3}) + entryBytes("たかい", {121}));
+  EXPECT_EQ(state.newWordCount, 1);
+  EXPECT_STREQ(state.lineBuffer, "ねだん が おおきい こと");
+}
+
+TEST_F(RecallOrAskTest, AnswerIsStoredNormalizedWithoutAnythingBehindItsNul) {
+  openFiles(sentenceFile(2), "");
+  setKeyword("たかい");
+  EXPECT_EQ(run("（ねだん が おおきい）\r"), 1);
+  EXPECT_EQ(sentences().substr(2 * kSentenceRecordSize), record(" ねだん が おおきい"));
+
+  // Backspace over い leaves its second byte behind the terminator.
+  setKeyword("すき");
+  EXPECT_EQ(run("ねこ が すきい\b\r"), 1);
+  EXPECT_EQ(sentences().substr(3 * kSentenceRecordSize), record("ねこ が すき"));
+  EXPECT_EQ(index(), entryBytes("たかい", {3}) + entryBytes("すき", {4}));
+}
+
+TEST_F(RecallOrAskTest, AnswerAlreadyStoredIsAppendedOnceMore) {
+  openFiles(sentenceFile(3, {{2, "ねこ が すき"}}), "");
+  setKeyword("ねこ");
+  EXPECT_EQ(run("ねこ が すき\r"), 1);
+  EXPECT_EQ(sentences().size(), 4u * kSentenceRecordSize);
+  EXPECT_EQ(sentences().substr(3 * kSentenceRecordSize), record("ねこ が すき"));
+  EXPECT_EQ(index(), entryBytes("ねこ", {4}));
+}
+
+TEST_F(RecallOrAskTest, RejectedAnswerIsHandedBackUnlearned) {
+  openFiles(sentenceFile(2), "");
+  setKeyword("たかい");
+  EXPECT_EQ(run("あ\r"), 1);
+  EXPECT_EQ(sentences(), sentenceFile(2));
+  EXPECT_EQ(index(), "");
+  EXPECT_EQ(state.newWordCount, 0);
+  EXPECT_EQ(state.lineBuffer[0], '\0'); // what validation left of it
+}
+
+TEST_F(RecallOrAskTest, FullSentenceFileStillLearnsTheWord) {
+  openFiles(sentenceFile(kMaxSentences), "");
+  const std::size_t size = sentences().size();
+  setKeyword("たかい");
+  EXPECT_EQ(run("ねだん が おおきい こと\r"), 1);
+  EXPECT_EQ(sentences().size(), size);
+  EXPECT_EQ(index(), entryBytes("たかい", {}));
+  EXPECT_EQ(state.newWordCount, 1);
+}
+
+TEST_F(RecallOrAskTest, ShortWriteOfTheSentenceCreatesNoEntry) {
+  openFiles(sentenceFile(2), "");
+  fileSystem.failWriteNumber = 1;
+  fileSystem.shortWriteBytes = 10;
+  setKeyword("たかい");
+  EXPECT_EQ(run("ねだん が おおきい こと\r"), -1);
+  EXPECT_EQ(index(), "");
+  EXPECT_EQ(state.newWordCount, 0);
+}
+
+TEST_F(RecallOrAskTest, ShortWriteOfTheEntryKeepsTheSentenceAndCountsTheWord) {
+  openFiles(sentenceFile(2), "");
+  fileSystem.failWriteNumber = 2;
+  fileSystem.shortWriteBytes = 10;
+  setKeyword("たかい");
+  EXPECT_EQ(run("ねだん が おおきい こと\r"), -1);
+  EXPECT_EQ(sentences(), sentenceFile(3, {{3, "ねだん が おおきい こと"}}));
+  EXPECT_EQ(state.newWordCount, 1);
+}
+
+// Recall: one of the entry's sentences, by the clock, in the persona's speech.
+TEST_F(RecallOrAskTest, RecallsTheSentenceInTheSlotTheClockPicks) {
+  openFiles(sentenceFile(12, {{8, "わたし は ねこ が すき です"}}), entryBytes("ねこ", {3, 8, 12}));
+  const std::string before = sentences();
+  setKeyword("ねこ");
+  clock.seconds = 1000; // 1000 % 3 = 1
+  EXPECT_EQ(run("いぬ も すき\r"), 1);
+  EXPECT_EQ(lastReply(), "あなた は ねこ が すき よ");
+  EXPECT_STREQ(state.lineBuffer, "いぬ も すき");
+  EXPECT_EQ(sentences(), before); // shown only, never written back
+
+  state.swapPronouns = false;
+  EXPECT_EQ(run("\r"), 0);
+  EXPECT_EQ(lastReply(), "わたし は ねこ が すき よ");
+  EXPECT_EQ(state.newWordCount, 0);
+}
+
+TEST_F(RecallOrAskTest, FullLengthRecordIsTerminatedAtItsEnd) {
+  const std::string full(kSentenceRecordSize, 'a');
+  openFiles(full + record("ねこ"), entryBytes("ねこ", {1}));
+  std::memset(state.lineBuffer, 'x', sizeof state.lineBuffer);
+  setKeyword("ねこ");
+  EXPECT_EQ(run("\r"), 0);
+  EXPECT_EQ(lastReply(), full);
+}
+
+TEST_F(RecallOrAskTest, NumberPastTheEndShowsTheUsersOwnLine) {
+  openFiles(sentenceFile(2), entryBytes("ねこ", {50}));
+  std::strcpy(state.lineBuffer, "わたし は ねこ です");
+  setKeyword("ねこ");
+  EXPECT_EQ(run("\r"), 0);
+  EXPECT_EQ(lastReply(), "あなた は ねこ よ");
+}
+
+// An entry made while the sentence file was full holds no number: no record is read
+// and a fallback reply stands in.
+TEST_F(RecallOrAskTest, EntryWithoutSentencesGetsAFallbackReply) {
+  openFiles(sentenceFile(2), entryBytes("ねこ", {}));
+  setKeyword("ねこ");
+  clock.seconds = 1007; // 1007 % 5 = 2
+  EXPECT_EQ(run("いぬ も すき\r"), 1);
+  EXPECT_EQ(lastReply(), fallbackReplies[2]);
+  EXPECT_EQ(fileSystem.readCount, 1); // the index entry only
+  EXPECT_STREQ(state.lineBuffer, "いぬ も すき");
+}
+
+} // namespace

@@ -1,0 +1,165 @@
+#include "learning/word_index.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "learning/learning_files.h"
+#include "learning/record_formats.h"
+#include "tests/support/memory_file_system.h"
+
+namespace {
+
+using Numbers = std::vector<std::uint16_t>;
+
+// A word entry as it stands on disk, built by hand: 22 bytes of word and zeros, ten
+// little-endian slots, four zero bytes.
+std::string entryBytes(const std::string& word, const Numbers& numbers) {
+  std::string bytes = word;
+  bytes.resize(kWordFieldSize, '\0');
+  for (int slot = 0; slot < kSentenceSlots; ++slot) {
+    const std::uint16_t n = slot < static_cast<int>(numbers.size()) ? numbers[slot] : 0;
+    bytes += static_cast<char>(n & 0xFF);
+    bytes += static_cast<char>(n >> 8);
+  }
+  bytes.append(kReservedSize, '\0');
+  return bytes;
+}
+
+Numbers range(std::uint16_t first, std::uint16_t last) {
+  Numbers numbers;
+  for (std::uint16_t n = first; n <= last; ++n) numbers.push_back(n);
+  return numbers;
+}
+
+class WordIndexTest : public ::testing::Test {
+protected:
+  MemoryFileSystem fileSystem;
+  LearningFiles files;
+
+  void openWith(const std::string& contents) {
+    fileSystem.files[kIndexFileName] = contents;
+    files.fileSystem = &fileSystem;
+    files.indexFile = fileSystem.open(kIndexFileName, FileOpenMode::readWrite);
+    ASSERT_GE(files.indexFile, 0);
+    // Whatever position an earlier operation left must not matter.
+    fileSystem.seek(files.indexFile, 0, SeekOrigin::end);
+  }
+  std::string& indexFile() { return fileSystem.files[kIndexFileName]; }
+  std::string entryAt(int index) {
+    return indexFile().substr(static_cast<std::size_t>(index) * kWordEntrySize, kWordEntrySize);
+  }
+};
+
+TEST_F(WordIndexTest, FindsOnlyTheExactWord) {
+  openWith(entryBytes("いいえ", {2}) + entryBytes("はい", {3, 8}) + entryBytes("ABC", {5}));
+  struct Case {
+    const char* word;
+    int expected;
+  };
+  const Case cases[] = {
+      {"はい", 1}, {"はいい", 0}, {"は", 0}, {"いい", 0}, {"ABC", 1}, {"ＡＢＣ", 0}, {"abc", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    WordEntry entry{};
+    EXPECT_EQ(findWordEntry(files, c.word, entry), c.expected);
+  }
+  WordEntry entry{};
+  ASSERT_EQ(findWordEntry(files, "はい", entry), 1);
+  EXPECT_STREQ(entry.word, "はい");
+  EXPECT_EQ(sentenceCount(entry), 2);
+  EXPECT_EQ(entry.sentenceNumbers[1], 8);
+}
+
+TEST_F(WordIndexTest, EmptyOrCutIndexFindsNothing) {
+  openWith("");
+  WordEntry entry{};
+  EXPECT_EQ(findWordEntry(files, "はい", entry), 0);
+  openWith(entryBytes("はい", {1}).substr(0, kWordEntrySize - 1));
+  EXPECT_EQ(findWordEntry(files, "はい", entry), 0);
+}
+
+// A damaged word field without a NUL is read as its first 21 bytes and never further.
+TEST_F(WordIndexTest, UnterminatedWordFieldIsReadAsTwentyOneBytes) {
+  const std::string field = "abcdefghijklmnopqrstuv"; // 22 bytes, no NUL
+  std::string damaged = entryBytes("", {4});
+  damaged.replace(0, kWordFieldSize, field);
+  openWith(damaged);
+
+  WordEntry entry{};
+  EXPECT_EQ(findWordEntry(files, field.substr(0, 21).c_str(), entry), 1);
+  EXPECT_EQ(findWordEntry(files, field.c_str(), entry), 0);
+
+  EXPECT_EQ(linkSentenceToWords(files, 9, "abcdefghijklmnopqrstu ねこ"), 0);
+  std::string expected = entryBytes("", {4, 9});
+  expected.replace(0, kWordFieldSize, field);
+  EXPECT_EQ(indexFile(), expected); // the word field goes back unchanged
+}
+
+TEST_F(WordIndexTest, LinksEveryWholeWordEntryAndNothingElse) {
+  openWith(entryBytes("いい", {1}) + entryBytes("よい", {4, 5, 6}) + entryBytes("いいえ", {2}) +
+           entryBytes("天気", {}) + entryBytes("天", {3}));
+  EXPECT_EQ(linkSentenceToWords(files, 9, "よい 天気"), 0);
+  EXPECT_EQ(indexFile(), entryBytes("いい", {1}) + entryBytes("よい", {4, 5, 6, 9}) +
+                             entryBytes("いいえ", {2}) + entryBytes("天気", {9}) +
+                             entryBytes("天", {3}));
+}
+
+TEST_F(WordIndexTest, FramingMatchesAtBothEndsOfTheLine) {
+  openWith(entryBytes("ねこ", {}) + entryBytes("すき", {}) + entryBytes("こんにちは", {}));
+  EXPECT_EQ(linkSentenceToWords(files, 3, " ねこ が すき"), 0);
+  EXPECT_EQ(linkSentenceToWords(files, 4, "こんにちわ"), 0);
+  EXPECT_EQ(indexFile(),
+            entryBytes("ねこ", {3}) + entryBytes("すき", {3}) + entryBytes("こんにちは", {}));
+}
+
+TEST_F(WordIndexTest, WordTwiceInTheSentenceGetsTheNumberOnce) {
+  openWith(entryBytes("ねこ", {2}));
+  EXPECT_EQ(linkSentenceToWords(files, 7, "ねこ と ねこ だ"), 0);
+  EXPECT_EQ(indexFile(), entryBytes("ねこ", {2, 7}));
+}
+
+// The slot rule: the first slot that is empty or equal; a full list drops its oldest.
+TEST_F(WordIndexTest, SlotRule) {
+  struct Case {
+    const char* what;
+    Numbers before;
+    std::uint16_t number;
+    Numbers after;
+  };
+  const Case cases[] = {
+      {"empty entry", {}, 7, {7}},
+      {"appended as newest", {4, 5, 6}, 9, {4, 5, 6, 9}},
+      {"already there", {4, 5, 6}, 5, {4, 5, 6}},
+      {"full list drops the oldest", range(1, 10), 11, range(2, 11)},
+      {"full list already holding it", range(1, 10), 5, range(1, 10)},
+      {"dropped number comes back newest", range(2, 11), 1,
+       {3, 4, 5, 6, 7, 8, 9, 10, 11, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    openWith(entryBytes("ねこ", c.before));
+    fileSystem.writeCount = 0;
+    EXPECT_EQ(linkSentenceToWords(files, c.number, "ねこ が すき"), 0);
+    EXPECT_EQ(indexFile(), entryBytes("ねこ", c.after));
+    EXPECT_EQ(fileSystem.writeCount, c.before == c.after ? 0 : 1);
+  }
+}
+
+TEST_F(WordIndexTest, ShortRewriteStopsTheScan) {
+  openWith(entryBytes("ねこ", {1}) + entryBytes("が", {}) + entryBytes("すき", {2}) +
+           entryBytes("だよ", {3}));
+  fileSystem.failWriteNumber = 2;
+  fileSystem.shortWriteBytes = 20; // the word field only, which goes back unchanged
+  EXPECT_EQ(linkSentenceToWords(files, 9, "ねこ が すき だよ"), -1);
+  EXPECT_EQ(entryAt(0), entryBytes("ねこ", {1, 9}));
+  EXPECT_EQ(entryAt(1), entryBytes("が", {}));
+  EXPECT_EQ(fileSystem.writeCount, 2); // すき and だよ are never reached
+  EXPECT_EQ(entryAt(2), entryBytes("すき", {2}));
+  EXPECT_EQ(entryAt(3), entryBytes("だよ", {3}));
+}
+
+} // namespace
