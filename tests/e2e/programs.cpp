@@ -1,0 +1,82 @@
+#include "tests/e2e/programs.h"
+
+#include <ftw.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace e2e {
+
+namespace {
+
+int removeEntry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
+
+} // namespace
+
+WorkDirectory::WorkDirectory() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/kotoba-e2e-XXXXXX";
+  if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+}
+
+WorkDirectory::~WorkDirectory() {
+  if (!path_.empty()) ::nftw(path_.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+std::string readFile(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::string& file, const std::string& bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool fileExists(const std::string& file) {
+  struct stat status {};
+  return ::stat(file.c_str(), &status) == 0;
+}
+
+void removeFile(const std::string& file) { ::unlink(file.c_str()); }
+
+Launch talkLaunch(const std::string& directory, const std::string& frozenTime) {
+  Launch launch;
+  launch.arguments = {KOTOBA_TALK_PATH};
+  launch.workDirectory = directory;
+  launch.frozenTime = frozenTime;
+  return launch;
+}
+
+Launch seeddictLaunch(const std::string& directory) {
+  Launch launch;
+  launch.arguments = {KOTOBA_SEEDDICT_PATH};
+  launch.workDirectory = directory;
+  return launch;
+}
+
+std::string seedDictionary(const std::string& directory) {
+  Launch launch = seeddictLaunch(directory);
+  launch.standardInput = "";
+  TerminalSession seeddict(launch);
+  if (!seeddict.startError().empty()) return seeddict.startError();
+  const Ending ending = seeddict.waitExit();
+  if (ending != Ending::exited(0)) {
+    std::string report = "seeddict ended with ";
+    report += ending.kind == Ending::Kind::exited ? "status " + std::to_string(ending.value)
+                                                  : "no status";
+    return report + "\n" + seeddict.screen();
+  }
+  return {};
+}
+
+void installExclusionFile(const std::string& directory) {
+  const std::string shipped = readFile(std::string(KOTOBA_SOURCE_DIR) + "/data/JYOGAI.TNG");
+  // Shift-JIS literals: the execution character set of every target.
+  writeFile(directory + "/JYOGAI.TNG", shipped.empty() ? "です\r\nから\r\nまで\r\n" : shipped);
+}
+
+} // namespace e2e
