@@ -14,7 +14,11 @@ int main(int argc, char* argv[]) {
   Services services{console, posixFileSystem(), systemClock()};
   const int startup = startTalk(state, services, argc, argv);
   if (startup != 0) return startup;
-  startRawKeys();
+  // Without raw keys the terminal would echo and edit on its own, beside the editor.
+  if (startRawKeys() != 0) {
+    console.writeText("\n端末を設定できません\n");
+    return 255;
+  }
   const int status = talkUntilEnd(state, services);
   stopRawKeys();
   return status;
