@@ -47,17 +47,27 @@ int chooseKeyword(LearningFiles& files, const char* exclusionText,
                   const char (&wordSlots)[kWordSlotCount][kWordSlotSize], char* keyword,
                   int question, Clock& clock) {
   const int exclusionLength = SjisText::length(exclusionText, kExclusionBufferSize);
-  CandidateList known;
-  CandidateList fresh;
-  WordEntry scratch;
+  // The candidates that the exclusion text does not bar, in slot order, looked up
+  // together in one pass of the word index.
+  int lookedUp[kWordSlotCount];
+  const char* words[kWordSlotCount];
+  int count = 0;
   for (int slot = 0; slot < kWordSlotCount && wordSlots[slot][0] != '\0'; ++slot) {
     const char* word = wordSlots[slot];
     const int length = SjisText::length(word, kWordSlotSize);
     if (SjisText::contains(exclusionText, exclusionLength, word, length)) continue;
-    if (findWordEntry(files, word, scratch) == 1) {
-      known.add(slot);
+    lookedUp[count] = slot;
+    words[count++] = word;
+  }
+  int found[kWordSlotCount];
+  classifyWords(files, words, count, found);
+  CandidateList known;
+  CandidateList fresh;
+  for (int i = 0; i < count; ++i) {
+    if (found[i] != 0) {
+      known.add(lookedUp[i]);
     } else {
-      fresh.add(slot);
+      fresh.add(lookedUp[i]);
     }
   }
 

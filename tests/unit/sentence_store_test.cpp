@@ -105,16 +105,14 @@ TEST_F(SentenceStoreTest, SixtyEightByteSentenceFillsItsRecordAndMatchesInFull) 
   EXPECT_EQ(sentenceFile().size(), 2u * kSentenceRecordSize);
 }
 
-// The scan starts at offset 0 whatever another operation left, one read per record.
-TEST_F(SentenceStoreTest, ScanStartsAtTheFirstRecordWithOneReadPerRecord) {
+// The scan starts at offset 0 whatever another operation left.
+TEST_F(SentenceStoreTest, ScanStartsAtTheFirstRecordWhateverThePosition) {
   openWith(records({"ねこ", "いぬ", "とり"}));
   fileSystem.seek(files.sentenceFile, 0, SeekOrigin::end);
   EXPECT_EQ(store("ねこ が すき"), 1);
 
   fileSystem.seek(files.sentenceFile, 0, SeekOrigin::end);
-  fileSystem.readCount = 0;
   EXPECT_EQ(store("うま"), 4);
-  EXPECT_EQ(fileSystem.readCount, 4); // three records and the end of the file
 }
 
 TEST_F(SentenceStoreTest, ShortWriteOfTheNewRecordFails) {

@@ -1,0 +1,597 @@
+// The cost of a turn at full memory. For each memory size it makes up the learning files,
+// then measures in one run:
+//  - whole turns through the real operations on the real files (validate, split, choose
+//    among ten candidates, store a line not yet stored, link it, ask and learn or
+//    recall), with the program's streamed store and with the record-by-record one;
+//  - the time to read both files once with a plain buffered read loop from the page
+//    cache: no scan of the files can be cheaper;
+//  - the read and write system calls of a turn.
+// Then it runs the real talk binary on a piped conversation, on the seed files and on
+// the largest files, for the time per line and the peak resident memory.
+// It prints figures only and asserts nothing about time.
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#include <vector>
+
+#include "bench/memory_generator.h"
+#include "learning/record_formats.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "seeddict/seed_dictionary.h"
+#include "talk/conversation.h"
+#include "tests/support/reference_store.h"
+
+namespace {
+
+constexpr std::uint64_t kSeed = 20240611;
+constexpr int kFullSentences = kMaxSentences - 1; // the turn's line becomes the 40000th
+
+double now() {
+  timespec time;
+  clock_gettime(CLOCK_MONOTONIC, &time);
+  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
+}
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The real files, with every read and write request counted.
+class CountingFileSystem final : public FileSystem {
+public:
+  explicit CountingFileSystem(FileSystem& real) : real_(real) {}
+  long reads = 0;
+  long writes = 0;
+  long seeks = 0;
+
+  bool exists(const char* name) override { return real_.exists(name); }
+  int open(const char* name, FileOpenMode mode) override { return real_.open(name, mode); }
+  int read(int handle, void* buffer, int count) override {
+    ++reads;
+    return real_.read(handle, buffer, count);
+  }
+  int write(int handle, const void* buffer, int count) override {
+    ++writes;
+    return real_.write(handle, buffer, count);
+  }
+  std::int32_t seek(int handle, std::int32_t offset, SeekOrigin origin) override {
+    ++seeks;
+    return real_.seek(handle, offset, origin);
+  }
+  int setLength(int handle, std::int32_t length) override {
+    return real_.setLength(handle, length);
+  }
+  void close(int handle) override { real_.close(handle); }
+  int readAt(int handle, void* buffer, int count, std::int32_t offset) override {
+    ++reads;
+    return real_.readAt(handle, buffer, count, offset);
+  }
+  int writeAt(int handle, const void* buffer, int count, std::int32_t offset) override {
+    ++writes;
+    return real_.writeAt(handle, buffer, count, offset);
+  }
+  int lockExclusive(int handle) override { return real_.lockExclusive(handle); }
+  int syncToDisk(int handle) override { return real_.syncToDisk(handle); }
+  int rename(const char* from, const char* to) override { return real_.rename(from, to); }
+  int remove(const char* name) override { return real_.remove(name); }
+
+private:
+  FileSystem& real_;
+};
+
+// The read and write system calls of this process so far, as the kernel counts them in
+// /proc/self/io (every read, pread, write and pwrite, whatever layer made it). Where the
+// file is missing, the requests that the counting file system saw stand in.
+class SystemCalls {
+public:
+  SystemCalls() : fd_(::open("/proc/self/io", O_RDONLY)) {
+    long reads;
+    long writes;
+    if (fd_ >= 0 && sample(reads, writes) && sample(overhead_, writes)) overhead_ -= reads;
+  }
+  bool available() const { return fd_ >= 0; }
+  bool sample(long& reads, long& writes) {
+    char text[512];
+    const ssize_t n = ::pread(fd_, text, sizeof text - 1, 0);
+    if (n <= 0) return false;
+    text[n] = '\0';
+    const char* r = std::strstr(text, "syscr:");
+    const char* w = std::strstr(text, "syscw:");
+    if (r == nullptr || w == nullptr) return false;
+    reads = std::atol(r + 6);
+    writes = std::atol(w + 6);
+    return true;
+  }
+  long overhead() const { return overhead_; } // the reads that one sample itself adds
+
+private:
+  int fd_;
+  long overhead_ = 0;
+};
+
+// Types the scripted keys; shows nothing.
+class ScriptConsole final : public Console {
+public:
+  std::string keys;
+  std::size_t position = 0;
+  int readKey() override {
+    if (position >= keys.size()) return kEndOfInput;
+    return static_cast<unsigned char>(keys[position++]);
+  }
+  void writeText(const char*, int) override {}
+  void writeControl(const char*) override {}
+  using Console::writeText;
+};
+
+class BenchClock final : public Clock {
+public:
+  std::uint32_t seconds = 0;
+  std::uint32_t nowSeconds() override { return seconds; }
+  int localHour() override { return 12; }
+};
+
+// ---- Files and folders ---------------------------------------------------------------
+
+bool copyFile(const std::string& from, const std::string& to) {
+  std::FILE* in = std::fopen(from.c_str(), "rb");
+  std::FILE* out = std::fopen(to.c_str(), "wb");
+  bool ok = in != nullptr && out != nullptr;
+  static char buffer[1 << 16];
+  while (ok) {
+    const std::size_t n = std::fread(buffer, 1, sizeof buffer, in);
+    if (n == 0) break;
+    ok = std::fwrite(buffer, 1, n, out) == n;
+  }
+  if (in != nullptr) std::fclose(in);
+  if (out != nullptr) ok = std::fclose(out) == 0 && ok;
+  return ok;
+}
+
+long fileSize(const std::string& name) {
+  struct stat attributes;
+  return ::stat(name.c_str(), &attributes) == 0 ? static_cast<long>(attributes.st_size) : -1;
+}
+
+std::string readWhole(const std::string& name) {
+  std::string bytes;
+  std::FILE* in = std::fopen(name.c_str(), "rb");
+  if (in == nullptr) return bytes;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) bytes.append(buffer, n);
+  std::fclose(in);
+  return bytes;
+}
+
+// The folder's files: the seed memory of seeddict, extended, plus the shipped JYOGAI.TNG.
+bool makeMemory(const std::string& folder, MemoryGenerator& generator, int sentences, int entries) {
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  if (::chdir(folder.c_str()) != 0) return false;
+  ScriptConsole console;
+  if (makeDictionary(posixFileSystem(), console) != 0) return false;
+  return generator.extend(sentences, entries) &&
+         copyFile(KOTOBA_SOURCE_DIR "/data/JYOGAI.TNG", folder + "/JYOGAI.TNG");
+}
+
+bool copyMemory(const std::string& from, const std::string& to) {
+  if (::mkdir(to.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  for (const char* name : {kSentenceFileName, kIndexFileName, kExclusionFileName}) {
+    if (!copyFile(from + "/" + name, to + "/" + name)) return false;
+  }
+  return true;
+}
+
+void removeFolder(const std::string& folder) {
+  for (const char* name : {kSentenceFileName, kIndexFileName, kExclusionFileName, "talk.in"}) {
+    ::unlink((folder + "/" + name).c_str());
+  }
+  ::rmdir(folder.c_str());
+}
+
+// ---- Measurements --------------------------------------------------------------------
+
+volatile unsigned long readSink; // the bytes of the limit must really be read
+
+// Both files read once, front to back, through a 64 KiB buffer: what any scan costs at
+// the least. The median of several reads from the page cache.
+double readLimit(const std::string& folder) {
+  static char buffer[1 << 16];
+  std::vector<double> times;
+  unsigned long checksum = 0;
+  for (int run = 0; run < 16; ++run) {
+    const double start = now();
+    for (const char* name : {kSentenceFileName, kIndexFileName}) {
+      const int fd = ::open((folder + "/" + name).c_str(), O_RDONLY);
+      ssize_t n;
+      while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+        checksum += static_cast<unsigned char>(buffer[n - 1]);
+      ::close(fd);
+    }
+    if (run > 0) times.push_back(now() - start); // the first run fills the page cache
+  }
+  readSink = checksum;
+  return median(times);
+}
+
+struct TurnFigures {
+  std::vector<double> seconds; // per turn, in order
+  std::vector<long> reads;
+  std::vector<long> writes;
+  int turns() const { return static_cast<int>(seconds.size()); }
+  double medianSeconds() const { return median(seconds); }
+  // The mean over the first `turns` turns.
+  static double mean(const std::vector<long>& counts, int turns) {
+    long sum = 0;
+    for (int i = 0; i < turns; ++i) sum += counts[static_cast<std::size_t>(i)];
+    return turns > 0 ? static_cast<double>(sum) / turns : 0;
+  }
+};
+
+// Turns on the folder's files, each from the same file sizes: after a turn the files are
+// cut back to the length they had, so every turn stores a line into the same memory.
+TurnFigures measureTurns(const std::string& folder, const StoreAlgorithms& algorithms,
+                         const std::vector<TurnScript>& scripts, double budget, int minTurns,
+                         int maxTurns) {
+  TurnFigures figures;
+  if (::chdir(folder.c_str()) != 0) return figures;
+  CountingFileSystem fileSystem(posixFileSystem());
+  ScriptConsole console;
+  BenchClock clock;
+  Services services{console, fileSystem, clock};
+  auto state = std::make_unique<ConversationState>();
+  const char* argv[] = {"talk", nullptr};
+  if (startTalk(*state, services, 1, argv) != 0) return figures;
+  const std::int32_t sentenceSize = fileSystem.seek(state->files.sentenceFile, 0, SeekOrigin::end);
+  const std::int32_t indexSize = fileSystem.seek(state->files.indexFile, 0, SeekOrigin::end);
+  static SystemCalls systemCalls;
+
+  const double started = now();
+  for (int turn = 0; turn < maxTurns; ++turn) {
+    if (turn >= minTurns && now() - started > budget) break;
+    const TurnScript& script = scripts[static_cast<std::size_t>(turn) % scripts.size()];
+    std::memset(state->lineBuffer, 0, sizeof state->lineBuffer);
+    script.line.copy(state->lineBuffer, script.line.size());
+    console.keys = script.answer + "\r";
+    console.position = 0;
+    clock.seconds = static_cast<std::uint32_t>(turn);
+    fileSystem.reads = fileSystem.writes = 0;
+    long readsBefore = 0;
+    long writesBefore = 0;
+    const bool counted = systemCalls.available() && systemCalls.sample(readsBefore, writesBefore);
+
+    const double start = now();
+    const int result = runTurn(algorithms, *state, services);
+    figures.seconds.push_back(now() - start);
+    long readsAfter = 0;
+    long writesAfter = 0;
+    if (counted && systemCalls.sample(readsAfter, writesAfter)) {
+      figures.reads.push_back(readsAfter - readsBefore - systemCalls.overhead());
+      figures.writes.push_back(writesAfter - writesBefore);
+    } else {
+      figures.reads.push_back(fileSystem.reads);
+      figures.writes.push_back(fileSystem.writes);
+    }
+    if (result != 1) std::fprintf(stderr, "turn %d ended with %d\n", turn, result);
+
+    posixFileSystem().setLength(state->files.sentenceFile, sentenceSize);
+    posixFileSystem().setLength(state->files.indexFile, indexSize);
+  }
+  fileSystem.close(state->files.sentenceFile);
+  fileSystem.close(state->files.indexFile);
+  if (::chdir("/") != 0) std::perror("chdir");
+  return figures;
+}
+
+struct TalkFigures {
+  double secondsPerLine = 0;
+  long peakKiB = 0;
+  int status = -1;
+};
+
+// Started as `store_bench --launch-talk TALK FOLDER`: runs talk in FOLDER on the
+// conversation in talk.in and prints its wall time, peak resident memory and exit
+// status. Started from this small, fresh process rather than from the benchmark, whose
+// made-up vocabulary takes hundreds of MiB that a fork would lend it for a moment.
+int launchTalk(const char* talk, const char* folder) {
+  const double start = now();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::chdir(folder) != 0) ::_exit(127);
+    const int input = ::open("talk.in", O_RDONLY);
+    const int nothing = ::open("/dev/null", O_WRONLY);
+    if (input < 0 || nothing < 0) ::_exit(127);
+    ::dup2(input, 0);
+    ::dup2(nothing, 1);
+    ::dup2(nothing, 2);
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    ::execl(talk, "talk", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  if (child < 0) return 1;
+  // The peak of talk's own memory (VmHWM), read while it runs; the kernel's figure at
+  // its end (ru_maxrss) would also count this launcher's memory at the fork.
+  const std::string status = "/proc/" + std::to_string(child) + "/status";
+  long peak = 0;
+  int exitStatus = 0;
+  rusage usage{};
+  for (;;) {
+    const pid_t ended = ::wait4(child, &exitStatus, WNOHANG, &usage);
+    if (ended == child) break;
+    if (ended < 0) return 1;
+    if (std::FILE* file = std::fopen(status.c_str(), "r")) {
+      char line[128];
+      while (std::fgets(line, sizeof line, file) != nullptr) {
+        if (std::strncmp(line, "VmHWM:", 6) == 0) peak = std::max(peak, std::atol(line + 6));
+      }
+      std::fclose(file);
+    }
+    ::usleep(200);
+  }
+  std::printf("%.6f %ld %d\n", now() - start, peak > 0 ? peak : usage.ru_maxrss,
+              WIFEXITED(exitStatus) ? WEXITSTATUS(exitStatus) : -1);
+  return 0;
+}
+
+TalkFigures runTalk(const std::string& talk, const std::string& folder, int lines) {
+  TalkFigures figures;
+  const std::string command = "'/proc/" + std::to_string(::getpid()) + "/exe' --launch-talk '" +
+                              talk + "' '" + folder + "'";
+  std::FILE* launcher = ::popen(command.c_str(), "r");
+  if (launcher == nullptr) return figures;
+  double seconds = 0;
+  if (std::fscanf(launcher, "%lf %ld %d", &seconds, &figures.peakKiB, &figures.status) != 3) {
+    figures.status = -1;
+  }
+  ::pclose(launcher);
+  figures.secondsPerLine = seconds / lines;
+  return figures;
+}
+
+// The conversation of a talk run: statements that she asks about (each followed by the
+// answer), and questions that she answers from memory (each followed by a next line).
+bool writeConversation(const std::string& folder, MemoryGenerator& generator, int lines) {
+  std::string text;
+  for (int line = 0; line < lines; line += 2) {
+    const TurnScript script = line % 4 == 0 ? generator.statement(2) : generator.question(3);
+    text += toUtf8(script.line) + "\n" + toUtf8(script.answer) + "\n";
+  }
+  std::FILE* out = std::fopen((folder + "/talk.in").c_str(), "wb");
+  if (out == nullptr) return false;
+  const bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  return std::fclose(out) == 0 && ok;
+}
+
+// ---- The run -------------------------------------------------------------------------
+
+struct Options {
+  std::vector<int> entries{0, 10000, 100000, 300000, 1000000, 3000000}; // 0: the seed files
+  int talkLines = 300;
+  double budget = 2.0;
+  bool reference = true;
+  std::string folder;
+  std::string talk = KOTOBA_TALK_PATH;
+};
+
+bool parse(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    auto value = [&](const char* prefix) -> const char* {
+      const std::size_t length = std::strlen(prefix);
+      return argument.compare(0, length, prefix) == 0 ? argv[i] + length : nullptr;
+    };
+    if (const char* list = value("--entries=")) {
+      options.entries.clear();
+      for (const char* p = list; *p != '\0';) {
+        options.entries.push_back(std::atoi(p));
+        while (*p != '\0' && *p != ',') ++p;
+        if (*p == ',') ++p;
+      }
+    } else if (const char* lines = value("--talk-lines=")) {
+      options.talkLines = std::atoi(lines);
+    } else if (const char* seconds = value("--budget=")) {
+      options.budget = std::atof(seconds);
+    } else if (argument == "--no-reference") {
+      options.reference = false;
+    } else if (const char* folder = value("--folder=")) {
+      options.folder = folder;
+    } else if (const char* talk = value("--talk=")) {
+      options.talk = talk;
+    } else {
+      std::fprintf(stderr,
+                   "usage: %s [--entries=0,10000,...] [--talk-lines=N] [--budget=SECONDS]\n"
+                   "          [--no-reference] [--folder=DIR] [--talk=PATH]\n"
+                   "  --entries    MATRIX.DAT sizes; 0 is the seed memory, every other size has\n"
+                   "               39999 sentences (the turn's line becomes the 40000th)\n"
+                   "  --talk-lines lines of the piped conversation of the talk runs (0: none)\n"
+                   "  --budget     seconds of turns per measurement (at least a few turns)\n"
+                   "  --folder     where the files are made (default: a new folder in $TMPDIR)\n"
+                   "  --talk       the talk binary of the talk runs (default: the one built)\n",
+                   argv[0]);
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string label(int entries) {
+  if (entries == 0) return "seed";
+  char text[32];
+  std::snprintf(text, sizeof text, "%d x %d", kFullSentences, entries);
+  return text;
+}
+
+struct SizeFigures {
+  std::string label;
+  long sentences = 0;
+  long entries = 0;
+  double mebibytes = 0;
+  double limit = 0;
+  TurnFigures statement;
+  TurnFigures question;
+  TurnFigures referenceStatement;
+  TurnFigures referenceQuestion;
+};
+
+void printTable(const std::vector<SizeFigures>& sizes, bool questions, bool reference) {
+  std::printf("\n%s\n", questions ? "Question turns (three known candidates and one new; recall)"
+                                  : "Statement turns (ten candidates, eight new; the line is not "
+                                    "yet stored; ask and learn)");
+  std::printf("%-20s %8s %9s %7s %9s %9s %6s %8s %7s %8s %8s", "memory", "BUN.DAT", "MATRIX.DAT",
+              "MiB", "limit ms", "turn ms", "ratio", "reads", "writes", "turn/MiB", "limit/MiB");
+  if (reference) std::printf(" | %11s %9s %7s %7s", "rec/rec ms", "reads", "writes", "gain");
+  std::printf("\n");
+  for (const SizeFigures& size : sizes) {
+    const TurnFigures& turn = questions ? size.question : size.statement;
+    const TurnFigures& old = questions ? size.referenceQuestion : size.referenceStatement;
+    // Both stores run the same lines on the same files: their counts are compared over
+    // the turns that both ran.
+    const int common = reference ? std::min(turn.turns(), old.turns()) : turn.turns();
+    const double seconds = turn.medianSeconds();
+    std::printf("%-20s %8ld %9ld %7.2f %9.3f %9.3f %6.2f %8.0f %7.1f %8.3f %9.3f",
+                size.label.c_str(), size.sentences, size.entries, size.mebibytes, size.limit * 1e3,
+                seconds * 1e3, seconds / size.limit, TurnFigures::mean(turn.reads, common),
+                TurnFigures::mean(turn.writes, common),
+                size.mebibytes > 0 ? seconds * 1e3 / size.mebibytes : 0.0,
+                size.mebibytes > 0 ? size.limit * 1e3 / size.mebibytes : 0.0);
+    if (reference) {
+      std::printf(" | %11.2f %9.0f %7.1f %6.1fx", old.medianSeconds() * 1e3,
+                  TurnFigures::mean(old.reads, common), TurnFigures::mean(old.writes, common),
+                  old.medianSeconds() / seconds);
+    }
+    std::printf("\n");
+  }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--launch-talk") == 0) return launchTalk(argv[2], argv[3]);
+  Options options;
+  if (!parse(argc, argv, options)) return 2;
+  std::string base = options.folder;
+  if (base.empty()) {
+    const char* temporary = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(temporary != nullptr ? temporary : "/tmp") + "/kotoba-bench.XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) return 1;
+    base = pattern;
+  } else {
+    ::mkdir(base.c_str(), 0700);
+    char* absolute = ::realpath(base.c_str(), nullptr);
+    if (absolute == nullptr) return 1;
+    base = absolute;
+    std::free(absolute);
+  }
+  const std::string exclusion = readWhole(KOTOBA_SOURCE_DIR "/data/JYOGAI.TNG");
+  std::printf("kotoba store benchmark: files in %s\n", base.c_str());
+  std::fflush(stdout);
+
+  std::vector<SizeFigures> sizes;
+  std::string seedFolder;
+  std::string largestFolder;
+  // Each size starts from the same seed memory and the same generator seed, so a smaller
+  // memory is the beginning of a larger one.
+  for (int entries : options.entries) {
+    SizeFigures size;
+    size.label = label(entries);
+    const std::string folder =
+        base + "/" + (entries == 0 ? std::string("seed") : std::to_string(entries));
+    MemoryGenerator generator(kSeed, exclusion);
+    if (!makeMemory(folder + ".pristine", generator, entries == 0 ? 0 : kFullSentences, entries)) {
+      std::fprintf(stderr, "cannot make the files in %s.pristine\n", folder.c_str());
+      return 1;
+    }
+    std::vector<TurnScript> statements;
+    std::vector<TurnScript> questions;
+    for (int i = 0; i < 400; ++i) statements.push_back(generator.statement(2));
+    for (int i = 0; i < 400; ++i) questions.push_back(generator.question(3));
+
+    size.sentences = fileSize(folder + ".pristine/" + kSentenceFileName) / kSentenceRecordSize;
+    size.entries = fileSize(folder + ".pristine/" + kIndexFileName) / kWordEntrySize;
+    size.mebibytes = static_cast<double>(fileSize(folder + ".pristine/" + kSentenceFileName) +
+                                         fileSize(folder + ".pristine/" + kIndexFileName)) /
+                     (1024.0 * 1024.0);
+    const int most = entries == 0 ? 2000 : 400;
+    // Every measurement starts from the made-up files as they were: the links of one
+    // must not spare the next its rewrites.
+    auto measure = [&](const StoreAlgorithms& algorithms, const std::vector<TurnScript>& scripts,
+                       int fewest) {
+      if (!copyMemory(folder + ".pristine", folder)) std::exit(1);
+      return measureTurns(folder, algorithms, scripts, options.budget, fewest, most);
+    };
+    if (!copyMemory(folder + ".pristine", folder)) return 1;
+    size.limit = readLimit(folder);
+    size.statement = measure(programAlgorithms, statements, 5);
+    size.question = measure(programAlgorithms, questions, 5);
+    if (options.reference) {
+      size.referenceStatement = measure(referenceAlgorithms, statements, 2);
+      size.referenceQuestion = measure(referenceAlgorithms, questions, 2);
+    }
+    std::printf("  %-20s made and measured: %d + %d turns streamed, %d + %d record by record\n",
+                size.label.c_str(), size.statement.turns(), size.question.turns(),
+                size.referenceStatement.turns(), size.referenceQuestion.turns());
+    std::fflush(stdout);
+    removeFolder(folder);
+    sizes.push_back(size);
+
+    if (options.talkLines > 0) {
+      if (!writeConversation(folder + ".pristine", generator, options.talkLines)) return 1;
+    }
+    if (entries == 0) seedFolder = folder;
+    largestFolder = folder;
+  }
+
+  printTable(sizes, false, options.reference);
+  printTable(sizes, true, options.reference);
+
+  if (options.talkLines > 0 && !seedFolder.empty()) {
+    std::printf("\ntalk with a piped conversation of %d lines\n", options.talkLines);
+    std::printf("%-20s %12s %14s %8s\n", "memory", "ms per line", "peak RSS KiB", "status");
+    std::vector<std::string> folders{seedFolder};
+    if (largestFolder != seedFolder) folders.push_back(largestFolder);
+    std::vector<long> peaks;
+    for (const std::string& folder : folders) {
+      const std::string work = folder + ".talk";
+      if (!copyMemory(folder + ".pristine", work) ||
+          !copyFile(folder + ".pristine/talk.in", work + "/talk.in")) {
+        return 1;
+      }
+      const TalkFigures talk = runTalk(options.talk, work, options.talkLines);
+      const std::size_t slash = folder.rfind('/');
+      const std::string name = folder.substr(slash + 1);
+      std::printf("%-20s %12.3f %14ld %8d\n",
+                  label(name == "seed" ? 0 : std::atoi(name.c_str())).c_str(),
+                  talk.secondsPerLine * 1e3, talk.peakKiB, talk.status);
+      peaks.push_back(talk.peakKiB);
+      removeFolder(work);
+    }
+    if (peaks.size() == 2) {
+      std::printf("peak RSS on the largest files minus on the seed files: %+ld KiB\n",
+                  peaks[1] - peaks[0]);
+    }
+  }
+  if (options.folder.empty()) {
+    for (int entries : options.entries) {
+      removeFolder(base + "/" + (entries == 0 ? std::string("seed") : std::to_string(entries)) +
+                   ".pristine");
+    }
+    ::rmdir(base.c_str());
+  }
+  return 0;
+}

@@ -1,0 +1,25 @@
+#include "learning/record_stream.h"
+
+#include "platform/file_system.h"
+
+RecordScan::RecordScan(FileSystem& fileSystem, int handle, int recordSize, ScanBuffer& buffer)
+    : fileSystem_(fileSystem),
+      handle_(handle),
+      recordSize_(recordSize),
+      bytes_(buffer.bytes),
+      request_(kScanBufferSize / recordSize * recordSize),
+      fillOffset_(0) {}
+
+bool RecordScan::fill() {
+  if (ended_) return false;
+  // From the first record not yet delivered, whole or partly read.
+  fillOffset_ += position_;
+  position_ = 0;
+  filled_ = fileSystem_.readAt(handle_, bytes_, request_, fillOffset_);
+  if (filled_ < recordSize_) {
+    filled_ = 0;
+    ended_ = true;
+    return false;
+  }
+  return true;
+}
