@@ -41,6 +41,13 @@ int openLearningFiles(FileSystem& fileSystem, Console& console, LearningFiles& f
     console.writeText("\n辞書ファイルがオープンできません\n");
     return -1;
   }
+  // One memory, one writer: the lock on BUN.DAT lasts as long as the handle, so while
+  // another talk or a seeddict holds it, neither file is cut, read or written here.
+  if (fileSystem.lockExclusive(sentenceFile) < 0) {
+    console.writeText("\n辞書ファイルは他のプログラムが使用中です\n");
+    fileSystem.close(sentenceFile);
+    return -1;
+  }
   const int indexFile = fileSystem.open(kIndexFileName, FileOpenMode::readWrite);
   if (indexFile < 0) {
     console.writeText("\nマトリックスファイルがオープンできません\n");

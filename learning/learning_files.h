@@ -18,6 +18,8 @@ struct LearningFiles {
 int loadExclusionText(FileSystem& fileSystem, Console& console,
                       char (&exclusionText)[kExclusionBufferSize]);
 
-// Opens BUN.DAT and MATRIX.DAT for reading and writing and cuts each back to its last
-// whole record. 0 with both open; -1 after its message, with nothing left open.
+// Opens BUN.DAT and MATRIX.DAT for reading and writing, locks BUN.DAT for the rest of
+// the run, and cuts each back to its last whole record. 0 with both open; -1 after its
+// message, with nothing left open (and nothing touched when another process holds the
+// lock).
 int openLearningFiles(FileSystem& fileSystem, Console& console, LearningFiles& files);

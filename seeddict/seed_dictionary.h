@@ -6,5 +6,6 @@ class Console;
 class FileSystem;
 
 // The exit status: 0 when the files were written or the user chose to keep the old
-// ones; 1 when a file could not be opened or written, or the input ended unanswered.
+// ones; 1 when a file could not be opened or written, the dictionary is in use by
+// another process, or the input ended unanswered.
 int makeDictionary(FileSystem& fileSystem, Console& console);

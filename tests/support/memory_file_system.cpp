@@ -118,12 +118,13 @@ int MemoryFileSystem::lockExclusive(int handle) {
 }
 
 int MemoryFileSystem::syncToDisk(int handle) {
-  if (find(handle) == nullptr) return -1;
+  if (find(handle) == nullptr || failSync) return -1;
   ++syncCount;
   return 0;
 }
 
 int MemoryFileSystem::rename(const char* from, const char* to) {
+  if (!failRenameTo.empty() && failRenameTo == to) return -1;
   auto it = files.find(from);
   if (it == files.end()) return -1;
   std::string data = it->second;

@@ -40,6 +40,8 @@ public:
 
   std::vector<std::string> lockedByOthers; // lockExclusive fails on these names
   int syncCount = 0;
+  bool failSync = false;
+  std::string failRenameTo; // when set, a rename onto this name fails
 
   int openHandleCount() const;
 

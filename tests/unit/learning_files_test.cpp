@@ -59,6 +59,40 @@ TEST_F(StartupFixture, WholeRecordsKeepTheirLength) {
   EXPECT_EQ(fs.files["MATRIX.DAT"].size(), 2u * 46);
 }
 
+// One memory, one writer: while another process holds BUN.DAT's lock, talk stops before
+// it cuts or reads anything, even when both files hold torn records.
+TEST_F(StartupFixture, SentenceFileInUseIsLeftAlone) {
+  const std::string sentences = records(2, 68, 's') + "xyz";
+  const std::string index = records(1, 46, 'w') + "ab";
+  for (const bool indexPresent : {true, false}) {
+    fs.files["BUN.DAT"] = sentences;
+    if (indexPresent) fs.files["MATRIX.DAT"] = index;
+    fs.lockedByOthers = {"BUN.DAT"};
+    console.text.clear();
+    const int reads = fs.readCount;
+    EXPECT_EQ(openLearningFiles(fs, console, files), -1);
+    EXPECT_EQ(console.text, "\n辞書ファイルは他のプログラムが使用中です\n");
+    EXPECT_EQ(fs.files["BUN.DAT"], sentences);
+    if (indexPresent) {
+      EXPECT_EQ(fs.files["MATRIX.DAT"], index);
+    }
+    EXPECT_EQ(fs.readCount, reads);
+    EXPECT_EQ(fs.openHandleCount(), 0);
+    EXPECT_EQ(files.sentenceFile, -1);
+    fs.files.clear();
+  }
+}
+
+// The lock is taken on the handle that stays open: a lock on any other file does not stop
+// talk.
+TEST_F(StartupFixture, LockOnlyConcernsTheSentenceFile) {
+  fs.files["BUN.DAT"] = records(1, 68, 's');
+  fs.files["MATRIX.DAT"] = records(1, 46, 'w');
+  fs.lockedByOthers = {"MATRIX.DAT", "BUN.TMP"};
+  EXPECT_EQ(openLearningFiles(fs, console, files), 0);
+  EXPECT_EQ(console.text, "");
+}
+
 struct OpenFailure {
   const char* name;
   bool sentences, index, readOnlyIndex, failSeek;

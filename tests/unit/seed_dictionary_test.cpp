@@ -112,37 +112,144 @@ TEST(SeedDictionary, OneExistingFileIsReplacedWithoutAQuestion) {
   }
 }
 
-TEST(SeedDictionary, OpenAndWriteFailures) {
-  {
+// The pair is replaced whole or not at all: a failure anywhere leaves the old files
+// byte for byte as they were and no temporary file behind.
+struct FailureCase {
+  const char* name;
+  void (*arrange)(MemoryFileSystem&);
+  const char* message;
+};
+
+class ReplaceFailures : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(ReplaceFailures, LeaveTheOldPairUntouched) {
+  const FailureCase& c = GetParam();
+  const std::string oldSentences = sentenceRecord("old") + "torn";
+  const std::string oldIndex = wordEntry("old", {1});
+  MemoryFileSystem fs;
+  fs.files["BUN.DAT"] = oldSentences;
+  fs.files["MATRIX.DAT"] = oldIndex;
+  c.arrange(fs);
+  ScriptedConsole console("y\n");
+  EXPECT_EQ(makeDictionary(fs, console), 1);
+  EXPECT_EQ(console.text, kNotice + c.message);
+  EXPECT_EQ(fs.files["BUN.DAT"], oldSentences);
+  EXPECT_EQ(fs.files["MATRIX.DAT"], oldIndex);
+  EXPECT_FALSE(fs.exists("BUN.TMP"));
+  EXPECT_FALSE(fs.exists("MATRIX.TMP"));
+  EXPECT_EQ(fs.files.size(), 2u);
+  EXPECT_EQ(fs.openHandleCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SeedDictionary, ReplaceFailures,
+    ::testing::Values(
+        FailureCase{"ReadOnlySentenceFile",
+                    [](MemoryFileSystem& fs) { fs.readOnlyNames.push_back("BUN.DAT"); },
+                    "FILE open error\n"},
+        FailureCase{"ReadOnlyIndexFile",
+                    [](MemoryFileSystem& fs) { fs.readOnlyNames.push_back("MATRIX.DAT"); },
+                    "FILE open error\n"},
+        FailureCase{"SentenceTempCannotBeCreated",
+                    [](MemoryFileSystem& fs) { fs.readOnlyNames.push_back("BUN.TMP"); },
+                    "FILE open error\n"},
+        FailureCase{"IndexTempCannotBeCreated",
+                    [](MemoryFileSystem& fs) { fs.readOnlyNames.push_back("MATRIX.TMP"); },
+                    "FILE open error\n"},
+        FailureCase{"ThirdSentenceFallsShort",
+                    [](MemoryFileSystem& fs) {
+                      fs.failWriteNumber = 3;
+                      fs.shortWriteBytes = 10;
+                    },
+                    "FILE write error\n"},
+        FailureCase{"FifthWordEntryFallsShort",
+                    [](MemoryFileSystem& fs) {
+                      fs.failWriteNumber = 8 + 5;
+                      fs.shortWriteBytes = 0;
+                    },
+                    "FILE write error\n"},
+        FailureCase{"SyncFails", [](MemoryFileSystem& fs) { fs.failSync = true; },
+                    "FILE write error\n"},
+        FailureCase{"IndexRenameFails",
+                    [](MemoryFileSystem& fs) { fs.failRenameTo = "MATRIX.DAT"; },
+                    "FILE write error\n"}),
+    [](const ::testing::TestParamInfo<FailureCase>& test) { return std::string(test.param.name); });
+
+// A temporary file whose lock is held belongs to a seeddict running now: not ours to
+// delete, and nothing is replaced.
+TEST(SeedDictionary, LockedTempIsLeftToItsOwner) {
+  for (const char* temp : {"BUN.TMP", "MATRIX.TMP"}) {
     MemoryFileSystem fs;
-    fs.files["BUN.DAT"] = "old";
-    fs.readOnlyNames.push_back("BUN.DAT");
-    ScriptedConsole console;
+    fs.files["BUN.DAT"] = "old sentences";
+    fs.files["MATRIX.DAT"] = "old index";
+    fs.files[temp] = "being written";
+    fs.lockedByOthers.push_back(temp);
+    ScriptedConsole console("y\n");
     EXPECT_EQ(makeDictionary(fs, console), 1);
-    EXPECT_EQ(console.text, "FILE open error\n");
-    EXPECT_EQ(fs.files["BUN.DAT"], "old");
-    EXPECT_FALSE(fs.exists("MATRIX.DAT"));
+    EXPECT_EQ(console.text, kNotice + "FILE open error (the dictionary is in use)\n");
+    EXPECT_EQ(fs.files[temp], "being written");
+    EXPECT_EQ(fs.files["BUN.DAT"], "old sentences");
+    EXPECT_EQ(fs.files["MATRIX.DAT"], "old index");
+    EXPECT_EQ(fs.files.size(), 3u);
   }
-  {
+}
+
+TEST(SeedDictionary, StaleTempFilesFromACrashAreReplaced) {
+  MemoryFileSystem fs;
+  fs.files["BUN.TMP"] = "half";
+  fs.files["MATRIX.TMP"] = "half";
+  ScriptedConsole console;
+  EXPECT_EQ(makeDictionary(fs, console), 0);
+  EXPECT_EQ(console.text, kSuccess);
+  EXPECT_EQ(fs.files["BUN.DAT"].size(), 544u);
+  EXPECT_EQ(fs.files["MATRIX.DAT"].size(), 2806u);
+  EXPECT_FALSE(fs.exists("BUN.TMP"));
+  EXPECT_FALSE(fs.exists("MATRIX.TMP"));
+  EXPECT_GE(fs.syncCount, 2); // both new files reached the disk before the renames
+}
+
+// The index is renamed first: when the second rename fails, the seed index (numbers 1 to
+// 8 only) sits next to the old sentences, never the old index next to 8 fresh records.
+TEST(SeedDictionary, SentenceRenameFailureLeavesTheSeedIndexBesideTheOldSentences) {
+  MemoryFileSystem fs;
+  const std::string oldSentences = std::string(20 * 68, 's');
+  fs.files["BUN.DAT"] = oldSentences;
+  fs.files["MATRIX.DAT"] = wordEntry("old", {20});
+  fs.failRenameTo = "BUN.DAT";
+  ScriptedConsole console("y\n");
+  EXPECT_EQ(makeDictionary(fs, console), 1);
+  EXPECT_EQ(console.text, kNotice + "FILE write error\n");
+  EXPECT_EQ(fs.files["BUN.DAT"], oldSentences);
+  EXPECT_EQ(fs.files["MATRIX.DAT"].size(), 2806u);
+  EXPECT_FALSE(fs.exists("BUN.TMP"));
+  EXPECT_FALSE(fs.exists("MATRIX.TMP"));
+}
+
+// While talk holds its lock on BUN.DAT, seeddict asks nothing and changes nothing.
+TEST(SeedDictionary, DictionaryInUseChangesNothing) {
+  for (const bool indexPresent : {false, true}) {
     MemoryFileSystem fs;
-    fs.failWriteNumber = 3; // the third sentence falls short
-    fs.shortWriteBytes = 10;
-    ScriptedConsole console;
+    fs.files["BUN.DAT"] = "in use";
+    if (indexPresent) fs.files["MATRIX.DAT"] = "in use too";
+    fs.lockedByOthers.push_back("BUN.DAT");
+    ScriptedConsole console("y\n");
     EXPECT_EQ(makeDictionary(fs, console), 1);
-    EXPECT_EQ(console.text, "FILE write error\n");
-    EXPECT_EQ(fs.files["BUN.DAT"].size(), 2u * 68 + 10);
-    EXPECT_FALSE(fs.exists("MATRIX.DAT"));
+    EXPECT_EQ(console.text, "FILE open error (the dictionary is in use)\n");
+    EXPECT_EQ(console.keysRead, 0);
+    EXPECT_EQ(fs.files["BUN.DAT"], "in use");
+    EXPECT_EQ(fs.files.size(), indexPresent ? 2u : 1u);
+    EXPECT_EQ(fs.openHandleCount(), 0);
   }
-  {
-    MemoryFileSystem fs;
-    fs.failWriteNumber = 8 + 5; // the fifth word entry falls short
-    fs.shortWriteBytes = 0;
-    ScriptedConsole console;
-    EXPECT_EQ(makeDictionary(fs, console), 1);
-    EXPECT_EQ(console.text, "FILE write error\n");
-    EXPECT_EQ(fs.files["BUN.DAT"].size(), 544u);
-    EXPECT_EQ(fs.files["MATRIX.DAT"].size(), 4u * 46);
-  }
+}
+
+// A short write with no old pair: nothing is created at all.
+TEST(SeedDictionary, FailureInAnEmptyFolderCreatesNothing) {
+  MemoryFileSystem fs;
+  fs.failWriteNumber = 8 + 1;
+  ScriptedConsole console;
+  EXPECT_EQ(makeDictionary(fs, console), 1);
+  EXPECT_EQ(console.text, "FILE write error\n");
+  EXPECT_TRUE(fs.files.empty());
 }
 
 } // namespace

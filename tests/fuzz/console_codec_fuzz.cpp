@@ -1,0 +1,217 @@
+// The console converters on arbitrary bytes.
+//
+// KeyDecoder, fed every input byte:
+//  1. it gives 0 to 2 bytes; an ASCII byte always comes out as itself, alone;
+//  2. for a UTF-8 terminal what comes out are whole Shift-JIS pieces: one byte that is no
+//     lead byte, or a lead byte and a trail byte; for a Shift-JIS terminal each byte
+//     comes out unchanged.
+// ScreenEncoder, fed the input in chunks (a header byte gives each chunk's length and
+// whether a flush or the end of the run follows):
+//  3. every result fits in encodedCapacity: an encoder writing into a heap buffer of
+//     exactly that size gives the same bytes as one with ample room;
+//  4. no control byte comes out but \b and the CR LF that stands for each line feed;
+//  5. for a Shift-JIS terminal the bytes pass, a control byte other than \b and \n
+//     becoming one mark;
+//  6. for a UTF-8 terminal every result is whole UTF-8 characters, each printable in one
+//     or two columns, and the columns add up: after a flush or the end of a run the
+//     output has advanced exactly one column per byte given (a backspace one column
+//     back, a line feed none); between them it may lag by one column (a held lead).
+
+#include <algorithm>
+#include <clocale>
+#include <cstddef>
+#include <cstdint>
+#include <cwchar>
+#include <locale.h>
+#include <memory>
+#include <string>
+
+#include "platform/console_codec.h"
+#include "tests/fuzz/fuzz_checks.h"
+
+namespace {
+
+bool isControl(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
+
+locale_t utf8Locale() {
+  static const locale_t locale =
+      ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  return locale;
+}
+
+// The columns of one result for a UTF-8 terminal, or a failed check.
+long utf8Columns(const std::string& out) {
+  const locale_t locale = utf8Locale();
+  FUZZ_CHECK(locale != static_cast<locale_t>(nullptr));
+  const locale_t previous = ::uselocale(locale);
+  long columns = 0;
+  std::mbstate_t state{};
+  std::size_t at = 0;
+  while (at < out.size()) {
+    const auto byte = static_cast<unsigned char>(out[at]);
+    if (byte == '\b') {
+      --columns;
+      ++at;
+      continue;
+    }
+    if (byte == '\r' || byte == '\n') {
+      ++at;
+      continue;
+    }
+    wchar_t character = 0;
+    const std::size_t length = std::mbrtowc(&character, out.data() + at, out.size() - at, &state);
+    FUZZ_CHECK(length != static_cast<std::size_t>(-1) && length != static_cast<std::size_t>(-2));
+    FUZZ_CHECK(length != 0);
+    const int width = ::wcwidth(character);
+    FUZZ_CHECK(width == 1 || width == 2);
+    columns += width;
+    at += length;
+  }
+  ::uselocale(previous);
+  return columns;
+}
+
+void checkControlBytes(const std::string& out) {
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(out[i]);
+    if (!isControl(byte)) continue;
+    FUZZ_CHECK(byte == '\b' || byte == '\r' || byte == '\n');
+    if (byte == '\r') FUZZ_CHECK(i + 1 < out.size() && out[i + 1] == '\n');
+    if (byte == '\n') FUZZ_CHECK(i > 0 && out[i - 1] == '\r');
+  }
+}
+
+void checkKeys(TerminalEncoding encoding, const std::uint8_t* data, std::size_t size) {
+  KeyDecoder decoder(encoding);
+  for (std::size_t i = 0; i < size; ++i) {
+    unsigned char out[4] = {};
+    const int count = decoder.feed(data[i], out);
+    FUZZ_CHECK(count >= 0 && count <= 2);
+    if (data[i] < 0x80) FUZZ_CHECK(count == 1 && out[0] == data[i]);
+    if (encoding == TerminalEncoding::shiftJis) {
+      FUZZ_CHECK(count == 1 && out[0] == data[i]);
+    } else if (count == 1) {
+      FUZZ_CHECK(!ByteClass::isSjisLead(out[0]));
+    } else if (count == 2) {
+      FUZZ_CHECK(ByteClass::isSjisLead(out[0]) && ByteClass::isSjisTrail(out[1]));
+    }
+  }
+  decoder.reset();
+  unsigned char out[4] = {};
+  FUZZ_CHECK(decoder.feed('a', out) == 1 && out[0] == 'a');
+}
+
+// Two encoders side by side: one with exactly encodedCapacity, one with ample room.
+class EncoderPair {
+public:
+  explicit EncoderPair(TerminalEncoding encoding) : exact_(encoding), ample_(encoding) {}
+
+  std::string encode(const char* bytes, int count) {
+    return run(count, [&](ScreenEncoder& encoder, char* out, int capacity) {
+      return encoder.encode(bytes, count, out, capacity);
+    });
+  }
+  std::string flush() {
+    return run(0, [](ScreenEncoder& encoder, char* out, int capacity) {
+      return encoder.flush(out, capacity);
+    });
+  }
+  std::string endRun() {
+    return run(0, [](ScreenEncoder& encoder, char* out, int capacity) {
+      return encoder.endRun(out, capacity);
+    });
+  }
+
+private:
+  template <typename Step> std::string run(int count, Step step) {
+    const int capacity = ScreenEncoder::encodedCapacity(count);
+    std::unique_ptr<char[]> exact(new char[static_cast<std::size_t>(capacity)]);
+    const int exactCount = step(exact_, exact.get(), capacity);
+    const int ampleCapacity = 8 * capacity + 64;
+    std::unique_ptr<char[]> ample(new char[static_cast<std::size_t>(ampleCapacity)]);
+    const int ampleCount = step(ample_, ample.get(), ampleCapacity);
+    FUZZ_CHECK(ampleCount >= 0 && ampleCount <= capacity);
+    FUZZ_CHECK(exactCount == ampleCount);
+    const std::string result(ample.get(), static_cast<std::size_t>(ampleCount));
+    FUZZ_CHECK(result == std::string(exact.get(), static_cast<std::size_t>(exactCount)));
+    return result;
+  }
+
+  ScreenEncoder exact_;
+  ScreenEncoder ample_;
+};
+
+// What a Shift-JIS terminal receives for `bytes`.
+std::string passedThrough(const char* bytes, int count) {
+  std::string expected;
+  for (int i = 0; i < count; ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (byte == '\n') {
+      expected += "\r\n";
+    } else if (byte == '\b' || !isControl(byte)) {
+      expected += bytes[i];
+    } else {
+      expected += kHiddenByteMark;
+    }
+  }
+  return expected;
+}
+
+// The columns the bytes take: one each, a backspace one back, a line feed none.
+long givenColumns(const char* bytes, int count) {
+  long columns = 0;
+  for (int i = 0; i < count; ++i) {
+    if (bytes[i] == '\b') {
+      --columns;
+    } else if (bytes[i] != '\n') {
+      ++columns;
+    }
+  }
+  return columns;
+}
+
+void checkScreen(TerminalEncoding encoding, const std::uint8_t* data, std::size_t size) {
+  const bool utf8 = encoding == TerminalEncoding::utf8;
+  EncoderPair encoders(encoding);
+  long given = 0;
+  long shown = 0;
+  std::size_t at = 0;
+  while (at < size) {
+    const std::uint8_t header = data[at++];
+    const int count = static_cast<int>(std::min<std::size_t>(header & 0x1F, size - at));
+    const char* bytes = reinterpret_cast<const char*>(data + at);
+    at += static_cast<std::size_t>(count);
+
+    std::string out = encoders.encode(bytes, count);
+    checkControlBytes(out);
+    if (!utf8) FUZZ_CHECK(out == passedThrough(bytes, count));
+    given += givenColumns(bytes, count);
+    if (utf8) shown += utf8Columns(out);
+
+    const int after = header >> 5; // 0-3: nothing; 4-5: flush; 6-7: end of the run
+    if (after < 4) {
+      if (utf8) FUZZ_CHECK(given - shown == 0 || given - shown == 1);
+      continue;
+    }
+    out = after < 6 ? encoders.flush() : encoders.endRun();
+    checkControlBytes(out);
+    if (!utf8) FUZZ_CHECK(out.empty());
+    if (utf8) {
+      shown += utf8Columns(out);
+      FUZZ_CHECK(given == shown);
+    }
+  }
+  const std::string out = encoders.endRun();
+  if (utf8) FUZZ_CHECK(given == shown + utf8Columns(out));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const TerminalEncoding screen = data[0] & 1 ? TerminalEncoding::shiftJis : TerminalEncoding::utf8;
+  const TerminalEncoding keys = data[0] & 2 ? TerminalEncoding::shiftJis : TerminalEncoding::utf8;
+  checkKeys(keys, data + 1, size - 1);
+  checkScreen(screen, data + 1, size - 1);
+  return 0;
+}

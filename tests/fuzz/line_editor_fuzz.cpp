@@ -1,0 +1,139 @@
+// editLine on arbitrary key streams, line after line until the keys run out. The buffer
+// has exactly limit + 1 bytes, so a write past it is a sanitizer report.
+//
+// The console rebuilds the line from the echo alone: a one-byte write adds that byte,
+// "\b \b" takes the last one away. Checked:
+//  1. every write is one echoed byte or "\b \b"; nothing is erased from an empty line and
+//     the echoed line never holds more than `limit` bytes; no NUL is ever echoed;
+//  2. per key: Backspace erases nothing (only on an empty line), one byte, or two when
+//     they are a lead and a trail byte; any other key adds at most one byte, itself; a
+//     lead byte that would take the last place adds nothing, and the key after it is
+//     dropped unseen (it was that character's second byte);
+//  3. the result is 0 to limit, the text has no NUL before it and a NUL at it, and it is
+//     the echoed line, less at most one lead byte at its end (a character cut off by
+//     Enter).
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/console.h"
+#include "talk/line_editor.h"
+#include "tests/fuzz/fuzz_checks.h"
+
+namespace {
+
+constexpr int kBackspace = 0x08;
+constexpr int kLineLimit = 68;
+
+class EchoConsole : public Console {
+public:
+  EchoConsole(const std::uint8_t* keys, std::size_t count, int limit)
+      : keys_(keys), count_(count), limit_(limit) {}
+
+  bool keysLeft() const { return position_ < count_; }
+  const std::string& echoed() const { return line_; }
+  void startLine() {
+    line_.clear();
+    lastKey_ = kEndOfInput;
+    swallowed_ = false;
+  }
+
+  int readKey() override {
+    checkLastKey();
+    sizeBefore_ = line_.size();
+    lineBefore_ = line_;
+    pushes_ = 0;
+    pops_ = 0;
+    lastKey_ = position_ < count_ ? keys_[position_++] : kEndOfInput;
+    return lastKey_;
+  }
+
+  void writeText(const char* bytes, int count) override {
+    if (count == 3 && std::memcmp(bytes, "\b \b", 3) == 0) {
+      FUZZ_CHECK(!line_.empty());
+      line_.pop_back();
+      ++pops_;
+      return;
+    }
+    FUZZ_CHECK(count == 1);
+    FUZZ_CHECK(bytes[0] != '\0');
+    line_ += bytes[0];
+    ++pushes_;
+    FUZZ_CHECK(static_cast<int>(line_.size()) <= limit_);
+  }
+
+  void writeControl(const char*) override { FUZZ_CHECK(!"editLine moves no cursor"); }
+
+  // What the key before this one did to the line.
+  void checkLastKey() {
+    if (lastKey_ == kEndOfInput) return;
+    if (swallowed_) {
+      // The second byte of a character that did not fit: dropped unseen.
+      FUZZ_CHECK(pushes_ == 0 && pops_ == 0);
+      swallowed_ = false;
+      return;
+    }
+    if (ByteClass::isSjisLead(static_cast<unsigned char>(lastKey_)) &&
+        static_cast<int>(sizeBefore_) == limit_ - 1) {
+      FUZZ_CHECK(pushes_ == 0 && pops_ == 0);
+      swallowed_ = true;
+      return;
+    }
+    if (lastKey_ == kBackspace) {
+      FUZZ_CHECK(pushes_ == 0);
+      if (sizeBefore_ == 0) {
+        FUZZ_CHECK(pops_ == 0);
+      } else if (sizeBefore_ >= 2 && isDoubleByte(lineBefore_.c_str(), static_cast<int>(sizeBefore_) - 2)) {
+        FUZZ_CHECK(pops_ == 2);
+      } else {
+        FUZZ_CHECK(pops_ == 1);
+      }
+      return;
+    }
+    FUZZ_CHECK(pops_ == 0 && pushes_ <= 1);
+    if (pushes_ == 1) FUZZ_CHECK(static_cast<unsigned char>(line_.back()) == lastKey_);
+  }
+
+private:
+  const std::uint8_t* keys_;
+  std::size_t count_;
+  std::size_t position_ = 0;
+  int limit_;
+  std::string line_;
+  std::string lineBefore_;
+  std::size_t sizeBefore_ = 0;
+  int lastKey_ = kEndOfInput;
+  int pushes_ = 0;
+  int pops_ = 0;
+  bool swallowed_ = false;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  // Mostly the real limit; sometimes a smaller one, where the edge is easy to reach.
+  const int limit = data[0] < 0x80 ? kLineLimit : 1 + data[0] % kLineLimit;
+  EchoConsole console(data + 1, size - 1, limit);
+  std::unique_ptr<char[]> buffer(new char[static_cast<std::size_t>(limit) + 1]);
+  do {
+    console.startLine();
+    const int count = editLine(console, buffer.get(), limit);
+    console.checkLastKey(); // the Enter (or the end) that ended the line changed nothing
+    FUZZ_CHECK(count >= 0 && count <= limit);
+    FUZZ_CHECK(buffer[count] == '\0');
+    FUZZ_CHECK(static_cast<int>(std::strlen(buffer.get())) == count);
+    const std::string& echoed = console.echoed();
+    const std::string text(buffer.get(), static_cast<std::size_t>(count));
+    if (echoed.size() == text.size() + 1) {
+      FUZZ_CHECK(ByteClass::isSjisLead(echoed.back()));
+      FUZZ_CHECK(echoed.compare(0, text.size(), text) == 0);
+    } else {
+      FUZZ_CHECK(echoed == text);
+    }
+  } while (console.keysLeft());
+  return 0;
+}
