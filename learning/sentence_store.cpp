@@ -2,16 +2,30 @@
 
 #include "learning/learning_files.h"
 #include "learning/record_formats.h"
+#include "learning/record_stream.h"
 #include "platform/file_system.h"
 #include "text/sjis_text.h"
 
 namespace {
+
+ScanBuffer sentenceBuffer;
 
 // The record as it goes to disk: the text up to its NUL, then zeros. Whatever the
 // caller's buffer holds after the terminator (the line editor can leave a byte there)
 // never reaches the file.
 void buildRecord(const char* sentence, int length, char (&record)[kSentenceRecordSize]) {
   for (int i = 0; i < kSentenceRecordSize; ++i) record[i] = i < length ? sentence[i] : '\0';
+}
+
+// One being a prefix of the other counts as the same sentence; an empty stored text is a
+// prefix of everything. Walks only as far as the two agree, so most records are told
+// apart by their first byte. `length` is at most 68, so the walk never leaves the record.
+bool sameSentence(const unsigned char* stored, const char* sentence, int length) {
+  for (int i = 0; i < length; ++i) {
+    if (stored[i] == 0) return true; // the stored text ended first
+    if (stored[i] != static_cast<unsigned char>(sentence[i])) return false;
+  }
+  return true; // the sentence ended first, or both at once
 }
 
 } // namespace
@@ -21,26 +35,28 @@ int storeSentence(LearningFiles& files, const char* sentence) {
   const int handle = files.sentenceFile;
   const int length = SjisText::length(sentence, kSentenceRecordSize);
 
-  SentenceRecord stored;
+  RecordScan scan(fileSystem, handle, kSentenceRecordSize, sentenceBuffer);
   int number = 1;
-  fileSystem.seek(handle, 0, SeekOrigin::start);
-  // One read per record; records past the 40000th are never compared.
-  while (fileSystem.read(handle, stored.text, kSentenceRecordSize) == kSentenceRecordSize &&
-         number <= kMaxSentences) {
-    stored.text[kSentenceRecordSize] = '\0';
-    const int storedLength = SjisText::length(stored.text, kSentenceRecordSize);
-    // One being a prefix of the other counts as the same sentence; an empty stored
-    // text is a prefix of everything.
-    const int common = storedLength < length ? storedLength : length;
-    if (SjisText::sameBytes(stored.text, sentence, common)) return number;
+  // Records past the 40000th are never compared.
+  while (number <= kMaxSentences) {
+    const unsigned char* stored = scan.next();
+    if (stored == nullptr) break;
+    if (sameSentence(stored, sentence, length)) return number;
     ++number;
   }
   if (number > kMaxSentences) return 0;
 
+  // The scan must have stopped at the last whole record. A read that failed on the way
+  // stops it early, and writing there would overwrite a stored sentence: that is
+  // reported as a failed write instead, with nothing written.
+  const std::int32_t size = fileSystem.seek(handle, 0, SeekOrigin::end);
+  if (size < 0 || size / kSentenceRecordSize != number - 1) return -1;
+
   char record[kSentenceRecordSize];
   buildRecord(sentence, length, record);
-  // Where the scan stopped: the record's place then always matches its number.
-  fileSystem.seek(handle, (number - 1) * kSentenceRecordSize, SeekOrigin::start);
-  const int written = fileSystem.write(handle, record, kSentenceRecordSize);
+  // Where the scan stopped: the record's place then always matches its number, and an
+  // incomplete record at the end is written over.
+  const int written =
+      fileSystem.writeAt(handle, record, kSentenceRecordSize, (number - 1) * kSentenceRecordSize);
   return written == kSentenceRecordSize ? number : -1;
 }

@@ -34,12 +34,19 @@ public:
     return fd;
   }
 
+  // As for writes: a record comes in whole or the read is short at the end of the file
+  // (or at a failure after some bytes), never short only because the system paused.
   int read(int handle, void* buffer, int count) override {
-    ssize_t n;
-    do {
-      n = ::read(handle, buffer, static_cast<size_t>(count));
-    } while (n < 0 && errno == EINTR);
-    return static_cast<int>(n);
+    char* bytes = static_cast<char*>(buffer);
+    int done = 0;
+    while (done < count) {
+      const ssize_t n = ::read(handle, bytes + done, static_cast<size_t>(count - done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && done == 0) return -1;
+      if (n <= 0) break;
+      done += static_cast<int>(n);
+    }
+    return done;
   }
 
   // A record is written whole or reported short: a partial transfer is continued
@@ -76,11 +83,17 @@ public:
   void close(int handle) override { ::close(handle); }
 
   int readAt(int handle, void* buffer, int count, std::int32_t offset) override {
-    ssize_t n;
-    do {
-      n = ::pread(handle, buffer, static_cast<size_t>(count), offset);
-    } while (n < 0 && errno == EINTR);
-    return static_cast<int>(n);
+    char* bytes = static_cast<char*>(buffer);
+    int done = 0;
+    while (done < count) {
+      const ssize_t n =
+          ::pread(handle, bytes + done, static_cast<size_t>(count - done), offset + done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && done == 0) return -1;
+      if (n <= 0) break;
+      done += static_cast<int>(n);
+    }
+    return done;
   }
 
   int writeAt(int handle, const void* buffer, int count, std::int32_t offset) override {

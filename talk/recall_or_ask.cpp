@@ -108,7 +108,12 @@ int appendEntry(ConversationState& state, FileSystem& fileSystem, std::uint16_t 
   unsigned char bytes[kWordEntrySize];
   encodeWordEntry(entry, bytes);
   const int handle = state.files.indexFile;
-  if (fileSystem.seek(handle, 0, SeekOrigin::end) < 0) return -1;
+  const std::int32_t size = fileSystem.seek(handle, 0, SeekOrigin::end);
+  if (size < 0) return -1;
+  // After the last whole entry: when the start-up cut could not remove a torn tail, the
+  // new entry goes over it instead of behind it, where the next start would cut it up.
+  const std::int32_t end = size / kWordEntrySize * kWordEntrySize;
+  if (end != size) fileSystem.seek(handle, end, SeekOrigin::start);
   return fileSystem.write(handle, bytes, kWordEntrySize);
 }
 

@@ -1,0 +1,676 @@
+/* A preloaded library that sits between the programs and the C library and breaks the
+ * operations on the learning files on purpose.
+ *
+ * Only files whose base name is BUN.DAT, MATRIX.DAT, BUN.TMP or MATRIX.TMP are watched;
+ * every other file and the console pass through untouched. The descriptors opened on
+ * those names are followed through dup, dup2, dup3, fcntl(F_DUPFD) and close.
+ *
+ * KOTOBA_FAULT      comma-separated faults "kind:n:mode": the n-th operation of that kind
+ *                   (1-based, counted over all watched files) misbehaves.
+ *   kinds  open read pread write pwrite lseek ftruncate fsync rename unlink flock
+ *   modes  eio      fails with EIO, nothing is done
+ *          enospc   fails with ENOSPC, and so does every later write (a full disk)
+ *          short    transfers half of the bytes; every later write fails with ENOSPC
+ *          part     transfers half of the bytes; later calls work, so a retry completes
+ *          kill     the process is killed with SIGKILL; a write first transfers half
+ *          killafter  the operation is done, then the process is killed
+ * KOTOBA_FAULT_LOG  a file to which one line per watched operation is appended:
+ *                   "seq kind n file fd offset count result errno data" with the bytes of
+ *                   every transfer that changed a file in hex (data "-" otherwise); for
+ *                   open the count is the flags, for rename the file is "FROM>TO".
+ * KOTOBA_FAULT_TIME seconds that time() reports, so that every "random" pick of a run is
+ *                   the same in every run.
+ */
+#define _GNU_SOURCE
+/* Fortified headers would wrap open and read in inline functions of the same names. */
+#undef _FORTIFY_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <time.h>
+#include <unistd.h>
+
+enum Kind { kOpen, kRead, kPread, kWrite, kPwrite, kLseek, kFtruncate, kFsync, kRename,
+            kUnlink, kFlock, kKindCount };
+static const char* const kKindNames[kKindCount] = {"open",  "read",      "pread", "write",
+                                                   "pwrite", "lseek",    "ftruncate", "fsync",
+                                                   "rename", "unlink",   "flock"};
+
+enum Mode { kNone, kEio, kEnospc, kShort, kPart, kKill, kKillAfter };
+
+#define kMaxFaults 16
+#define kMaxFds 4096
+
+struct Fault {
+  int kind;
+  unsigned long number;
+  int mode;
+};
+
+static struct {
+  int ready;
+  struct Fault faults[kMaxFaults];
+  int faultCount;
+  unsigned long counts[kKindCount];
+  unsigned long sequence;
+  int diskFull;
+  int logFd;
+  int fixedTime;
+  time_t fixedSeconds;
+  signed char watched[kMaxFds]; /* 0: not watched, else 1 + index into kWatchedNames */
+} shim;
+
+static const char* const kWatchedNames[] = {"BUN.DAT", "MATRIX.DAT", "BUN.TMP", "MATRIX.TMP"};
+#define kWatchedNameCount ((int)(sizeof kWatchedNames / sizeof kWatchedNames[0]))
+
+/* The next definitions of the functions we stand in for. */
+static int (*real_open)(const char*, int, ...);
+static int (*real_open64)(const char*, int, ...);
+static int (*real_openat)(int, const char*, int, ...);
+static int (*real_openat64)(int, const char*, int, ...);
+static int (*real_close)(int);
+static int (*real_dup)(int);
+static int (*real_dup2)(int, int);
+static int (*real_dup3)(int, int, int);
+static int (*real_fcntl)(int, int, ...);
+static ssize_t (*real_read)(int, void*, size_t);
+static ssize_t (*real_write)(int, const void*, size_t);
+static ssize_t (*real_pread)(int, void*, size_t, off_t);
+static ssize_t (*real_pwrite)(int, const void*, size_t, off_t);
+static off_t (*real_lseek)(int, off_t, int);
+static int (*real_ftruncate)(int, off_t);
+static int (*real_fsync)(int);
+static int (*real_fdatasync)(int);
+static int (*real_rename)(const char*, const char*);
+static int (*real_renameat)(int, const char*, int, const char*);
+static int (*real_unlink)(const char*);
+static int (*real_unlinkat)(int, const char*, int);
+static int (*real_flock)(int, int);
+static time_t (*real_time)(time_t*);
+
+/* dlsym gives an object pointer; copying its bytes keeps ISO C quiet about the cast. */
+static void resolve(void* slot, const char* name) {
+  void* symbol = dlsym(RTLD_NEXT, name);
+  memcpy(slot, &symbol, sizeof symbol);
+}
+
+static int parseKind(const char* text, size_t length) {
+  for (int kind = 0; kind < kKindCount; ++kind) {
+    if (strlen(kKindNames[kind]) == length && strncmp(text, kKindNames[kind], length) == 0) {
+      return kind;
+    }
+  }
+  return -1;
+}
+
+static int parseMode(const char* text) {
+  static const char* const names[] = {"", "eio", "enospc", "short", "part", "kill", "killafter"};
+  for (int mode = 1; mode < (int)(sizeof names / sizeof names[0]); ++mode) {
+    if (strcmp(text, names[mode]) == 0) return mode;
+  }
+  return kNone;
+}
+
+static void parseFaults(const char* text) {
+  char buffer[512];
+  snprintf(buffer, sizeof buffer, "%s", text);
+  char* saved = NULL;
+  for (char* item = strtok_r(buffer, ",", &saved); item != NULL && shim.faultCount < kMaxFaults;
+       item = strtok_r(NULL, ",", &saved)) {
+    char* first = strchr(item, ':');
+    if (first == NULL) continue;
+    char* second = strchr(first + 1, ':');
+    if (second == NULL) continue;
+    const int kind = parseKind(item, (size_t)(first - item));
+    const unsigned long number = strtoul(first + 1, NULL, 10);
+    const int mode = parseMode(second + 1);
+    if (kind < 0 || number == 0 || mode == kNone) continue;
+    shim.faults[shim.faultCount].kind = kind;
+    shim.faults[shim.faultCount].number = number;
+    shim.faults[shim.faultCount].mode = mode;
+    ++shim.faultCount;
+  }
+}
+
+static void setUp(void) {
+  if (shim.ready) return;
+  resolve(&real_open, "open");
+  resolve(&real_open64, "open64");
+  resolve(&real_openat, "openat");
+  resolve(&real_openat64, "openat64");
+  resolve(&real_close, "close");
+  resolve(&real_dup, "dup");
+  resolve(&real_dup2, "dup2");
+  resolve(&real_dup3, "dup3");
+  resolve(&real_fcntl, "fcntl");
+  resolve(&real_read, "read");
+  resolve(&real_write, "write");
+  resolve(&real_pread, "pread");
+  resolve(&real_pwrite, "pwrite");
+  resolve(&real_lseek, "lseek");
+  resolve(&real_ftruncate, "ftruncate");
+  resolve(&real_fsync, "fsync");
+  resolve(&real_fdatasync, "fdatasync");
+  resolve(&real_rename, "rename");
+  resolve(&real_renameat, "renameat");
+  resolve(&real_unlink, "unlink");
+  resolve(&real_unlinkat, "unlinkat");
+  resolve(&real_flock, "flock");
+  resolve(&real_time, "time");
+  shim.logFd = -1;
+  shim.ready = 1;
+  const char* faults = getenv("KOTOBA_FAULT");
+  if (faults != NULL) parseFaults(faults);
+  const char* seconds = getenv("KOTOBA_FAULT_TIME");
+  if (seconds != NULL && *seconds != '\0') {
+    shim.fixedTime = 1;
+    shim.fixedSeconds = (time_t)strtoll(seconds, NULL, 10);
+  }
+  const char* log = getenv("KOTOBA_FAULT_LOG");
+  if (log != NULL && *log != '\0') {
+    shim.logFd = real_open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  }
+}
+
+__attribute__((constructor)) static void setUpEarly(void) { setUp(); }
+
+/* The watched name index (1-based) of a path's base name, or 0. */
+static int watchedName(const char* path) {
+  if (path == NULL) return 0;
+  const char* slash = strrchr(path, '/');
+  const char* base = slash == NULL ? path : slash + 1;
+  for (int i = 0; i < kWatchedNameCount; ++i) {
+    if (strcmp(base, kWatchedNames[i]) == 0) return i + 1;
+  }
+  return 0;
+}
+
+static int watchedFd(int fd) { return fd >= 0 && fd < kMaxFds ? shim.watched[fd] : 0; }
+static void watch(int fd, int name) {
+  if (fd >= 0 && fd < kMaxFds) shim.watched[fd] = (signed char)name;
+}
+static const char* fdName(int fd) {
+  const int name = watchedFd(fd);
+  return name == 0 ? "?" : kWatchedNames[name - 1];
+}
+
+/* Counts one operation of `kind` and returns the fault planned for it, if any. */
+static int countOperation(int kind, unsigned long* number) {
+  ++shim.sequence;
+  *number = ++shim.counts[kind];
+  for (int i = 0; i < shim.faultCount; ++i) {
+    if (shim.faults[i].kind == kind && shim.faults[i].number == *number) return shim.faults[i].mode;
+  }
+  return kNone;
+}
+
+static void logBytes(const char* text, size_t length) {
+  while (length > 0) {
+    const ssize_t n = real_write(shim.logFd, text, length);
+    if (n <= 0) return;
+    text += n;
+    length -= (size_t)n;
+  }
+}
+
+static void logOperation(int kind, unsigned long number, const char* file, int fd, long long offset,
+                         long long count, long long result, int error, const void* data,
+                         long long dataLength) {
+  if (shim.logFd < 0) return;
+  char line[512];
+  int length = snprintf(line, sizeof line, "%lu %s %lu %s %d %lld %lld %lld %d ", shim.sequence,
+                        kKindNames[kind], number, file, fd, offset, count, result, error);
+  if (length < 0) return;
+  if (length > (int)sizeof line - 1) length = (int)sizeof line - 1;
+  logBytes(line, (size_t)length);
+  if (data == NULL || dataLength <= 0) {
+    logBytes("-\n", 2);
+    return;
+  }
+  static const char digits[] = "0123456789abcdef";
+  const unsigned char* bytes = (const unsigned char*)data;
+  char hex[512];
+  long long done = 0;
+  while (done < dataLength) {
+    int used = 0;
+    while (done < dataLength && used < (int)sizeof hex - 1) {
+      hex[used++] = digits[bytes[done] >> 4];
+      hex[used++] = digits[bytes[done] & 15];
+      ++done;
+    }
+    logBytes(hex, (size_t)used);
+  }
+  logBytes("\n", 1);
+}
+
+static void killNow(void) {
+  kill(getpid(), SIGKILL);
+  for (;;) pause();
+}
+
+/* What a fault does before the operation: 1 when the operation must fail with errno set. */
+static int failsBefore(int mode) {
+  if (mode == kEio) {
+    errno = EIO;
+    return 1;
+  }
+  if (mode == kEnospc) {
+    errno = ENOSPC;
+    return 1;
+  }
+  if (mode == kKill) killNow();
+  return 0;
+}
+
+static int openWatched(int fd, const char* path, int flags, mode_t mode, int name,
+                       int (*realCall)(int, const char*, int, ...)) {
+  unsigned long number;
+  const int fault = countOperation(kOpen, &number);
+  int result;
+  int error = 0;
+  if (failsBefore(fault)) {
+    result = -1;
+    error = errno;
+  } else {
+    result = fd == AT_FDCWD && realCall == NULL ? real_open(path, flags, mode)
+                                                : realCall(fd, path, flags, mode);
+    error = result < 0 ? errno : 0;
+    if (result >= 0) watch(result, name);
+  }
+  logOperation(kOpen, number, kWatchedNames[name - 1], result, 0, flags, result, error, NULL, 0);
+  if (fault == kKillAfter) killNow();
+  errno = error;
+  return result;
+}
+
+static mode_t modeArgument(int flags, va_list arguments) {
+  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+    return (mode_t)va_arg(arguments, int);
+  }
+  return 0;
+}
+
+int open(const char* path, int flags, ...) {
+  setUp();
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = modeArgument(flags, arguments);
+  va_end(arguments);
+  const int name = watchedName(path);
+  if (name == 0) return real_open(path, flags, mode);
+  return openWatched(AT_FDCWD, path, flags, mode, name, NULL);
+}
+
+int open64(const char* path, int flags, ...) {
+  setUp();
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = modeArgument(flags, arguments);
+  va_end(arguments);
+  const int name = watchedName(path);
+  if (name == 0) return real_open64(path, flags, mode);
+  return openWatched(AT_FDCWD, path, flags, mode, name, NULL);
+}
+
+int openat(int directory, const char* path, int flags, ...) {
+  setUp();
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = modeArgument(flags, arguments);
+  va_end(arguments);
+  const int name = watchedName(path);
+  if (name == 0) return real_openat(directory, path, flags, mode);
+  return openWatched(directory, path, flags, mode, name, real_openat);
+}
+
+int openat64(int directory, const char* path, int flags, ...) {
+  setUp();
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = modeArgument(flags, arguments);
+  va_end(arguments);
+  const int name = watchedName(path);
+  if (name == 0) return real_openat64(directory, path, flags, mode);
+  return openWatched(directory, path, flags, mode, name, real_openat64);
+}
+
+/* The fortified forms that some builds call instead. */
+int __open_2(const char* path, int flags) { return open(path, flags); }
+int __open64_2(const char* path, int flags) { return open64(path, flags); }
+
+int close(int fd) {
+  setUp();
+  const int result = real_close(fd);
+  if (result == 0 || errno != EBADF) watch(fd, 0);
+  return result;
+}
+
+int dup(int fd) {
+  setUp();
+  const int result = real_dup(fd);
+  if (result >= 0) watch(result, watchedFd(fd));
+  return result;
+}
+
+int dup2(int fd, int target) {
+  setUp();
+  const int result = real_dup2(fd, target);
+  if (result >= 0) watch(result, watchedFd(fd));
+  return result;
+}
+
+int dup3(int fd, int target, int flags) {
+  setUp();
+  const int result = real_dup3(fd, target, flags);
+  if (result >= 0) watch(result, watchedFd(fd));
+  return result;
+}
+
+static int fcntlCall(int fd, int command, va_list arguments) {
+  /* Every command takes either nothing, an int or a pointer: a long carries each. */
+  const long argument = va_arg(arguments, long);
+  const int result = real_fcntl(fd, command, argument);
+  if ((command == F_DUPFD || command == F_DUPFD_CLOEXEC) && result >= 0) {
+    watch(result, watchedFd(fd));
+  }
+  return result;
+}
+
+int fcntl(int fd, int command, ...) {
+  setUp();
+  va_list arguments;
+  va_start(arguments, command);
+  const int result = fcntlCall(fd, command, arguments);
+  va_end(arguments);
+  return result;
+}
+
+int fcntl64(int fd, int command, ...) {
+  setUp();
+  va_list arguments;
+  va_start(arguments, command);
+  const int result = fcntlCall(fd, command, arguments);
+  va_end(arguments);
+  return result;
+}
+
+/* The bytes a faulted transfer moves: half of them for short, part and a killing write. */
+static size_t faultedCount(int mode, size_t count) {
+  return mode == kShort || mode == kPart || mode == kKill ? count / 2 : count;
+}
+
+static ssize_t readWatched(int kind, int fd, void* buffer, size_t count, off_t offset) {
+  unsigned long number;
+  const int fault = countOperation(kind, &number);
+  const long long position = kind == kRead ? (long long)real_lseek(fd, 0, SEEK_CUR) : offset;
+  ssize_t result;
+  int error = 0;
+  if (fault != kKill && failsBefore(fault)) {
+    result = -1;
+    error = errno;
+  } else {
+    if (fault == kKill) killNow();
+    const size_t moved = faultedCount(fault, count);
+    result = kind == kRead ? real_read(fd, buffer, moved) : real_pread(fd, buffer, moved, offset);
+    error = result < 0 ? errno : 0;
+  }
+  logOperation(kind, number, fdName(fd), fd, position, (long long)count, result, error, NULL, 0);
+  if (fault == kKillAfter) killNow();
+  errno = error;
+  return result;
+}
+
+static ssize_t writeWatched(int kind, int fd, const void* buffer, size_t count, off_t offset) {
+  unsigned long number;
+  const int fault = countOperation(kind, &number);
+  const long long position = kind == kWrite ? (long long)real_lseek(fd, 0, SEEK_CUR) : offset;
+  ssize_t result;
+  int error = 0;
+  if (shim.diskFull && fault == kNone) {
+    result = -1;
+    error = ENOSPC;
+  } else if (fault != kKill && failsBefore(fault)) {
+    result = -1;
+    error = errno;
+    if (fault == kEnospc) shim.diskFull = 1;
+  } else {
+    const size_t moved = faultedCount(fault, count);
+    result = kind == kWrite ? real_write(fd, buffer, moved)
+                            : real_pwrite(fd, buffer, moved, offset);
+    error = result < 0 ? errno : 0;
+    if (fault == kShort) shim.diskFull = 1;
+  }
+  logOperation(kind, number, fdName(fd), fd, position, (long long)count, result, error, buffer,
+               result > 0 ? result : 0);
+  if (fault == kKill || fault == kKillAfter) killNow();
+  errno = error;
+  return result;
+}
+
+ssize_t read(int fd, void* buffer, size_t count) {
+  setUp();
+  if (!watchedFd(fd)) return real_read(fd, buffer, count);
+  return readWatched(kRead, fd, buffer, count, 0);
+}
+
+ssize_t __read_chk(int fd, void* buffer, size_t count, size_t size) {
+  (void)size;
+  return read(fd, buffer, count);
+}
+
+ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
+  setUp();
+  if (!watchedFd(fd)) return real_pread(fd, buffer, count, offset);
+  return readWatched(kPread, fd, buffer, count, offset);
+}
+
+ssize_t pread64(int fd, void* buffer, size_t count, off_t offset) {
+  return pread(fd, buffer, count, offset);
+}
+
+ssize_t __pread_chk(int fd, void* buffer, size_t count, off_t offset, size_t size) {
+  (void)size;
+  return pread(fd, buffer, count, offset);
+}
+
+ssize_t __pread64_chk(int fd, void* buffer, size_t count, off_t offset, size_t size) {
+  (void)size;
+  return pread(fd, buffer, count, offset);
+}
+
+ssize_t write(int fd, const void* buffer, size_t count) {
+  setUp();
+  if (!watchedFd(fd)) return real_write(fd, buffer, count);
+  return writeWatched(kWrite, fd, buffer, count, 0);
+}
+
+ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
+  setUp();
+  if (!watchedFd(fd)) return real_pwrite(fd, buffer, count, offset);
+  return writeWatched(kPwrite, fd, buffer, count, offset);
+}
+
+ssize_t pwrite64(int fd, const void* buffer, size_t count, off_t offset) {
+  return pwrite(fd, buffer, count, offset);
+}
+
+off_t lseek(int fd, off_t offset, int whence) {
+  setUp();
+  if (!watchedFd(fd)) return real_lseek(fd, offset, whence);
+  unsigned long number;
+  const int fault = countOperation(kLseek, &number);
+  off_t result;
+  int error = 0;
+  if (failsBefore(fault)) {
+    result = -1;
+    error = errno;
+  } else {
+    result = real_lseek(fd, offset, whence);
+    error = result < 0 ? errno : 0;
+  }
+  logOperation(kLseek, number, fdName(fd), fd, (long long)offset, whence, (long long)result, error,
+               NULL, 0);
+  if (fault == kKillAfter) killNow();
+  errno = error;
+  return result;
+}
+
+off_t lseek64(int fd, off_t offset, int whence) { return lseek(fd, offset, whence); }
+
+int ftruncate(int fd, off_t length) {
+  setUp();
+  if (!watchedFd(fd)) return real_ftruncate(fd, length);
+  unsigned long number;
+  const int fault = countOperation(kFtruncate, &number);
+  int result;
+  int error = 0;
+  if (failsBefore(fault)) {
+    result = -1;
+    error = errno;
+  } else {
+    result = real_ftruncate(fd, length);
+    error = result < 0 ? errno : 0;
+  }
+  logOperation(kFtruncate, number, fdName(fd), fd, (long long)length, 0, result, error, NULL, 0);
+  if (fault == kKillAfter) killNow();
+  errno = error;
+  return result;
+}
+
+int ftruncate64(int fd, off_t length) { return ftruncate(fd, length); }
+
+static int syncWatched(int fd, int (*realCall)(int)) {
+  unsigned long number;
+  const int fault = countOperation(kFsync, &number);
+  int result;
+  int error = 0;
+  if (failsBefore(fault)) {
+    result = -1;
+    error = errno;
+  } else {
+    result = realCall(fd);
+    error = result < 0 ? errno : 0;
+  }
+  logOperation(kFsync, number, fdName(fd), fd, 0, 0, result, error, NULL, 0);
+  if (fault == kKillAfter) killNow();
+  errno = error;
+  return result;
+}
+
+int fsync(int fd) {
+  setUp();
+  if (!watchedFd(fd)) return real_fsync(fd);
+  return syncWatched(fd, real_fsync);
+}
+
+int fdatasync(int fd) {
+  setUp();
+  if (!watchedFd(fd)) return real_fdatasync(fd);
+  return syncWatched(fd, real_fdatasync);
+}
+
+int flock(int fd, int operation) {
+  setUp();
+  if (!watchedFd(fd)) return real_flock(fd, operation);
+  unsigned long number;
+  const int fault = countOperation(kFlock, &number);
+  int result;
+  int error = 0;
+  if (failsBefore(fault)) {
+    result = -1;
+    error = errno;
+  } else {
+    result = real_flock(fd, operation);
+    error = result < 0 ? errno : 0;
+  }
+  logOperation(kFlock, number, fdName(fd), fd, 0, operation, result, error, NULL, 0);
+  if (fault == kKillAfter) killNow();
+  errno = error;
+  return result;
+}
+
+static int renameWatched(int fromDirectory, const char* from, int toDirectory, const char* to) {
+  unsigned long number;
+  const int fault = countOperation(kRename, &number);
+  int result;
+  int error = 0;
+  if (failsBefore(fault)) {
+    result = -1;
+    error = errno;
+  } else {
+    result = fromDirectory == AT_FDCWD && toDirectory == AT_FDCWD
+                 ? real_rename(from, to)
+                 : real_renameat(fromDirectory, from, toDirectory, to);
+    error = result < 0 ? errno : 0;
+  }
+  const char* fromSlash = strrchr(from, '/');
+  const char* toSlash = strrchr(to, '/');
+  char names[160];
+  snprintf(names, sizeof names, "%s>%s", fromSlash == NULL ? from : fromSlash + 1,
+           toSlash == NULL ? to : toSlash + 1);
+  logOperation(kRename, number, names, -1, 0, 0, result, error, NULL, 0);
+  if (fault == kKillAfter) killNow();
+  errno = error;
+  return result;
+}
+
+int rename(const char* from, const char* to) {
+  setUp();
+  if (watchedName(from) == 0 && watchedName(to) == 0) return real_rename(from, to);
+  return renameWatched(AT_FDCWD, from, AT_FDCWD, to);
+}
+
+int renameat(int fromDirectory, const char* from, int toDirectory, const char* to) {
+  setUp();
+  if (watchedName(from) == 0 && watchedName(to) == 0) {
+    return real_renameat(fromDirectory, from, toDirectory, to);
+  }
+  return renameWatched(fromDirectory, from, toDirectory, to);
+}
+
+static int unlinkWatched(int directory, const char* path, int flags) {
+  unsigned long number;
+  const int fault = countOperation(kUnlink, &number);
+  int result;
+  int error = 0;
+  if (failsBefore(fault)) {
+    result = -1;
+    error = errno;
+  } else {
+    result = directory == AT_FDCWD && flags == 0 ? real_unlink(path)
+                                                 : real_unlinkat(directory, path, flags);
+    error = result < 0 ? errno : 0;
+  }
+  logOperation(kUnlink, number, kWatchedNames[watchedName(path) - 1], -1, 0, 0, result, error,
+               NULL, 0);
+  if (fault == kKillAfter) killNow();
+  errno = error;
+  return result;
+}
+
+int unlink(const char* path) {
+  setUp();
+  if (watchedName(path) == 0) return real_unlink(path);
+  return unlinkWatched(AT_FDCWD, path, 0);
+}
+
+int unlinkat(int directory, const char* path, int flags) {
+  setUp();
+  if (watchedName(path) == 0) return real_unlinkat(directory, path, flags);
+  return unlinkWatched(directory, path, flags);
+}
+
+time_t time(time_t* result) {
+  setUp();
+  if (!shim.fixedTime) return real_time(result);
+  if (result != NULL) *result = shim.fixedSeconds;
+  return shim.fixedSeconds;
+}

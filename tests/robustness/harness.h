@@ -1,0 +1,84 @@
+#pragma once
+// Running the real programs for the robustness tests: in a directory of their own, with a
+// piped conversation on standard input, the fault library preloaded, and the clock frozen,
+// so that two runs with the same input make exactly the same file operations.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace robustness {
+
+// The sanitizer build runs every program several times slower; the tests shrink there.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitizedBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kSanitizedBuild = true;
+#else
+inline constexpr bool kSanitizedBuild = false;
+#endif
+#else
+inline constexpr bool kSanitizedBuild = false;
+#endif
+// True in the sanitizer build, or when KOTOBA_SANITIZED is set to anything but 0.
+bool sanitized();
+
+// The frozen time of every run, so every pick is seconds mod n; an even count that most
+// small counts divide, so a recall shows the oldest sentence, not the line just linked.
+inline constexpr std::int64_t kFrozenSeconds = 1700000016;
+
+struct RunOptions {
+  std::string directory;                 // the program's current directory
+  std::string input;                     // everything piped to standard input
+  std::vector<std::string> environment;  // extra NAME=value entries
+  bool preload = true;                   // the fault library and the frozen clock
+  double killAfterSeconds = -1;          // SIGKILL after this long (negative: never)
+  double timeoutSeconds = 120;           // SIGKILL after this long in any case
+};
+
+struct RunResult {
+  int exitStatus = -1; // -1 when a signal ended it
+  int signal = 0;
+  std::string console; // everything written to standard error (UTF-8)
+  long maxRssKiB = 0;
+  double seconds = 0;
+  bool timedOut = false;
+};
+
+RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                     const RunOptions& options);
+
+// The compiled-in paths.
+std::string talkPath();
+std::string seeddictPath();
+std::string exclusionSourcePath();
+
+// A fresh directory under the temporary directory, removed again by the destructor.
+class ScratchDirectory {
+public:
+  explicit ScratchDirectory(const std::string& tag);
+  ~ScratchDirectory();
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+  std::string path_;
+};
+
+std::string readFile(const std::string& path);
+bool fileExists(const std::string& path);
+void writeFile(const std::string& path, const std::string& bytes);
+void removeFile(const std::string& path);
+
+// Shift-JIS (as the tests' narrow literals are) to UTF-8 (as the console speaks), and a
+// UTF-8 literal as bytes.
+std::string utf8FromSjis(const std::string& sjis);
+std::string utf8(const char8_t* text);
+
+double secondsSince(double start);
+double monotonicSeconds();
+
+} // namespace robustness
