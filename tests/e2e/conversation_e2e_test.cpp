@@ -23,6 +23,7 @@
 
 #include "tests/e2e/programs.h"
 #include "tests/e2e/terminal_session.h"
+#include "tests/support/record_bytes.h"
 
 namespace e2e {
 namespace {
@@ -30,34 +31,14 @@ namespace {
 constexpr int kSentenceSize = 68;
 constexpr int kEntrySize = 46;
 constexpr int kWordSize = 22;
-constexpr int kSlots = 10;
 constexpr int kFullSentenceFile = 40000;
 constexpr int kSeedSentences = 8;
 
 std::string timeAt(int second) { return "2026-12-20 15:20:0" + std::to_string(second); }
 
-// Narrow literals are Shift-JIS: records are built from them directly.
-std::string sentenceRecord(std::string_view text) {
-  std::string record(text);
-  record.resize(kSentenceSize, '\0');
-  return record;
-}
-
-std::string wordEntry(std::string_view word, const std::vector<std::uint16_t>& numbers) {
-  std::string entry(word);
-  entry.resize(kWordSize, '\0');
-  for (int slot = 0; slot < kSlots; ++slot) {
-    const std::uint16_t number = slot < static_cast<int>(numbers.size()) ? numbers[slot] : 0;
-    entry += static_cast<char>(number & 0xFF);
-    entry += static_cast<char>(number >> 8);
-  }
-  entry.resize(kEntrySize, '\0');
-  return entry;
-}
-
 // The entry of `word` rewritten in place, or appended when the index has none.
 std::string withEntry(std::string words, std::string_view word, const std::vector<std::uint16_t>& numbers) {
-  const std::string entry = wordEntry(word, numbers);
+  const std::string entry = wordEntryBytes(word, numbers);
   for (size_t at = 0; at + kEntrySize <= words.size(); at += kEntrySize) {
     if (words.compare(at, kWordSize, entry, 0, kWordSize) == 0) {
       words.replace(at, kEntrySize, entry);
@@ -181,7 +162,7 @@ protected:
 
   std::string expectedSentences(const Conversation& conversation) const {
     std::string sentences = seededSentences_;
-    for (const char* text : conversation.sentences) sentences += sentenceRecord(text);
+    for (const char* text : conversation.sentences) sentences += sentenceRecordBytes(text);
     return sentences;
   }
   std::string expectedWords(const Conversation& conversation) const {
@@ -324,7 +305,7 @@ TEST_F(ConversationTest, StoresTheEditedLineWithoutTheErasedBytes) {
                {u8"", u8"覚えた新しい 言葉 は 1 個 。じゃ さよなら"},
            });
   EXPECT_EQ(readFile(dir_ / "BUN.DAT"),
-            seededSentences_ + sentenceRecord("ねこ が すき") + sentenceRecord("ねこ が なく"));
+            seededSentences_ + sentenceRecordBytes("ねこ が すき") + sentenceRecordBytes("ねこ が なく"));
   EXPECT_EQ(readFile(dir_ / "MATRIX.DAT"), withEntry(seededWords_, "ねこ", {10}));
 }
 
@@ -335,7 +316,7 @@ TEST_F(ConversationTest, FullSentenceFileStoresNothingButStillAnswers) {
   full.reserve(static_cast<size_t>(kFullSentenceFile) * kSentenceSize);
   for (int i = kSeedSentences + 1; i <= kFullSentenceFile; ++i) {
     const std::string digits = std::to_string(i);
-    full += sentenceRecord("x" + std::string(5 - digits.size(), '0') + digits); // none a prefix of another
+    full += sentenceRecordBytes("x" + std::string(5 - digits.size(), '0') + digits); // none a prefix of another
   }
   writeFile(dir_ / "BUN.DAT", full);
   // At second 9: a fallback pick of 5 is row 4, a recall among はい's 4, 5, 6, 7 is slot 1.
@@ -347,7 +328,7 @@ TEST_F(ConversationTest, FullSentenceFileStoresNothingButStillAnswers) {
                {u8"", u8"覚えた新しい 言葉 は 1 個 。じゃ さよなら"},
            });
   EXPECT_TRUE(readFile(dir_ / "BUN.DAT") == full) << "BUN.DAT changed";
-  EXPECT_EQ(readFile(dir_ / "MATRIX.DAT"), seededWords_ + wordEntry("ねこ", {}));
+  EXPECT_EQ(readFile(dir_ / "MATRIX.DAT"), seededWords_ + wordEntryBytes("ねこ", {}));
 }
 
 } // namespace

@@ -13,28 +13,11 @@
 #include "tests/support/fixed_clock.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/support/scripted_console.h"
+#include "tests/support/record_bytes.h"
 
 namespace {
 
 using Numbers = std::vector<std::uint16_t>;
-
-std::string record(const std::string& text) {
-  std::string bytes = text.substr(0, kSentenceRecordSize);
-  bytes.resize(kSentenceRecordSize, '\0');
-  return bytes;
-}
-
-std::string entryBytes(const std::string& word, const Numbers& numbers) {
-  std::string bytes = word;
-  bytes.resize(kWordFieldSize, '\0');
-  for (int slot = 0; slot < kSentenceSlots; ++slot) {
-    const std::uint16_t n = slot < static_cast<int>(numbers.size()) ? numbers[slot] : 0;
-    bytes += static_cast<char>(n & 0xFF);
-    bytes += static_cast<char>(n >> 8);
-  }
-  bytes.append(kReservedSize, '\0');
-  return bytes;
-}
 
 // `count` filler records, with the given texts at the given numbers.
 std::string sentenceFile(int count, const std::vector<std::pair<int, std::string>>& texts = {}) {
@@ -45,7 +28,7 @@ std::string sentenceFile(int count, const std::vector<std::pair<int, std::string
     for (const auto& [number, given] : texts) {
       if (number == n) text = given;
     }
-    bytes += record(text);
+    bytes += sentenceRecordBytes(text);
   }
   return bytes;
 }
@@ -128,12 +111,12 @@ TEST_F(RecallOrAskTest, LongestQuestionIsShownWhole) {
 }
 
 TEST_F(RecallOrAskTest, AnswerBecomesASentenceAndTheKeywordAnEntry) {
-  openFiles(sentenceFile(120), entryBytes("ねこ", {3}));
+  openFiles(sentenceFile(120), wordEntryBytes("ねこ", {3}));
   const std::string before = sentences();
   setKeyword("たかい");
   EXPECT_EQ(run("ねだん が おおきい こと\r"), 1);
-  EXPECT_EQ(sentences(), before + record("ねだん が おおきい こと"));
-  EXPECT_EQ(index(), entryBytes("ねこ", {3}) + entryBytes("たかい", {121}));
+  EXPECT_EQ(sentences(), before + sentenceRecordBytes("ねだん が おおきい こと"));
+  EXPECT_EQ(index(), wordEntryBytes("ねこ", {3}) + wordEntryBytes("たかい", {121}));
   EXPECT_EQ(state.newWordCount, 1);
   EXPECT_STREQ(state.lineBuffer, "ねだん が おおきい こと");
 }
@@ -142,13 +125,13 @@ TEST_F(RecallOrAskTest, AnswerIsStoredNormalizedWithoutAnythingBehindItsNul) {
   openFiles(sentenceFile(2), "");
   setKeyword("たかい");
   EXPECT_EQ(run("（ねだん が おおきい）\r"), 1);
-  EXPECT_EQ(sentences().substr(2 * kSentenceRecordSize), record(" ねだん が おおきい"));
+  EXPECT_EQ(sentences().substr(2 * kSentenceRecordSize), sentenceRecordBytes(" ねだん が おおきい"));
 
   // Backspace over い leaves its second byte behind the terminator.
   setKeyword("すき");
   EXPECT_EQ(run("ねこ が すきい\b\r"), 1);
-  EXPECT_EQ(sentences().substr(3 * kSentenceRecordSize), record("ねこ が すき"));
-  EXPECT_EQ(index(), entryBytes("たかい", {3}) + entryBytes("すき", {4}));
+  EXPECT_EQ(sentences().substr(3 * kSentenceRecordSize), sentenceRecordBytes("ねこ が すき"));
+  EXPECT_EQ(index(), wordEntryBytes("たかい", {3}) + wordEntryBytes("すき", {4}));
 }
 
 TEST_F(RecallOrAskTest, AnswerAlreadyStoredIsAppendedOnceMore) {
@@ -156,8 +139,8 @@ TEST_F(RecallOrAskTest, AnswerAlreadyStoredIsAppendedOnceMore) {
   setKeyword("ねこ");
   EXPECT_EQ(run("ねこ が すき\r"), 1);
   EXPECT_EQ(sentences().size(), 4u * kSentenceRecordSize);
-  EXPECT_EQ(sentences().substr(3 * kSentenceRecordSize), record("ねこ が すき"));
-  EXPECT_EQ(index(), entryBytes("ねこ", {4}));
+  EXPECT_EQ(sentences().substr(3 * kSentenceRecordSize), sentenceRecordBytes("ねこ が すき"));
+  EXPECT_EQ(index(), wordEntryBytes("ねこ", {4}));
 }
 
 TEST_F(RecallOrAskTest, RejectedAnswerIsHandedBackUnlearned) {
@@ -176,7 +159,7 @@ TEST_F(RecallOrAskTest, FullSentenceFileStillLearnsTheWord) {
   setKeyword("たかい");
   EXPECT_EQ(run("ねだん が おおきい こと\r"), 1);
   EXPECT_EQ(sentences().size(), size);
-  EXPECT_EQ(index(), entryBytes("たかい", {}));
+  EXPECT_EQ(index(), wordEntryBytes("たかい", {}));
   EXPECT_EQ(state.newWordCount, 1);
 }
 
@@ -202,7 +185,7 @@ TEST_F(RecallOrAskTest, ShortWriteOfTheEntryKeepsTheSentenceAndCountsTheWord) {
 
 // Recall: one of the entry's sentences, by the clock, in the persona's speech.
 TEST_F(RecallOrAskTest, RecallsTheSentenceInTheSlotTheClockPicks) {
-  openFiles(sentenceFile(12, {{8, "わたし は ねこ が すき です"}}), entryBytes("ねこ", {3, 8, 12}));
+  openFiles(sentenceFile(12, {{8, "わたし は ねこ が すき です"}}), wordEntryBytes("ねこ", {3, 8, 12}));
   const std::string before = sentences();
   setKeyword("ねこ");
   clock.seconds = 1000; // 1000 % 3 = 1
@@ -219,7 +202,7 @@ TEST_F(RecallOrAskTest, RecallsTheSentenceInTheSlotTheClockPicks) {
 
 TEST_F(RecallOrAskTest, FullLengthRecordIsTerminatedAtItsEnd) {
   const std::string full(kSentenceRecordSize, 'a');
-  openFiles(full + record("ねこ"), entryBytes("ねこ", {1}));
+  openFiles(full + sentenceRecordBytes("ねこ"), wordEntryBytes("ねこ", {1}));
   std::memset(state.lineBuffer, 'x', sizeof state.lineBuffer);
   setKeyword("ねこ");
   EXPECT_EQ(run("\r"), 0);
@@ -227,7 +210,7 @@ TEST_F(RecallOrAskTest, FullLengthRecordIsTerminatedAtItsEnd) {
 }
 
 TEST_F(RecallOrAskTest, NumberPastTheEndShowsTheUsersOwnLine) {
-  openFiles(sentenceFile(2), entryBytes("ねこ", {50}));
+  openFiles(sentenceFile(2), wordEntryBytes("ねこ", {50}));
   std::strcpy(state.lineBuffer, "わたし は ねこ です");
   setKeyword("ねこ");
   EXPECT_EQ(run("\r"), 0);
@@ -237,7 +220,7 @@ TEST_F(RecallOrAskTest, NumberPastTheEndShowsTheUsersOwnLine) {
 // An entry made while the sentence file was full holds no number: no record is read
 // and a fallback reply stands in.
 TEST_F(RecallOrAskTest, EntryWithoutSentencesGetsAFallbackReply) {
-  openFiles(sentenceFile(2), entryBytes("ねこ", {}));
+  openFiles(sentenceFile(2), wordEntryBytes("ねこ", {}));
   setKeyword("ねこ");
   clock.seconds = 1007; // 1007 % 5 = 2
   EXPECT_EQ(run("いぬ も すき\r"), 1);

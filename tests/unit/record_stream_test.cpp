@@ -24,6 +24,7 @@
 #include "tests/support/memory_file_system.h"
 #include "tests/support/reference_store.h"
 #include "tests/support/scripted_console.h"
+#include "tests/support/record_bytes.h"
 
 namespace {
 
@@ -185,16 +186,10 @@ std::string randomWordIndex(std::mt19937& random, int count) {
   return bytes;
 }
 
-std::string sentenceRecord(const std::string& text) {
-  std::string record = text.substr(0, kSentenceRecordSize);
-  record.resize(kSentenceRecordSize, '\0');
-  return record;
-}
-
 std::string randomSentences(std::mt19937& random, int count) {
   std::string bytes;
   for (int i = 0; i < count; ++i) {
-    std::string record = sentenceRecord(randomText(random, kSentenceRecordSize, true));
+    std::string record = sentenceRecordBytes(randomText(random, kSentenceRecordSize, true));
     // Now and then a byte left behind the NUL, which no comparison may read.
     if (std::uniform_int_distribution<int>(0, 9)(random) == 0)
       record[kSentenceRecordSize - 1] = 'q';
@@ -388,7 +383,7 @@ TEST(StreamedStore, MatchesAtTheEdgesOfAFill) {
     SCOPED_TRACE(at);
     std::string sentences;
     for (int i = 0; i <= at; ++i) {
-      sentences += sentenceRecord(i == at ? "ねこ が すき" : tagged("s", i));
+      sentences += sentenceRecordBytes(i == at ? "ねこ が すき" : tagged("s", i));
     }
     TwinFiles twins;
     twins.open(sentences, "");
@@ -403,9 +398,9 @@ TEST(StreamedStore, MatchesAtTheEdgesOfAFill) {
 TEST(StreamedStore, SentenceLimitAgreesWithTheReference) {
   std::string sentences;
   for (int n = 1; n <= kMaxSentences; ++n) {
-    sentences += sentenceRecord(n == kMaxSentences ? "ねこ" : tagged("s", n));
+    sentences += sentenceRecordBytes(n == kMaxSentences ? "ねこ" : tagged("s", n));
   }
-  for (const std::string& extra : {std::string(), sentenceRecord("いぬ"), std::string(30, 'x')}) {
+  for (const std::string& extra : {std::string(), sentenceRecordBytes("いぬ"), std::string(30, 'x')}) {
     TwinFiles twins;
     twins.open(sentences + extra, "");
     for (const char* text : {"ねこ が すき", "いぬ", "とり"}) {
@@ -442,7 +437,7 @@ TEST(StreamedStore, ShortWritesLeaveWhatTheReferenceLeaves) {
     for (const int bytes : {0, 20, kWordEntrySize - 1}) {
       SCOPED_TRACE(testing::Message() << "write " << failing << ", " << bytes << " bytes");
       TwinFiles twins;
-      twins.open(sentenceRecord("いぬ"), index);
+      twins.open(sentenceRecordBytes("いぬ"), index);
       for (MemoryFileSystem* fileSystem : {&twins.program, &twins.reference}) {
         fileSystem->failWriteNumber = failing;
         fileSystem->shortWriteBytes = bytes;
@@ -538,7 +533,7 @@ TEST(StreamedStore, WholeTurnsAgreeWithTheReference) {
   std::mt19937 random(5);
   std::string nearlyFull;
   for (int n = 1; n < kMaxSentences; ++n) {
-    nearlyFull += sentenceRecord(n == 9 ? "ねこ が すき" : "き ろく");
+    nearlyFull += sentenceRecordBytes(n == 9 ? "ねこ が すき" : "き ろく");
   }
   const std::string seedIndex = [] {
     std::string index;

@@ -6,30 +6,12 @@
 
 #include "tests/support/memory_file_system.h"
 #include "tests/support/scripted_console.h"
+#include "tests/support/record_bytes.h"
 
 namespace {
 
 const std::string kNotice = "\nファイルが既に存在しています。\n上書きしますか？(y/n)>";
 const std::string kSuccess = "Making of a dictionary was successful\n";
-
-std::string sentenceRecord(const std::string& text) {
-  std::string record = text;
-  record.resize(68, '\0');
-  return record;
-}
-
-std::string wordEntry(const std::string& word, std::initializer_list<int> numbers) {
-  std::string entry = word;
-  entry.resize(22, '\0');
-  int slots = 0;
-  for (int n : numbers) {
-    entry += static_cast<char>(n & 0xFF);
-    entry += static_cast<char>(n >> 8);
-    ++slots;
-  }
-  entry.resize(46, '\0');
-  return entry;
-}
 
 TEST(SeedDictionary, FreshFilesHoldTheExactSeedBytes) {
   MemoryFileSystem fs;
@@ -39,19 +21,19 @@ TEST(SeedDictionary, FreshFilesHoldTheExactSeedBytes) {
 
   const std::string& sentences = fs.files["BUN.DAT"];
   ASSERT_EQ(sentences.size(), 544u);
-  EXPECT_EQ(sentences.substr(0, 68), sentenceRecord("\x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xcd"));
-  EXPECT_EQ(sentences.substr(68, 68), sentenceRecord("なにか 用なの \x81\x48"));
-  EXPECT_EQ(sentences.substr(5 * 68, 68), sentenceRecord("そう\x81\x48"));
-  EXPECT_EQ(sentences.substr(7 * 68, 68), sentenceRecord("一号艇の船長さん"));
+  EXPECT_EQ(sentences.substr(0, 68), sentenceRecordBytes("\x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xcd"));
+  EXPECT_EQ(sentences.substr(68, 68), sentenceRecordBytes("なにか 用なの \x81\x48"));
+  EXPECT_EQ(sentences.substr(5 * 68, 68), sentenceRecordBytes("そう\x81\x48"));
+  EXPECT_EQ(sentences.substr(7 * 68, 68), sentenceRecordBytes("一号艇の船長さん"));
 
   const std::string& index = fs.files["MATRIX.DAT"];
   ASSERT_EQ(index.size(), 2806u);
-  EXPECT_EQ(index.substr(0, 46), wordEntry("よい", {4, 5, 6}));
-  EXPECT_EQ(index.substr(7 * 46, 46), wordEntry("はい", {4, 5, 6, 7}));
-  EXPECT_EQ(index.substr(10 * 46, 46), wordEntry("こんにちは", {1, 2, 3}));
-  EXPECT_EQ(index.substr(12 * 46, 46), wordEntry("こうた", {8}));
-  EXPECT_EQ(index.substr(31 * 46, 46), wordEntry("つばきこうたせんぱい", {8}));
-  EXPECT_EQ(index.substr(60 * 46, 46), wordEntry("椿先輩", {8}));
+  EXPECT_EQ(index.substr(0, 46), wordEntryBytes("よい", {4, 5, 6}));
+  EXPECT_EQ(index.substr(7 * 46, 46), wordEntryBytes("はい", {4, 5, 6, 7}));
+  EXPECT_EQ(index.substr(10 * 46, 46), wordEntryBytes("こんにちは", {1, 2, 3}));
+  EXPECT_EQ(index.substr(12 * 46, 46), wordEntryBytes("こうた", {8}));
+  EXPECT_EQ(index.substr(31 * 46, 46), wordEntryBytes("つばきこうたせんぱい", {8}));
+  EXPECT_EQ(index.substr(60 * 46, 46), wordEntryBytes("椿先輩", {8}));
   // Every sentence number points at one of the eight records.
   for (std::size_t e = 0; e < 61; ++e) {
     for (std::size_t s = 0; s < 10; ++s) {
@@ -124,8 +106,8 @@ class ReplaceFailures : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(ReplaceFailures, LeaveTheOldPairUntouched) {
   const FailureCase& c = GetParam();
-  const std::string oldSentences = sentenceRecord("old") + "torn";
-  const std::string oldIndex = wordEntry("old", {1});
+  const std::string oldSentences = sentenceRecordBytes("old") + "torn";
+  const std::string oldIndex = wordEntryBytes("old", {1});
   MemoryFileSystem fs;
   fs.files["BUN.DAT"] = oldSentences;
   fs.files["MATRIX.DAT"] = oldIndex;
@@ -214,7 +196,7 @@ TEST(SeedDictionary, SentenceRenameFailureLeavesTheSeedIndexBesideTheOldSentence
   MemoryFileSystem fs;
   const std::string oldSentences = std::string(20 * 68, 's');
   fs.files["BUN.DAT"] = oldSentences;
-  fs.files["MATRIX.DAT"] = wordEntry("old", {20});
+  fs.files["MATRIX.DAT"] = wordEntryBytes("old", {20});
   fs.failRenameTo = "BUN.DAT";
   ScriptedConsole console("y\n");
   EXPECT_EQ(makeDictionary(fs, console), 1);

@@ -8,19 +8,13 @@
 #include "learning/learning_files.h"
 #include "learning/record_formats.h"
 #include "tests/support/memory_file_system.h"
+#include "tests/support/record_bytes.h"
 
 namespace {
 
-// A sentence record as it must stand on disk: the text, then zeros to 68 bytes.
-std::string record(const std::string& text) {
-  std::string bytes = text.substr(0, kSentenceRecordSize);
-  bytes.resize(kSentenceRecordSize, '\0');
-  return bytes;
-}
-
 std::string records(const std::vector<std::string>& texts) {
   std::string bytes;
-  for (const std::string& text : texts) bytes += record(text);
+  for (const std::string& text : texts) bytes += sentenceRecordBytes(text);
   return bytes;
 }
 
@@ -49,7 +43,7 @@ protected:
 TEST_F(SentenceStoreTest, EmptyFileGetsRecordOne) {
   openWith("");
   EXPECT_EQ(store("ねこ が すき"), 1);
-  EXPECT_EQ(sentenceFile(), record("ねこ が すき"));
+  EXPECT_EQ(sentenceFile(), sentenceRecordBytes("ねこ が すき"));
 }
 
 // The duplicate rule: one text a prefix of the other, equality included; the first
@@ -78,7 +72,7 @@ TEST_F(SentenceStoreTest, PrefixInEitherDirectionCountsAsStored) {
     if (c.expected <= static_cast<int>(c.stored.size())) {
       EXPECT_EQ(sentenceFile(), before);
     } else {
-      EXPECT_EQ(sentenceFile(), before + record(c.sentence));
+      EXPECT_EQ(sentenceFile(), before + sentenceRecordBytes(c.sentence));
     }
   }
 }
@@ -128,7 +122,7 @@ protected:
   static std::string fullFile(int recordCount) {
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(recordCount) * kSentenceRecordSize);
-    for (int n = 1; n <= recordCount; ++n) bytes += record(n == 7 ? "ねこ が すき" : "あ い");
+    for (int n = 1; n <= recordCount; ++n) bytes += sentenceRecordBytes(n == 7 ? "ねこ が すき" : "あ い");
     return bytes;
   }
 };
@@ -144,7 +138,7 @@ TEST_F(FullSentenceFileTest, MatchIsStillFoundButNothingNewIsWritten) {
 
 TEST_F(FullSentenceFileTest, RecordsBeyondTheLimitAreNeverCompared) {
   std::string contents = fullFile(kMaxSentences);
-  contents += record("いぬ");
+  contents += sentenceRecordBytes("いぬ");
   openWith(contents);
   EXPECT_EQ(store("いぬ"), 0);
   EXPECT_EQ(fileSystem.writeCount, 0);

@@ -9,24 +9,11 @@
 #include "learning/learning_files.h"
 #include "learning/record_formats.h"
 #include "tests/support/memory_file_system.h"
+#include "tests/support/record_bytes.h"
 
 namespace {
 
 using Numbers = std::vector<std::uint16_t>;
-
-// A word entry as it stands on disk, built by hand: 22 bytes of word and zeros, ten
-// little-endian slots, four zero bytes.
-std::string entryBytes(const std::string& word, const Numbers& numbers) {
-  std::string bytes = word;
-  bytes.resize(kWordFieldSize, '\0');
-  for (int slot = 0; slot < kSentenceSlots; ++slot) {
-    const std::uint16_t n = slot < static_cast<int>(numbers.size()) ? numbers[slot] : 0;
-    bytes += static_cast<char>(n & 0xFF);
-    bytes += static_cast<char>(n >> 8);
-  }
-  bytes.append(kReservedSize, '\0');
-  return bytes;
-}
 
 Numbers range(std::uint16_t first, std::uint16_t last) {
   Numbers numbers;
@@ -54,7 +41,7 @@ protected:
 };
 
 TEST_F(WordIndexTest, FindsOnlyTheExactWord) {
-  openWith(entryBytes("いいえ", {2}) + entryBytes("はい", {3, 8}) + entryBytes("ABC", {5}));
+  openWith(wordEntryBytes("いいえ", {2}) + wordEntryBytes("はい", {3, 8}) + wordEntryBytes("ABC", {5}));
   struct Case {
     const char* word;
     int expected;
@@ -78,14 +65,14 @@ TEST_F(WordIndexTest, EmptyOrCutIndexFindsNothing) {
   openWith("");
   WordEntry entry{};
   EXPECT_EQ(findWordEntry(files, "はい", entry), 0);
-  openWith(entryBytes("はい", {1}).substr(0, kWordEntrySize - 1));
+  openWith(wordEntryBytes("はい", {1}).substr(0, kWordEntrySize - 1));
   EXPECT_EQ(findWordEntry(files, "はい", entry), 0);
 }
 
 // A damaged word field without a NUL is read as its first 21 bytes and never further.
 TEST_F(WordIndexTest, UnterminatedWordFieldIsReadAsTwentyOneBytes) {
   const std::string field = "abcdefghijklmnopqrstuv"; // 22 bytes, no NUL
-  std::string damaged = entryBytes("", {4});
+  std::string damaged = wordEntryBytes("", {4});
   damaged.replace(0, kWordFieldSize, field);
   openWith(damaged);
 
@@ -94,32 +81,32 @@ TEST_F(WordIndexTest, UnterminatedWordFieldIsReadAsTwentyOneBytes) {
   EXPECT_EQ(findWordEntry(files, field.c_str(), entry), 0);
 
   EXPECT_EQ(linkSentenceToWords(files, 9, "abcdefghijklmnopqrstu ねこ"), 0);
-  std::string expected = entryBytes("", {4, 9});
+  std::string expected = wordEntryBytes("", {4, 9});
   expected.replace(0, kWordFieldSize, field);
   EXPECT_EQ(indexFile(), expected); // the word field goes back unchanged
 }
 
 TEST_F(WordIndexTest, LinksEveryWholeWordEntryAndNothingElse) {
-  openWith(entryBytes("いい", {1}) + entryBytes("よい", {4, 5, 6}) + entryBytes("いいえ", {2}) +
-           entryBytes("天気", {}) + entryBytes("天", {3}));
+  openWith(wordEntryBytes("いい", {1}) + wordEntryBytes("よい", {4, 5, 6}) + wordEntryBytes("いいえ", {2}) +
+           wordEntryBytes("天気", {}) + wordEntryBytes("天", {3}));
   EXPECT_EQ(linkSentenceToWords(files, 9, "よい 天気"), 0);
-  EXPECT_EQ(indexFile(), entryBytes("いい", {1}) + entryBytes("よい", {4, 5, 6, 9}) +
-                             entryBytes("いいえ", {2}) + entryBytes("天気", {9}) +
-                             entryBytes("天", {3}));
+  EXPECT_EQ(indexFile(), wordEntryBytes("いい", {1}) + wordEntryBytes("よい", {4, 5, 6, 9}) +
+                             wordEntryBytes("いいえ", {2}) + wordEntryBytes("天気", {9}) +
+                             wordEntryBytes("天", {3}));
 }
 
 TEST_F(WordIndexTest, FramingMatchesAtBothEndsOfTheLine) {
-  openWith(entryBytes("ねこ", {}) + entryBytes("すき", {}) + entryBytes("こんにちは", {}));
+  openWith(wordEntryBytes("ねこ", {}) + wordEntryBytes("すき", {}) + wordEntryBytes("こんにちは", {}));
   EXPECT_EQ(linkSentenceToWords(files, 3, " ねこ が すき"), 0);
   EXPECT_EQ(linkSentenceToWords(files, 4, "こんにちわ"), 0);
   EXPECT_EQ(indexFile(),
-            entryBytes("ねこ", {3}) + entryBytes("すき", {3}) + entryBytes("こんにちは", {}));
+            wordEntryBytes("ねこ", {3}) + wordEntryBytes("すき", {3}) + wordEntryBytes("こんにちは", {}));
 }
 
 TEST_F(WordIndexTest, WordTwiceInTheSentenceGetsTheNumberOnce) {
-  openWith(entryBytes("ねこ", {2}));
+  openWith(wordEntryBytes("ねこ", {2}));
   EXPECT_EQ(linkSentenceToWords(files, 7, "ねこ と ねこ だ"), 0);
-  EXPECT_EQ(indexFile(), entryBytes("ねこ", {2, 7}));
+  EXPECT_EQ(indexFile(), wordEntryBytes("ねこ", {2, 7}));
 }
 
 // The slot rule: the first slot that is empty or equal; a full list drops its oldest.
@@ -141,25 +128,25 @@ TEST_F(WordIndexTest, SlotRule) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    openWith(entryBytes("ねこ", c.before));
+    openWith(wordEntryBytes("ねこ", c.before));
     fileSystem.writeCount = 0;
     EXPECT_EQ(linkSentenceToWords(files, c.number, "ねこ が すき"), 0);
-    EXPECT_EQ(indexFile(), entryBytes("ねこ", c.after));
+    EXPECT_EQ(indexFile(), wordEntryBytes("ねこ", c.after));
     EXPECT_EQ(fileSystem.writeCount, c.before == c.after ? 0 : 1);
   }
 }
 
 TEST_F(WordIndexTest, ShortRewriteStopsTheScan) {
-  openWith(entryBytes("ねこ", {1}) + entryBytes("が", {}) + entryBytes("すき", {2}) +
-           entryBytes("だよ", {3}));
+  openWith(wordEntryBytes("ねこ", {1}) + wordEntryBytes("が", {}) + wordEntryBytes("すき", {2}) +
+           wordEntryBytes("だよ", {3}));
   fileSystem.failWriteNumber = 2;
   fileSystem.shortWriteBytes = 20; // the word field only, which goes back unchanged
   EXPECT_EQ(linkSentenceToWords(files, 9, "ねこ が すき だよ"), -1);
-  EXPECT_EQ(entryAt(0), entryBytes("ねこ", {1, 9}));
-  EXPECT_EQ(entryAt(1), entryBytes("が", {}));
+  EXPECT_EQ(entryAt(0), wordEntryBytes("ねこ", {1, 9}));
+  EXPECT_EQ(entryAt(1), wordEntryBytes("が", {}));
   EXPECT_EQ(fileSystem.writeCount, 2); // すき and だよ are never reached
-  EXPECT_EQ(entryAt(2), entryBytes("すき", {2}));
-  EXPECT_EQ(entryAt(3), entryBytes("だよ", {3}));
+  EXPECT_EQ(entryAt(2), wordEntryBytes("すき", {2}));
+  EXPECT_EQ(entryAt(3), wordEntryBytes("だよ", {3}));
 }
 
 } // namespace
