@@ -270,24 +270,38 @@ static int failsBefore(int mode) {
   return 0;
 }
 
+/* Runs `call` unless the fault fails the operation first; `result` and `error` then hold
+   what the operation gives back and the errno it leaves. */
+#define CALL_UNLESS_FAULT(fault, result, error, call) \
+  do {                                                \
+    if (failsBefore(fault)) {                         \
+      (result) = -1;                                  \
+      (error) = errno;                                \
+    } else {                                          \
+      (result) = (call);                              \
+      (error) = (result) < 0 ? errno : 0;             \
+    }                                                 \
+  } while (0)
+
+/* After the operation is logged: a kill-after fault ends the process, otherwise the
+   operation's errno is put back for the caller. */
+static void endOperation(int fault, int error) {
+  if (fault == kKillAfter) killNow();
+  errno = error;
+}
+
 static int openWatched(int fd, const char* path, int flags, mode_t mode, int name,
                        int (*realCall)(int, const char*, int, ...)) {
   unsigned long number;
   const int fault = countOperation(kOpen, &number);
   int result;
-  int error = 0;
-  if (failsBefore(fault)) {
-    result = -1;
-    error = errno;
-  } else {
-    result = fd == AT_FDCWD && realCall == NULL ? real_open(path, flags, mode)
-                                                : realCall(fd, path, flags, mode);
-    error = result < 0 ? errno : 0;
-    if (result >= 0) watch(result, name);
-  }
+  int error;
+  CALL_UNLESS_FAULT(fault, result, error,
+                    fd == AT_FDCWD && realCall == NULL ? real_open(path, flags, mode)
+                                                       : realCall(fd, path, flags, mode));
+  if (result >= 0) watch(result, name);
   logOperation(kOpen, number, kWatchedNames[name - 1], result, 0, flags, result, error, NULL, 0);
-  if (fault == kKillAfter) killNow();
-  errno = error;
+  endOperation(fault, error);
   return result;
 }
 
@@ -423,8 +437,7 @@ static ssize_t readWatched(int kind, int fd, void* buffer, size_t count, off_t o
     error = result < 0 ? errno : 0;
   }
   logOperation(kind, number, fdName(fd), fd, position, (long long)count, result, error, NULL, 0);
-  if (fault == kKillAfter) killNow();
-  errno = error;
+  endOperation(fault, error);
   return result;
 }
 
@@ -508,18 +521,11 @@ off_t lseek(int fd, off_t offset, int whence) {
   unsigned long number;
   const int fault = countOperation(kLseek, &number);
   off_t result;
-  int error = 0;
-  if (failsBefore(fault)) {
-    result = -1;
-    error = errno;
-  } else {
-    result = real_lseek(fd, offset, whence);
-    error = result < 0 ? errno : 0;
-  }
+  int error;
+  CALL_UNLESS_FAULT(fault, result, error, real_lseek(fd, offset, whence));
   logOperation(kLseek, number, fdName(fd), fd, (long long)offset, whence, (long long)result, error,
                NULL, 0);
-  if (fault == kKillAfter) killNow();
-  errno = error;
+  endOperation(fault, error);
   return result;
 }
 
@@ -531,17 +537,10 @@ int ftruncate(int fd, off_t length) {
   unsigned long number;
   const int fault = countOperation(kFtruncate, &number);
   int result;
-  int error = 0;
-  if (failsBefore(fault)) {
-    result = -1;
-    error = errno;
-  } else {
-    result = real_ftruncate(fd, length);
-    error = result < 0 ? errno : 0;
-  }
+  int error;
+  CALL_UNLESS_FAULT(fault, result, error, real_ftruncate(fd, length));
   logOperation(kFtruncate, number, fdName(fd), fd, (long long)length, 0, result, error, NULL, 0);
-  if (fault == kKillAfter) killNow();
-  errno = error;
+  endOperation(fault, error);
   return result;
 }
 
@@ -551,17 +550,10 @@ static int syncWatched(int fd, int (*realCall)(int)) {
   unsigned long number;
   const int fault = countOperation(kFsync, &number);
   int result;
-  int error = 0;
-  if (failsBefore(fault)) {
-    result = -1;
-    error = errno;
-  } else {
-    result = realCall(fd);
-    error = result < 0 ? errno : 0;
-  }
+  int error;
+  CALL_UNLESS_FAULT(fault, result, error, realCall(fd));
   logOperation(kFsync, number, fdName(fd), fd, 0, 0, result, error, NULL, 0);
-  if (fault == kKillAfter) killNow();
-  errno = error;
+  endOperation(fault, error);
   return result;
 }
 
@@ -583,17 +575,10 @@ int flock(int fd, int operation) {
   unsigned long number;
   const int fault = countOperation(kFlock, &number);
   int result;
-  int error = 0;
-  if (failsBefore(fault)) {
-    result = -1;
-    error = errno;
-  } else {
-    result = real_flock(fd, operation);
-    error = result < 0 ? errno : 0;
-  }
+  int error;
+  CALL_UNLESS_FAULT(fault, result, error, real_flock(fd, operation));
   logOperation(kFlock, number, fdName(fd), fd, 0, operation, result, error, NULL, 0);
-  if (fault == kKillAfter) killNow();
-  errno = error;
+  endOperation(fault, error);
   return result;
 }
 
@@ -601,24 +586,18 @@ static int renameWatched(int fromDirectory, const char* from, int toDirectory, c
   unsigned long number;
   const int fault = countOperation(kRename, &number);
   int result;
-  int error = 0;
-  if (failsBefore(fault)) {
-    result = -1;
-    error = errno;
-  } else {
-    result = fromDirectory == AT_FDCWD && toDirectory == AT_FDCWD
-                 ? real_rename(from, to)
-                 : real_renameat(fromDirectory, from, toDirectory, to);
-    error = result < 0 ? errno : 0;
-  }
+  int error;
+  CALL_UNLESS_FAULT(fault, result, error,
+                    fromDirectory == AT_FDCWD && toDirectory == AT_FDCWD
+                        ? real_rename(from, to)
+                        : real_renameat(fromDirectory, from, toDirectory, to));
   const char* fromSlash = strrchr(from, '/');
   const char* toSlash = strrchr(to, '/');
   char names[160];
   snprintf(names, sizeof names, "%s>%s", fromSlash == NULL ? from : fromSlash + 1,
            toSlash == NULL ? to : toSlash + 1);
   logOperation(kRename, number, names, -1, 0, 0, result, error, NULL, 0);
-  if (fault == kKillAfter) killNow();
-  errno = error;
+  endOperation(fault, error);
   return result;
 }
 
@@ -640,19 +619,13 @@ static int unlinkWatched(int directory, const char* path, int flags) {
   unsigned long number;
   const int fault = countOperation(kUnlink, &number);
   int result;
-  int error = 0;
-  if (failsBefore(fault)) {
-    result = -1;
-    error = errno;
-  } else {
-    result = directory == AT_FDCWD && flags == 0 ? real_unlink(path)
-                                                 : real_unlinkat(directory, path, flags);
-    error = result < 0 ? errno : 0;
-  }
+  int error;
+  CALL_UNLESS_FAULT(fault, result, error,
+                    directory == AT_FDCWD && flags == 0 ? real_unlink(path)
+                                                        : real_unlinkat(directory, path, flags));
   logOperation(kUnlink, number, kWatchedNames[watchedName(path) - 1], -1, 0, 0, result, error,
                NULL, 0);
-  if (fault == kKillAfter) killNow();
-  errno = error;
+  endOperation(fault, error);
   return result;
 }
 
