@@ -245,7 +245,7 @@ struct TurnFigures {
 
 // Turns on the folder's files, each from the same file sizes: after a turn the files are
 // cut back to the length they had, so every turn stores a line into the same memory.
-TurnFigures measureTurns(const std::string& folder, const StoreAlgorithms& algorithms,
+TurnFigures measureTurns(const std::string& folder, const TurnFileSteps& steps,
                          const std::vector<TurnScript>& scripts, double budget, int minTurns,
                          int maxTurns) {
   TurnFigures figures;
@@ -253,10 +253,10 @@ TurnFigures measureTurns(const std::string& folder, const StoreAlgorithms& algor
   CountingFileSystem fileSystem(posixFileSystem());
   ScriptConsole console;
   BenchClock clock;
-  Services services{console, fileSystem, clock};
+  Services services{console, clock};
   auto state = std::make_unique<ConversationState>();
   const char* argv[] = {"talk", nullptr};
-  if (startTalk(*state, services, 1, argv) != 0) return figures;
+  if (startTalk(*state, services, fileSystem, 1, argv) != 0) return figures;
   const std::int32_t sentenceSize = fileSystem.seek(state->files.sentenceFile, 0, SeekOrigin::end);
   const std::int32_t indexSize = fileSystem.seek(state->files.indexFile, 0, SeekOrigin::end);
   static SystemCalls systemCalls;
@@ -276,7 +276,7 @@ TurnFigures measureTurns(const std::string& folder, const StoreAlgorithms& algor
     const bool counted = systemCalls.available() && systemCalls.sample(readsBefore, writesBefore);
 
     const double start = now();
-    const int result = runTurn(algorithms, *state, services);
+    const int result = takeTurn(*state, services, steps);
     figures.seconds.push_back(now() - start);
     long readsAfter = 0;
     long writesAfter = 0;
@@ -530,18 +530,18 @@ int main(int argc, char** argv) {
     const int most = entries == 0 ? 2000 : 400;
     // Every measurement starts from the made-up files as they were: the links of one
     // must not spare the next its rewrites.
-    auto measure = [&](const StoreAlgorithms& algorithms, const std::vector<TurnScript>& scripts,
+    auto measure = [&](const TurnFileSteps& steps, const std::vector<TurnScript>& scripts,
                        int fewest) {
       if (!copyMemory(folder + ".pristine", folder)) std::exit(1);
-      return measureTurns(folder, algorithms, scripts, options.budget, fewest, most);
+      return measureTurns(folder, steps, scripts, options.budget, fewest, most);
     };
     if (!copyMemory(folder + ".pristine", folder)) return 1;
     size.limit = readLimit(folder);
-    size.statement = measure(programAlgorithms, statements, 5);
-    size.question = measure(programAlgorithms, questions, 5);
+    size.statement = measure(learningFileSteps, statements, 5);
+    size.question = measure(learningFileSteps, questions, 5);
     if (options.reference) {
-      size.referenceStatement = measure(referenceAlgorithms, statements, 2);
-      size.referenceQuestion = measure(referenceAlgorithms, questions, 2);
+      size.referenceStatement = measure(referenceFileSteps, statements, 2);
+      size.referenceQuestion = measure(referenceFileSteps, questions, 2);
     }
     std::printf("  %-20s made and measured: %d + %d turns streamed, %d + %d record by record\n",
                 size.label.c_str(), size.statement.turns(), size.question.turns(),

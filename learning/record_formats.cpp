@@ -2,27 +2,44 @@
 
 #include "text/sjis_text.h"
 
+void encodeSentenceRecord(const char* text, unsigned char bytes[kSentenceRecordSize]) {
+  const int length = SjisText::length(text, kSentenceRecordSize);
+  for (int i = 0; i < kSentenceRecordSize; ++i) {
+    bytes[i] = i < length ? static_cast<unsigned char>(text[i]) : 0;
+  }
+}
+
+std::int32_t sentenceOffset(std::uint16_t number) {
+  return (static_cast<std::int32_t>(number) - 1) * kSentenceRecordSize;
+}
+
+std::int32_t wordEntryOffset(std::int32_t index) { return index * kWordEntrySize; }
+
+WordEntry makeWordEntry(const char* word, std::uint16_t number) {
+  WordEntry entry{};
+  SjisText::copy(entry.word, kWordFieldSize, word);
+  entry.sentenceNumbers[0] = number;
+  return entry;
+}
+
 void encodeWordEntry(const WordEntry& entry, unsigned char bytes[kWordEntrySize]) {
   for (int i = 0; i < kWordFieldSize; ++i) bytes[i] = static_cast<unsigned char>(entry.word[i]);
   for (int slot = 0; slot < kSentenceSlots; ++slot) {
     const std::uint16_t number = entry.sentenceNumbers[slot];
-    bytes[kWordFieldSize + 2 * slot] = static_cast<unsigned char>(number & 0xFF);
-    bytes[kWordFieldSize + 2 * slot + 1] = static_cast<unsigned char>(number >> 8);
+    unsigned char* field = bytes + kSentenceNumbersOffset + kSentenceNumberSize * slot;
+    field[0] = static_cast<unsigned char>(number & 0xFF);
+    field[1] = static_cast<unsigned char>(number >> 8);
   }
-  for (int i = 0; i < kReservedSize; ++i) {
-    bytes[kWordFieldSize + 2 * kSentenceSlots + i] = entry.reserved[i];
-  }
+  for (int i = 0; i < kReservedSize; ++i) bytes[kReservedOffset + i] = entry.reserved[i];
 }
 
 void decodeWordEntry(const unsigned char bytes[kWordEntrySize], WordEntry& entry) {
   for (int i = 0; i < kWordFieldSize; ++i) entry.word[i] = static_cast<char>(bytes[i]);
   for (int slot = 0; slot < kSentenceSlots; ++slot) {
-    entry.sentenceNumbers[slot] = static_cast<std::uint16_t>(
-        bytes[kWordFieldSize + 2 * slot] | (bytes[kWordFieldSize + 2 * slot + 1] << 8));
+    const unsigned char* field = bytes + kSentenceNumbersOffset + kSentenceNumberSize * slot;
+    entry.sentenceNumbers[slot] = static_cast<std::uint16_t>(field[0] | (field[1] << 8));
   }
-  for (int i = 0; i < kReservedSize; ++i) {
-    entry.reserved[i] = bytes[kWordFieldSize + 2 * kSentenceSlots + i];
-  }
+  for (int i = 0; i < kReservedSize; ++i) entry.reserved[i] = bytes[kReservedOffset + i];
 }
 
 int wordLength(const WordEntry& entry) { return SjisText::length(entry.word, kMaxWordLength); }
@@ -31,4 +48,20 @@ int sentenceCount(const WordEntry& entry) {
   int count = 0;
   while (count < kSentenceSlots && entry.sentenceNumbers[count] != 0) ++count;
   return count;
+}
+
+bool addSentenceNumber(WordEntry& entry, std::uint16_t number) {
+  // The first slot that is empty or holds the number already.
+  for (int slot = 0; slot < kSentenceSlots; ++slot) {
+    if (entry.sentenceNumbers[slot] == number) return false;
+    if (entry.sentenceNumbers[slot] == 0) {
+      entry.sentenceNumbers[slot] = number;
+      return true;
+    }
+  }
+  for (int slot = 1; slot < kSentenceSlots; ++slot) {
+    entry.sentenceNumbers[slot - 1] = entry.sentenceNumbers[slot];
+  }
+  entry.sentenceNumbers[kSentenceSlots - 1] = number;
+  return true;
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The learning files and their fixed-width records. This is the one place that states
-// the layout; every reader and writer goes through these definitions.
+// the layout: records are encoded and decoded here, and read, appended and rewritten in
+// record_io.h, which every reader and writer of talk and seeddict goes through.
 //
-// Invariants of the files on disk:
+// Invariants of the files on disk (held by the static_asserts below where the compiler
+// can, and by the tests named after them in tests/unit/record_formats_test.cpp):
 //  1. BUN.DAT is a sequence of 68-byte SentenceRecords and MATRIX.DAT a sequence of
 //     46-byte WordEntries, with no header or trailer; the record count is the size
 //     divided by the record size.
@@ -17,6 +19,7 @@
 //  6. 16-bit numbers are little-endian, whatever the machine.
 
 #include <cstdint>
+#include <limits>
 
 inline constexpr char kSentenceFileName[] = "BUN.DAT";
 inline constexpr char kIndexFileName[] = "MATRIX.DAT";
@@ -29,10 +32,24 @@ inline constexpr int kWordEntrySize = 46;
 inline constexpr int kWordFieldSize = 22;
 inline constexpr int kMaxWordLength = kWordFieldSize - 1;
 inline constexpr int kSentenceSlots = 10;
+inline constexpr int kSentenceNumberSize = 2;
+inline constexpr int kSentenceNumbersOffset = kWordFieldSize;
+inline constexpr int kReservedOffset = kSentenceNumbersOffset + kSentenceSlots * kSentenceNumberSize;
 inline constexpr int kReservedSize = 4;
 
 inline constexpr int kExclusionReadLimit = 10000;
-inline constexpr int kExclusionBufferSize = 10002;
+// The text, a NUL, and one more zero byte.
+inline constexpr int kExclusionBufferSize = kExclusionReadLimit + 2;
+
+// Invariant 1: the three fields fill an entry exactly.
+static_assert(kReservedOffset + kReservedSize == kWordEntrySize);
+// Invariant 3: every sentence number fits its 16-bit slot, and every record offset of a
+// full BUN.DAT (and the offset just past it) fits the 32-bit offsets of the file layer.
+static_assert(kMaxSentences <= std::numeric_limits<std::uint16_t>::max());
+static_assert(std::int64_t{kMaxSentences} * kSentenceRecordSize <=
+              std::numeric_limits<std::int32_t>::max());
+// Invariant 4: the zero reserved word that ends a slot scan is at least one slot wide.
+static_assert(kReservedSize >= kSentenceNumberSize);
 
 // One record of BUN.DAT, as its bytes, with room for the terminator that readers add.
 struct SentenceRecord {
@@ -46,6 +63,21 @@ struct WordEntry {
   unsigned char reserved[kReservedSize] = {};
 };
 
+// The record of a sentence as it goes to disk (invariant 2): the text up to its NUL, at
+// most 68 bytes, then zeros. Whatever a buffer holds after the terminator (the line
+// editor can leave a byte there) never reaches the file.
+void encodeSentenceRecord(const char* text, unsigned char bytes[kSentenceRecordSize]);
+
+// The offset of sentence `number` (1 to 40000) in BUN.DAT, in 32 bits (invariant 3).
+std::int32_t sentenceOffset(std::uint16_t number);
+
+// The offset of the entry with 0-based position `index` in MATRIX.DAT.
+std::int32_t wordEntryOffset(std::int32_t index);
+
+// A fresh entry: `word` (at most 21 bytes, zeros after it), `number` in slot 0 (none
+// when it is 0), zeros everywhere else.
+WordEntry makeWordEntry(const char* word, std::uint16_t number);
+
 void encodeWordEntry(const WordEntry& entry, unsigned char bytes[kWordEntrySize]);
 void decodeWordEntry(const unsigned char bytes[kWordEntrySize], WordEntry& entry);
 
@@ -55,3 +87,8 @@ int wordLength(const WordEntry& entry);
 
 // The number of used sentence slots: those before the first empty one.
 int sentenceCount(const WordEntry& entry);
+
+// Links `number` to the entry (invariant 4): into the first empty slot, or, when all ten
+// hold other numbers, as the newest after dropping the oldest. False, with the entry
+// unchanged, when it holds the number already.
+bool addSentenceNumber(WordEntry& entry, std::uint16_t number);

@@ -2,20 +2,13 @@
 
 #include "learning/learning_files.h"
 #include "learning/record_formats.h"
-#include "learning/record_stream.h"
-#include "platform/file_system.h"
+#include "learning/record_io.h"
+#include "learning/record_scan.h"
 #include "text/sjis_text.h"
 
 namespace {
 
 ScanBuffer sentenceBuffer;
-
-// The record as it goes to disk: the text up to its NUL, then zeros. Whatever the
-// caller's buffer holds after the terminator (the line editor can leave a byte there)
-// never reaches the file.
-void buildRecord(const char* sentence, int length, char (&record)[kSentenceRecordSize]) {
-  for (int i = 0; i < kSentenceRecordSize; ++i) record[i] = i < length ? sentence[i] : '\0';
-}
 
 // One being a prefix of the other counts as the same sentence; an empty stored text is a
 // prefix of everything. Walks only as far as the two agree, so most records are told
@@ -49,14 +42,20 @@ int storeSentence(LearningFiles& files, const char* sentence) {
   // The scan must have stopped at the last whole record. A read that failed on the way
   // stops it early, and writing there would overwrite a stored sentence: that is
   // reported as a failed write instead, with nothing written.
-  const std::int32_t size = fileSystem.seek(handle, 0, SeekOrigin::end);
-  if (size < 0 || size / kSentenceRecordSize != number - 1) return -1;
-
-  char record[kSentenceRecordSize];
-  buildRecord(sentence, length, record);
+  if (countRecords(fileSystem, handle, kSentenceRecordSize) != number - 1) {
+    return -1;
+  }
   // Where the scan stopped: the record's place then always matches its number, and an
   // incomplete record at the end is written over.
-  const int written =
-      fileSystem.writeAt(handle, record, kSentenceRecordSize, (number - 1) * kSentenceRecordSize);
-  return written == kSentenceRecordSize ? number : -1;
+  return writeSentence(fileSystem, handle, static_cast<std::uint16_t>(number), sentence) == 0
+             ? number
+             : -1;
+}
+
+void recallSentence(LearningFiles& files, std::uint16_t number, char* text) {
+  readSentence(*files.fileSystem, files.sentenceFile, number, text);
+}
+
+int appendAnswer(LearningFiles& files, const char* answer) {
+  return appendSentence(*files.fileSystem, files.sentenceFile, answer);
 }

@@ -1,8 +1,8 @@
 #include "learning/word_index.h"
 
 #include "learning/learning_files.h"
-#include "learning/record_stream.h"
-#include "platform/file_system.h"
+#include "learning/record_io.h"
+#include "learning/record_scan.h"
 #include "text/sjis_text.h"
 
 namespace {
@@ -91,39 +91,18 @@ bool holdsWord(const unsigned char* field, const char* word) {
   return SjisText::equals(word, wordOf(field), fieldWordLength(field));
 }
 
-// A word longer than any field holds (no NUL in its first 22 bytes) is never found.
-bool findable(const char* word, int& length) {
-  length = SjisText::length(word, kWordFieldSize);
-  return length < kWordFieldSize;
-}
-
-// Spaces on both sides, so that only whole words match: " いい " is not in " いいえ ".
-// Returns the framed length.
-int frame(char* framed, const char* text, int length) {
-  framed[0] = ' ';
-  for (int i = 0; i < length; ++i) framed[1 + i] = text[i];
-  framed[1 + length] = ' ';
-  framed[2 + length] = '\0';
-  return length + 2;
-}
-
-// The slot that receives `number`: the first one that is empty or holds it already.
-// When all ten hold other numbers the oldest is dropped and the last slot is freed.
-int slotFor(WordEntry& entry, std::uint16_t number) {
-  for (int slot = 0; slot < kSentenceSlots; ++slot) {
-    if (entry.sentenceNumbers[slot] == 0 || entry.sentenceNumbers[slot] == number) return slot;
-  }
-  for (int slot = 1; slot < kSentenceSlots; ++slot) {
-    entry.sentenceNumbers[slot - 1] = entry.sentenceNumbers[slot];
-  }
-  return kSentenceSlots - 1;
+// The length of a word that a field can hold, or -1 for a longer one (no NUL in its
+// first 22 bytes), which is never found.
+int findableLength(const char* word) {
+  const int length = SjisText::length(word, kWordFieldSize);
+  return length < kWordFieldSize ? length : -1;
 }
 
 } // namespace
 
 int findWordEntry(LearningFiles& files, const char* word, WordEntry& entry) {
-  int length;
-  if (!findable(word, length)) return 0;
+  const int length = findableLength(word);
+  if (length < 0) return 0;
   sieve.clear();
   sieve.markWord(word, length);
   RecordScan scan(*files.fileSystem, files.indexFile, kWordEntrySize, indexBuffer);
@@ -137,26 +116,43 @@ int findWordEntry(LearningFiles& files, const char* word, WordEntry& entry) {
   return 0;
 }
 
-void classifyWords(LearningFiles& files, const char* const words[], int count, int known[]) {
+namespace {
+
+// One pass of the index for up to ten words: the first entry of each. 0, or -1 when a
+// read failed before every word was found. The pass ends early once every word is found.
+int findWordEntries(LearningFiles& files, const char* const words[], int count,
+                    CandidateEntries& found) {
   int pending = 0;
   sieve.clear();
   for (int i = 0; i < count; ++i) {
-    known[i] = 0;
-    int length;
-    if (!findable(words[i], length)) continue;
+    found.known[i] = 0;
+    const int length = findableLength(words[i]);
+    if (length < 0) continue;
     sieve.markWord(words[i], length);
     ++pending;
   }
-  if (pending == 0) return;
+  if (pending == 0) return 0;
   RecordScan scan(*files.fileSystem, files.indexFile, kWordEntrySize, indexBuffer);
   while (const unsigned char* field = scan.next()) {
     if (!sieve.passes(field)) continue;
     for (int i = 0; i < count; ++i) {
-      if (known[i] != 0 || !holdsWord(field, words[i])) continue;
-      known[i] = 1;
-      if (--pending == 0) return;
+      if (found.known[i] != 0 || !holdsWord(field, words[i])) continue;
+      found.known[i] = 1;
+      decodeWordEntry(field, found.entries[i]);
+      if (--pending == 0) return 0;
     }
   }
+  return scan.failed() ? -1 : 0;
+}
+
+} // namespace
+
+int lookUpCandidates(LearningFiles& files, const char* const words[], int count,
+                     std::uint16_t sentenceNumber, const char* line, CandidateEntries& found) {
+  // Linking changes no word, so the lookup after it finds what it would find before; the
+  // entries it keeps are the linked ones.
+  if (sentenceNumber != 0 && linkSentenceToWords(files, sentenceNumber, line) < 0) return -1;
+  return findWordEntries(files, words, count, found);
 }
 
 int linkSentenceToWords(LearningFiles& files, std::uint16_t sentenceNumber, const char* sentence) {
@@ -165,7 +161,7 @@ int linkSentenceToWords(LearningFiles& files, std::uint16_t sentenceNumber, cons
 
   char framedSentence[kFramedSentenceSize];
   const int sentenceLength =
-      frame(framedSentence, sentence, SjisText::length(sentence, kSentenceRecordSize));
+      frameWithSpaces(framedSentence, sentence, SjisText::length(sentence, kSentenceRecordSize));
   sieve.clear();
   sieve.markFramedSentence(framedSentence, sentenceLength);
 
@@ -175,20 +171,25 @@ int linkSentenceToWords(LearningFiles& files, std::uint16_t sentenceNumber, cons
   while (const unsigned char* field = scan.next()) {
     if (!sieve.passes(field)) continue;
     decodeWordEntry(field, entry);
-    const int wordFrameLength = frame(framedWord, entry.word, wordLength(entry));
+    const int wordFrameLength = frameWithSpaces(framedWord, entry.word, wordLength(entry));
     if (!SjisText::contains(framedSentence, sentenceLength, framedWord, wordFrameLength)) {
       continue;
     }
-    const int slot = slotFor(entry, sentenceNumber);
-    if (entry.sentenceNumbers[slot] == sentenceNumber) continue; // already linked
-    entry.sentenceNumbers[slot] = sentenceNumber;
-
-    unsigned char bytes[kWordEntrySize];
-    encodeWordEntry(entry, bytes);
+    if (!addSentenceNumber(entry, sentenceNumber)) continue; // already linked
     // The whole entry in one write, in its own place; the scan goes on with the next.
-    if (fileSystem.writeAt(handle, bytes, kWordEntrySize, scan.offset()) != kWordEntrySize) {
-      return -1;
-    }
+    if (writeWordEntry(fileSystem, handle, scan.offset(), entry) < 0) return -1;
   }
-  return 0;
+  return scan.failed() ? -1 : 0;
+}
+
+int appendNewWord(LearningFiles& files, const char* word, std::uint16_t sentenceNumber) {
+  return appendWordEntry(*files.fileSystem, files.indexFile, makeWordEntry(word, sentenceNumber));
+}
+
+int frameWithSpaces(char* framed, const char* text, int length) {
+  framed[0] = ' ';
+  for (int i = 0; i < length; ++i) framed[1 + i] = text[i];
+  framed[1 + length] = ' ';
+  framed[2 + length] = '\0';
+  return length + 2;
 }

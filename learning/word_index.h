@@ -1,5 +1,6 @@
 #pragma once
-// The word index MATRIX.DAT: looking a word up and linking sentences to words.
+// The word index MATRIX.DAT: looking words up, linking sentences to words, and adding the
+// entry of a new word.
 
 #include <cstdint>
 
@@ -7,13 +8,43 @@
 
 struct LearningFiles;
 
+// A line yields at most ten candidate words.
+inline constexpr int kMaxCandidates = 10;
+
+// What the lookup of a line's candidates found.
+struct CandidateEntries {
+  int known[kMaxCandidates];           // 1 when the index holds candidate i, else 0
+  WordEntry entries[kMaxCandidates];   // the first entry of candidate i, when known
+};
+
+// The lookup step of a turn: looks the candidate words up, links the stored line to the
+// words of the index and keeps each candidate's first entry as it stands after linking.
+//
+// Given: `words`, `count` (0 to 10) candidate words, each NUL-terminated within 22 bytes
+// or never found; `sentenceNumber`, the number under which the line is stored (0: it is
+// not stored, and nothing is linked); `line`, the stored line.
+// Does, as seen in the files afterwards: exactly what linkSentenceToWords does with the
+// number and the line (nothing when the number is 0).
+// Gives: 0 with `found.known[i]` = 1 and `found.entries[i]` = the first entry whose word
+// is exactly words[i] (as findWordEntry would find it after the linking), or
+// `found.known[i]` = 0 when there is none; -1 when a read of the index failed (a failed
+// read is an error, never "not found") or a rewrite fell short, with `found` meaningless.
+// Candidates that are the same word get the same answer.
+int lookUpCandidates(LearningFiles& files, const char* const words[], int count,
+                     std::uint16_t sentenceNumber, const char* line, CandidateEntries& found);
+
 // 1 with `entry` holding the entry of exactly this word; 0 when there is none.
 int findWordEntry(LearningFiles& files, const char* word, WordEntry& entry);
 
-// Looks several words up in one pass of the index: known[i] becomes 1 when findWordEntry
-// would find words[i], else 0. The pass ends early once every word is found.
-void classifyWords(LearningFiles& files, const char* const words[], int count, int known[]);
-
 // Adds `sentenceNumber` to the entry of every word that stands as a whole word in
-// `sentence`. 0 on success; -1 when rewriting an entry fell short.
+// `sentence`. 0 on success; -1 when rewriting an entry fell short or a read of the index
+// failed.
 int linkSentenceToWords(LearningFiles& files, std::uint16_t sentenceNumber, const char* sentence);
+
+// Appends the entry of the new word `word` with `sentenceNumber` (none when it is 0).
+// 0, or -1 when the entry could not be written in full.
+int appendNewWord(LearningFiles& files, const char* word, std::uint16_t sentenceNumber);
+
+// The text framed by one space on each side and a NUL, so that only whole words match:
+// " いい " is not in " いいえ ". `framed` holds length + 3 bytes; returns length + 2.
+int frameWithSpaces(char* framed, const char* text, int length);

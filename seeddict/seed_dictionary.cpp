@@ -14,6 +14,7 @@
 #include "seeddict/seed_dictionary.h"
 
 #include "learning/record_formats.h"
+#include "learning/record_io.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "seeddict/seed_tables.h"
@@ -51,11 +52,8 @@ Answer askToOverwrite(Console& console) {
 // Writes the seed sentences; false when a write fell short.
 bool writeSentences(FileSystem& fileSystem, int handle) {
   for (int row = 0; seedSentences[row][0] != '\0'; ++row) {
-    char record[kSeedSentenceRowSize] = {};
-    for (int i = 0; i < kSeedSentenceRowSize && seedSentences[row][i] != '\0'; ++i) {
-      record[i] = seedSentences[row][i];
-    }
-    if (fileSystem.write(handle, record, kSentenceRecordSize) != kSentenceRecordSize) return false;
+    const auto number = static_cast<std::uint16_t>(row + 1);
+    if (writeSentence(fileSystem, handle, number, seedSentences[row]) < 0) return false;
   }
   return true;
 }
@@ -63,9 +61,9 @@ bool writeSentences(FileSystem& fileSystem, int handle) {
 // Writes the seed word entries; false when a write fell short.
 bool writeWordEntries(FileSystem& fileSystem, int handle) {
   for (int row = 0; seedWordEntries[row].word[0] != '\0'; ++row) {
-    unsigned char bytes[kWordEntrySize] = {};
-    encodeWordEntry(seedWordEntries[row], bytes);
-    if (fileSystem.write(handle, bytes, kWordEntrySize) != kWordEntrySize) return false;
+    if (writeWordEntry(fileSystem, handle, wordEntryOffset(row), seedWordEntries[row]) < 0) {
+      return false;
+    }
   }
   return true;
 }

@@ -4,7 +4,9 @@
 
 #include "learning/record_formats.h"
 
-inline constexpr int kSeedSentenceRowSize = 70;
+// A seed sentence row: a record's 68 bytes and room for a terminator, so that a text of
+// the full 68 bytes could still stand in the table as a C string.
+inline constexpr int kSeedSentenceRowSize = kSentenceRecordSize + 2;
 
 extern const char seedSentences[][kSeedSentenceRowSize];
 extern const WordEntry seedWordEntries[];

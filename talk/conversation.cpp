@@ -4,8 +4,6 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "learning/sentence_store.h"
-#include "learning/word_index.h"
 #include "talk/keyword_choice.h"
 #include "talk/line_editor.h"
 #include "talk/line_validation.h"
@@ -28,11 +26,16 @@ bool swapsPronouns(int argc, const char* const argv[]) {
   return true;
 }
 
-// Shows a fallback reply and reads the next line into lineBuffer; its byte count.
+// Reads the next line into lineBuffer: 1 when it holds one, 0 when it was empty.
+int readNextLine(ConversationState& state, Services& services) {
+  return readLine(services.console, state.lineBuffer) == 0 ? 0 : 1;
+}
+
+// Shows a fallback reply and reads the next line.
 int answerWithFallback(ConversationState& state, Services& services) {
   const int row = randomIndex(services.clock, static_cast<std::uint16_t>(state.fallbackCount));
   showReply(services.console, fallbackReplies[row]);
-  return readLine(services.console, state.lineBuffer);
+  return readNextLine(state, services);
 }
 
 } // namespace
@@ -42,32 +45,37 @@ const char* hourMessage(Clock& clock) {
   return hourMessages[hour >= 0 && hour < 24 ? hour : 0];
 }
 
+int takeTurn(ConversationState& state, Services& services, const TurnFileSteps& steps) {
+  const int question = validateLine(state.lineBuffer);
+  // A rejected line gets no reply; the reply row keeps its text.
+  if (question < 0) return readNextLine(state, services);
+  splitWords(state.lineBuffer, state.wordSlots);
+  Candidates candidates;
+  takeCandidates(state.exclusionText, state.wordSlots, state.keyword, candidates);
+  // A line without a keyword is not stored. Whether there is one is known here already:
+  // any candidate that survived the exclusion test can be drawn.
+  if (candidates.count == 0) return answerWithFallback(state, services);
+
+  const int sentenceNumber = steps.storeLine(state.files, state.lineBuffer);
+  if (sentenceNumber < 0) return -1;
+  CandidateEntries found;
+  if (steps.lookUp(state.files, candidates.words, candidates.count,
+                   static_cast<std::uint16_t>(sentenceNumber), state.lineBuffer, found) < 0) {
+    return -1;
+  }
+  const int chosen =
+      chooseKeyword(candidates, found.known, state.keyword, question, services.clock);
+  return recallOrAsk(state, services, steps,
+                     found.known[chosen] != 0 ? &found.entries[chosen] : nullptr);
+}
+
 int runConversation(ConversationState& state, Services& services) {
   for (char& byte : state.lineBuffer) byte = '\0';
   for (char& byte : state.keyword) byte = '\0';
   showReply(services.console, hourMessage(services.clock));
   if (readLine(services.console, state.lineBuffer) == 0) return 0;
   for (;;) {
-    const int question = validateLine(state.lineBuffer);
-    if (question < 0) {
-      // A rejected line gets no reply; the reply row keeps its text.
-      if (readLine(services.console, state.lineBuffer) == 0) return 0;
-      continue;
-    }
-    splitWords(state.lineBuffer, state.wordSlots);
-    if (chooseKeyword(state.files, state.exclusionText, state.wordSlots, state.keyword, question,
-                      services.clock) == 0) {
-      if (answerWithFallback(state, services) == 0) return 0;
-      continue;
-    }
-    const int sentenceNumber = storeSentence(state.files, state.lineBuffer);
-    if (sentenceNumber < 0) return -1;
-    if (sentenceNumber > 0 &&
-        linkSentenceToWords(state.files, static_cast<std::uint16_t>(sentenceNumber),
-                            state.lineBuffer) < 0) {
-      return -1;
-    }
-    const int next = recallOrAsk(state, services);
+    const int next = takeTurn(state, services, learningFileSteps);
     if (next <= 0) return next;
   }
 }
@@ -83,15 +91,16 @@ void sayFarewell(ConversationState& state, Services& services) {
   printAt(services.console, 1, kFinalRow, "");
 }
 
-int startTalk(ConversationState& state, Services& services, int argc, const char* const argv[]) {
+int startTalk(ConversationState& state, Services& services, FileSystem& fileSystem, int argc,
+              const char* const argv[]) {
   state.swapPronouns = swapsPronouns(argc, argv);
   state.newWordCount = 0;
   state.fallbackCount = static_cast<std::int16_t>(countRows(fallbackReplies));
   prepareSpeechTables();
-  if (loadExclusionText(services.fileSystem, services.console, state.exclusionText) != 0) {
+  if (loadExclusionText(fileSystem, services.console, state.exclusionText) != 0) {
     return kExitStartupFailure;
   }
-  if (openLearningFiles(services.fileSystem, services.console, state.files) != 0) {
+  if (openLearningFiles(fileSystem, services.console, state.files) != 0) {
     return kExitStartupFailure;
   }
   return 0;

@@ -5,6 +5,7 @@
 
 #include "learning/learning_files.h"
 #include "learning/record_formats.h"
+#include "learning/word_index.h"
 
 class Clock;
 class Console;
@@ -12,13 +13,17 @@ class Console;
 inline constexpr int kLineBufferSize = 136;
 inline constexpr int kLineLimit = 68;
 inline constexpr int kKeywordSize = 30;
-inline constexpr int kWordSlotCount = 10;
-inline constexpr int kWordSlotSize = 22;
+inline constexpr int kWordSlotCount = kMaxCandidates;
+inline constexpr int kWordSlotSize = kWordFieldSize;
+// The lengths of a candidate word, and so of a keyword, in bytes.
+inline constexpr int kShortestKeyword = 3;
+inline constexpr int kLongestKeyword = 19;
+static_assert(kLongestKeyword < kWordSlotSize && kLongestKeyword < kKeywordSize);
 
-// What talk talks through: the terminal, the files and the clock.
+// What talk talks through besides its files: the terminal and the clock. The files are
+// reached through ConversationState::files alone.
 struct Services {
   Console& console;
-  FileSystem& fileSystem;
   Clock& clock;
 };
 

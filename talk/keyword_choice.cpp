@@ -1,23 +1,20 @@
 #include "talk/keyword_choice.h"
 
-#include "learning/word_index.h"
 #include "platform/clock.h"
 #include "text/byte_class.h"
 #include "text/sjis_text.h"
 
 namespace {
 
-constexpr int kShortestCandidate = 3;
-constexpr int kLongestCandidate = 19;
-// chooseKeyword clears this much of the keyword, so a word of up to 19 bytes always
-// ends in zeros whatever the previous keyword was.
-constexpr int kKeywordClearSize = 20;
+// takeCandidates clears this much of the keyword, so the longest word always ends in
+// zeros whatever the previous keyword was.
+constexpr int kKeywordClearSize = kLongestKeyword + 1;
 
-// Up to ten slot numbers, in line order.
+// Up to ten candidate indexes, in line order.
 struct CandidateList {
-  int slots[kWordSlotCount];
+  int items[kWordSlotCount];
   int count = 0;
-  void add(int slot) { slots[count++] = slot; }
+  void add(int item) { items[count++] = item; }
 };
 
 void copyToSlot(char (&slot)[kWordSlotSize], const char* word, int length) {
@@ -36,51 +33,48 @@ void splitWords(const char* line, char (&wordSlots)[kWordSlotCount][kWordSlotSiz
   for (int i = 0; line[i] != '\0'; ++i) {
     if (!ByteClass::isSpace(line[i])) continue;
     const int length = i - wordStart;
-    if (length >= kShortestCandidate && length <= kLongestCandidate && filled < kWordSlotCount) {
+    if (length >= kShortestKeyword && length <= kLongestKeyword && filled < kWordSlotCount) {
       copyToSlot(wordSlots[filled++], line + wordStart, length);
     }
     wordStart = i + 1;
   }
 }
 
-int chooseKeyword(LearningFiles& files, const char* exclusionText,
-                  const char (&wordSlots)[kWordSlotCount][kWordSlotSize], char* keyword,
-                  int question, Clock& clock) {
+void takeCandidates(const char* exclusionText,
+                    const char (&wordSlots)[kWordSlotCount][kWordSlotSize], char* keyword,
+                    Candidates& candidates) {
+  for (int i = 0; i < kKeywordClearSize; ++i) keyword[i] = '\0';
   const int exclusionLength = SjisText::length(exclusionText, kExclusionBufferSize);
-  // The candidates that the exclusion text does not bar, in slot order, looked up
-  // together in one pass of the word index.
-  int lookedUp[kWordSlotCount];
-  const char* words[kWordSlotCount];
-  int count = 0;
+  candidates.count = 0;
   for (int slot = 0; slot < kWordSlotCount && wordSlots[slot][0] != '\0'; ++slot) {
     const char* word = wordSlots[slot];
     const int length = SjisText::length(word, kWordSlotSize);
     if (SjisText::contains(exclusionText, exclusionLength, word, length)) continue;
-    lookedUp[count] = slot;
-    words[count++] = word;
+    candidates.slots[candidates.count] = slot;
+    candidates.words[candidates.count++] = word;
   }
-  int found[kWordSlotCount];
-  classifyWords(files, words, count, found);
-  CandidateList known;
-  CandidateList fresh;
-  for (int i = 0; i < count; ++i) {
-    if (found[i] != 0) {
-      known.add(lookedUp[i]);
+}
+
+int chooseKeyword(const Candidates& candidates, const int known[], char* keyword, int question,
+                  Clock& clock) {
+  CandidateList knownList;
+  CandidateList freshList;
+  for (int i = 0; i < candidates.count; ++i) {
+    if (known[i] != 0) {
+      knownList.add(i);
     } else {
-      fresh.add(lookedUp[i]);
+      freshList.add(i);
     }
   }
-
-  for (int i = 0; i < kKeywordClearSize; ++i) keyword[i] = '\0';
   // A question is answered from memory, a statement is asked about.
-  const CandidateList& preferred = question != 0 ? known : fresh;
-  const CandidateList& other = question != 0 ? fresh : known;
+  const CandidateList& preferred = question != 0 ? knownList : freshList;
+  const CandidateList& other = question != 0 ? freshList : knownList;
   const CandidateList& chosen = preferred.count != 0 ? preferred : other;
-  if (chosen.count == 0) return 0;
+  if (chosen.count == 0) return -1;
 
-  const int pick = randomIndex(clock, static_cast<std::uint16_t>(chosen.count));
-  SjisText::copy(keyword, kKeywordClearSize, wordSlots[chosen.slots[pick]]);
-  return 1;
+  const int pick = chosen.items[randomIndex(clock, static_cast<std::uint16_t>(chosen.count))];
+  SjisText::copy(keyword, kKeywordClearSize, candidates.words[pick]);
+  return pick;
 }
 
 int randomIndex(Clock& clock, std::uint16_t n) {

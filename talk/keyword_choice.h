@@ -1,5 +1,6 @@
 #pragma once
-// Choosing the keyword of a line.
+// Choosing the keyword of a line: the candidate words, the exclusion test, and the draw
+// among the known or the new words, once the lookup has told them apart.
 
 #include <cstdint>
 
@@ -9,12 +10,25 @@
 // at most ten, in line order.
 void splitWords(const char* line, char (&wordSlots)[kWordSlotCount][kWordSlotSize]);
 
-// Picks a keyword among the candidates that `exclusionText` does not bar: a known word
-// for a question (nonzero `question`), a new word for a statement, the other kind when
-// there is none. 1 with the word in `keyword`; 0 with `keyword` empty.
-int chooseKeyword(LearningFiles& files, const char* exclusionText,
-                  const char (&wordSlots)[kWordSlotCount][kWordSlotSize], char* keyword,
-                  int question, Clock& clock);
+// The candidates that the exclusion text does not bar, in slot order.
+struct Candidates {
+  int slots[kWordSlotCount];
+  const char* words[kWordSlotCount];
+  int count = 0;
+};
+
+// Takes the slots' words that `exclusionText` does not bar into `candidates`, and clears
+// the keyword: a line without candidates leaves it empty.
+void takeCandidates(const char* exclusionText,
+                    const char (&wordSlots)[kWordSlotCount][kWordSlotSize], char* keyword,
+                    Candidates& candidates);
+
+// Draws the keyword among the candidates (known[i] nonzero: the index holds candidate i):
+// a known word for a question (nonzero `question`), a new word for a statement, the other
+// kind when there is none. The index of the candidate drawn, with its word in `keyword`;
+// -1 when there are no candidates.
+int chooseKeyword(const Candidates& candidates, const int known[], char* keyword, int question,
+                  Clock& clock);
 
 // 0 for n = 0, else the current time in whole seconds modulo n.
 int randomIndex(Clock& clock, std::uint16_t n);

@@ -11,8 +11,8 @@ ConversationState state; // the one state of the run
 
 int main(int argc, char* argv[]) {
   Console& console = openProcessConsole(KeyInput::raw);
-  Services services{console, posixFileSystem(), systemClock()};
-  const int startup = startTalk(state, services, argc, argv);
+  Services services{console, systemClock()};
+  const int startup = startTalk(state, services, posixFileSystem(), argc, argv);
   if (startup != 0) return startup;
   // Without raw keys the terminal would echo and edit on its own, beside the editor.
   if (startRawKeys() != 0) {

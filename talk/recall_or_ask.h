@@ -3,7 +3,10 @@
 // her own speech, or ask about a new word and learn the answer. Either way the user's
 // next line is read into lineBuffer.
 
+#include "learning/turn_file_steps.h"
 #include "talk/conversation_state.h"
 
+// `keywordEntry`: the keyword's entry as the lookup kept it, or nullptr for a new word.
 // 0: the next line was empty; 1: the next line is in lineBuffer; -1: a write failed.
-int recallOrAsk(ConversationState& state, Services& services);
+int recallOrAsk(ConversationState& state, Services& services, const TurnFileSteps& steps,
+                const WordEntry* keywordEntry);

@@ -104,12 +104,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   clock.hour = header[1] % 24;
   clock.seconds = static_cast<std::uint32_t>(header[2] | header[3] << 8);
   ScriptedConsole console(parts.keys);
-  Services services{console, fs, clock};
+  Services services{console, clock};
   const auto state = std::make_unique<ConversationState>();
   const char* const arguments[] = {"talk", "/S", nullptr};
   const int argumentCount = flags & 0x08 ? 2 : 1;
 
-  const int startup = startTalk(*state, services, argumentCount, arguments);
+  const int startup = startTalk(*state, services, fs, argumentCount, arguments);
   FUZZ_CHECK(startup == 0 || startup == 255);
   if (startup != 0) {
     if (std::getenv("KOTOBA_FUZZ_SHOW") != nullptr) std::fputs(console.text.c_str(), stderr);

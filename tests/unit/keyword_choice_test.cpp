@@ -8,6 +8,7 @@
 
 #include "learning/learning_files.h"
 #include "learning/record_formats.h"
+#include "learning/word_index.h"
 #include "tests/support/fixed_clock.h"
 #include "tests/support/memory_file_system.h"
 
@@ -84,15 +85,20 @@ protected:
     splitWords(line.c_str(), slots);
     std::memset(keyword, 'x', sizeof keyword);
     std::strcpy(keyword, "あいうえおかきくけa"); // a long earlier keyword
-    const int result = chooseKeyword(files, exclusionText, slots, keyword, question, clock);
-    for (int i = static_cast<int>(std::strlen(keyword)); i < 20; ++i) {
+    Candidates candidates;
+    takeCandidates(exclusionText, slots, keyword, candidates);
+    CandidateEntries found;
+    EXPECT_EQ(lookUpCandidates(files, candidates.words, candidates.count, 0, line.c_str(), found),
+              0);
+    const int chosen = chooseKeyword(candidates, found.known, keyword, question, clock);
+    for (int i = static_cast<int>(std::strlen(keyword)); i < kLongestKeyword + 1; ++i) {
       EXPECT_EQ(keyword[i], '\0') << "keyword byte " << i;
     }
-    if (result == 0) {
+    if (chosen < 0) {
       EXPECT_EQ(keyword[0], '\0');
       return "-";
     }
-    EXPECT_EQ(result, 1);
+    EXPECT_STREQ(keyword, candidates.words[chosen]);
     return keyword;
   }
 };

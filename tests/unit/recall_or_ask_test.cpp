@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "learning/record_formats.h"
+#include "learning/word_index.h"
 #include "talk/reply_tables.h"
 #include "talk/speech_conversion.h"
 #include "tests/support/fixed_clock.h"
@@ -38,13 +39,14 @@ protected:
   MemoryFileSystem fileSystem;
   ScriptedConsole console;
   FixedClock clock;
-  Services services{console, fileSystem, clock};
+  Services services{console, clock};
   ConversationState state{};
 
   static void SetUpTestSuite() { prepareSpeechTables(); }
 
   void SetUp() override {
     state.swapPronouns = true;
+    state.fallbackCount = static_cast<std::int16_t>(countRows(fallbackReplies));
     std::strcpy(state.lineBuffer, "ねこ が すき です");
   }
 
@@ -61,7 +63,9 @@ protected:
   }
   int run(const std::string& keys) {
     console.addKeys(keys);
-    return recallOrAsk(state, services);
+    WordEntry entry;
+    const bool known = findWordEntry(state.files, state.keyword, entry) == 1;
+    return recallOrAsk(state, services, learningFileSteps, known ? &entry : nullptr);
   }
   // The text shown last on the reply row (row 16), as it was written there.
   std::string lastReply() const {

@@ -1,4 +1,4 @@
-#include "learning/record_stream.h"
+#include "learning/record_scan.h"
 
 #include "platform/file_system.h"
 
@@ -17,6 +17,7 @@ bool RecordScan::fill() {
   position_ = 0;
   filled_ = fileSystem_.readAt(handle_, bytes_, request_, fillOffset_);
   if (filled_ < recordSize_) {
+    failed_ = filled_ < 0;
     filled_ = 0;
     ended_ = true;
     return false;

@@ -4,7 +4,7 @@
 // and with failing writes: the results, the replies and the files byte for byte must be
 // those of the reference (tests/support/reference_store).
 
-#include "learning/record_stream.h"
+#include "learning/record_scan.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 #include "learning/record_formats.h"
 #include "learning/sentence_store.h"
 #include "learning/word_index.h"
+#include "talk/conversation.h"
 #include "talk/keyword_choice.h"
 #include "talk/speech_conversion.h"
 #include "tests/support/fixed_clock.h"
@@ -288,12 +289,19 @@ TEST(StreamedStore, LookupsAgreeWithTheReferenceOnRandomIndexes) {
     }
     const char* pointers[10];
     for (int i = 0; i < count; ++i) pointers[i] = words[static_cast<std::size_t>(i)].c_str();
-    int known[10];
-    classifyWords(twins.programFiles, pointers, count, known);
+    CandidateEntries found;
+    CandidateEntries expected;
+    ASSERT_EQ(lookUpCandidates(twins.programFiles, pointers, count, 0, "", found), 0);
+    ASSERT_EQ(referenceLookUpCandidates(twins.referenceFiles, pointers, count, 0, "", expected), 0);
     for (int i = 0; i < count; ++i) {
-      WordEntry scratch;
-      EXPECT_EQ(known[i], referenceFindWordEntry(twins.referenceFiles, pointers[i], scratch))
-          << "trial " << trial << ", word " << i;
+      ASSERT_EQ(found.known[i], expected.known[i]) << "trial " << trial << ", word " << i;
+      if (found.known[i] == 1) {
+        unsigned char a[kWordEntrySize];
+        unsigned char b[kWordEntrySize];
+        encodeWordEntry(found.entries[i], a);
+        encodeWordEntry(expected.entries[i], b);
+        EXPECT_EQ(0, std::memcmp(a, b, kWordEntrySize)) << "trial " << trial << ", word " << i;
+      }
     }
   }
 }
@@ -371,10 +379,10 @@ TEST(StreamedStore, MatchesAtTheEdgesOfAFill) {
     WordEntry entry;
     EXPECT_EQ(findWordEntry(twins.programFiles, "ねこ", entry), 1);
     const char* words[] = {"ねこ", "いぬ"};
-    int known[2];
-    classifyWords(twins.programFiles, words, 2, known);
-    EXPECT_EQ(known[0], 1);
-    EXPECT_EQ(known[1], 0);
+    CandidateEntries found;
+    EXPECT_EQ(lookUpCandidates(twins.programFiles, words, 2, 0, "", found), 0);
+    EXPECT_EQ(found.known[0], 1);
+    EXPECT_EQ(found.known[1], 0);
     EXPECT_EQ(linkSentenceToWords(twins.programFiles, 7, "ねこ が すき"), 0);
     EXPECT_EQ(referenceLinkSentenceToWords(twins.referenceFiles, 7, "ねこ が すき"), 0);
     twins.expectSameFiles();
@@ -500,7 +508,7 @@ struct Talker {
   MemoryFileSystem fileSystem;
   ScriptedConsole console;
   FixedClock clock;
-  Services services{console, fileSystem, clock};
+  Services services{console, clock};
   ConversationState state{};
 
   Talker(const std::string& sentences, const std::string& index, const std::string& exclusion) {
@@ -564,8 +572,8 @@ TEST(StreamedStore, WholeTurnsAgreeWithTheReference) {
     std::strcpy(reference.state.lineBuffer, lines[0].c_str());
     for (int turn = 0; turn < 40; ++turn) {
       program.clock.seconds = reference.clock.seconds = static_cast<std::uint32_t>(1000 + turn * 7);
-      const int result = runTurn(programAlgorithms, program.state, program.services);
-      ASSERT_EQ(result, runTurn(referenceAlgorithms, reference.state, reference.services))
+      const int result = takeTurn(program.state, program.services, learningFileSteps);
+      ASSERT_EQ(result, takeTurn(reference.state, reference.services, referenceFileSteps))
           << "turn " << turn;
       ASSERT_EQ(program.console.stream, reference.console.stream) << "turn " << turn;
       ASSERT_STREQ(program.state.keyword, reference.state.keyword);

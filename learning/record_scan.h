@@ -10,7 +10,7 @@
 //     asked for again by the next fill, so it still comes out whole.
 //  3. The scan ends at the first fill that delivers less than one whole record: the end
 //     of the file, an incomplete record at its end, or a failed read. Records read
-//     record by record end in the same places.
+//     record by record end in the same places; `failed` tells a failed read from an end.
 //  4. The handle's own file position is never used or moved, so rewriting the record
 //     just delivered (a positioned write) cannot disturb the scan; records after it are
 //     only ever read after it was written.
@@ -43,6 +43,10 @@ public:
   // The file offset of the record that `next` delivered last.
   std::int32_t offset() const { return fillOffset_ + position_ - recordSize_; }
 
+  // True once the scan has ended at a read that failed, rather than at the end of the
+  // file: what it did not deliver may still be there.
+  bool failed() const { return failed_; }
+
 private:
   bool fill();
 
@@ -55,4 +59,5 @@ private:
   int filled_ = 0;          // bytes delivered by the last fill
   int position_ = 0;        // the next record's place in the buffer
   bool ended_ = false;
+  bool failed_ = false;
 };

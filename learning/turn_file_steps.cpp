@@ -1,0 +1,6 @@
+#include "learning/turn_file_steps.h"
+
+#include "learning/sentence_store.h"
+
+const TurnFileSteps learningFileSteps{storeSentence, lookUpCandidates, recallSentence,
+                                      appendAnswer, appendNewWord};
