@@ -1,9 +1,32 @@
 #include "learning/learning_files.h"
 
+#include "learning/failure_line.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 
 namespace {
+
+// The fixes that the English lines suggest. The hint for a missing file depends on its
+// partner: with one of the pair left, seeddict would replace it without asking.
+constexpr char kFixCopyExclusion[] =
+    "copy the shipped JYOGAI.TNG (share/kotoba/ where installed, data/ in the source) here";
+constexpr char kFixReadable[] = "make it a file that you may read and write (chmod u+rw)";
+constexpr char kFixReadableExclusion[] = "make it a file that you may read (chmod u+r)";
+constexpr char kFixSeed[] = "run seeddict in this folder to make a fresh memory";
+constexpr char kFixRestoreSentences[] =
+    "restore it from a backup; seeddict would start her memory over, replacing MATRIX.DAT";
+constexpr char kFixRestoreIndex[] =
+    "restore it from a backup; seeddict would start her memory over, replacing BUN.DAT";
+constexpr char kFixInUse[] = "end the other talk or seeddict on this memory first";
+constexpr char kFixDamaged[] = "talk cannot read it; move it away and restore a backup";
+
+// The English line for a record file that could not be opened for reading and writing.
+void explainOpenFailure(FileSystem& fileSystem, Console& console, const char* name,
+                        const char* partner, const char* fixWithoutPartner) {
+  const char* fix = kFixReadable;
+  if (!fileSystem.exists(name)) fix = fileSystem.exists(partner) ? fixWithoutPartner : kFixSeed;
+  writeFailureLine(console, name, fileSystem.lastFailure(), fix);
+}
 
 // A torn append leaves a partial record at the end; cutting to whole records removes
 // it and never adds bytes. Returns -1 when the end cannot be found.
@@ -29,6 +52,10 @@ int loadExclusionText(FileSystem& fileSystem, Console& console,
   if (bytesRead < 1) {
     for (char& byte : exclusionText) byte = '\0';
     console.writeText("\n除外単語ファイルがオープンできません\n");
+    const bool missing = handle < 0 && !fileSystem.exists(kExclusionFileName);
+    writeFailureLine(console, kExclusionFileName,
+                     bytesRead == 0 ? "empty" : fileSystem.lastFailure(),
+                     missing || bytesRead == 0 ? kFixCopyExclusion : kFixReadableExclusion);
     return -1;
   }
   return 0;
@@ -39,29 +66,35 @@ int openLearningFiles(FileSystem& fileSystem, Console& console, LearningFiles& f
   const int sentenceFile = fileSystem.open(kSentenceFileName, FileOpenMode::readWrite);
   if (sentenceFile < 0) {
     console.writeText("\n辞書ファイルがオープンできません\n");
+    explainOpenFailure(fileSystem, console, kSentenceFileName, kIndexFileName,
+                       kFixRestoreSentences);
     return -1;
   }
   // One memory, one writer: the lock on BUN.DAT lasts as long as the handle, so while
   // another talk or a seeddict holds it, neither file is cut, read or written here.
   if (fileSystem.lockExclusive(sentenceFile) < 0) {
     console.writeText("\n辞書ファイルは他のプログラムが使用中です\n");
+    writeFailureLine(console, kSentenceFileName, fileSystem.lastFailure(), kFixInUse);
     fileSystem.close(sentenceFile);
     return -1;
   }
   const int indexFile = fileSystem.open(kIndexFileName, FileOpenMode::readWrite);
   if (indexFile < 0) {
     console.writeText("\nマトリックスファイルがオープンできません\n");
+    explainOpenFailure(fileSystem, console, kIndexFileName, kSentenceFileName, kFixRestoreIndex);
     fileSystem.close(sentenceFile);
     return -1;
   }
   if (cutToWholeRecords(fileSystem, sentenceFile, kSentenceRecordSize) < 0) {
     console.writeText("\n辞書ファイルが異常です\n");
+    writeFailureLine(console, kSentenceFileName, fileSystem.lastFailure(), kFixDamaged);
     fileSystem.close(sentenceFile);
     fileSystem.close(indexFile);
     return -1;
   }
   if (cutToWholeRecords(fileSystem, indexFile, kWordEntrySize) < 0) {
     console.writeText("\nインデックスファイルが異常です\n");
+    writeFailureLine(console, kIndexFileName, fileSystem.lastFailure(), kFixDamaged);
     fileSystem.close(sentenceFile);
     fileSystem.close(indexFile);
     return -1;

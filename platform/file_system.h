@@ -40,6 +40,11 @@ public:
   virtual int rename(const char* from, const char* to) = 0;
   virtual int remove(const char* name) = 0;
 
+  // Why the last call that failed (or fell short) failed, in English whatever the locale:
+  // the system's reason ("No such file or directory"), or our own where the system gave
+  // none ("in use by another talk", "too large"). Empty before any failure.
+  virtual const char* lastFailure() = 0;
+
 protected:
   ~FileSystem() = default;
 };

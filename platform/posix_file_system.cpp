@@ -3,7 +3,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <locale.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +13,10 @@
 #include "platform/file_system.h"
 
 namespace {
+
+constexpr char kInUse[] = "in use by another talk";
+constexpr char kTooLarge[] = "too large";
+constexpr char kShortTransfer[] = "short transfer";
 
 class PosixFileSystem final : public FileSystem {
 public:
@@ -31,6 +37,7 @@ public:
     do {
       fd = ::open(name, flags, 0600);
     } while (fd < 0 && errno == EINTR);
+    if (fd < 0) noteSystemFailure();
     return fd;
   }
 
@@ -42,6 +49,7 @@ public:
     while (done < count) {
       const ssize_t n = ::read(handle, bytes + done, static_cast<size_t>(count - done));
       if (n < 0 && errno == EINTR) continue;
+      if (n < 0) noteSystemFailure();
       if (n < 0 && done == 0) return -1;
       if (n <= 0) break;
       done += static_cast<int>(n);
@@ -57,7 +65,10 @@ public:
     while (written < count) {
       const ssize_t n = ::write(handle, bytes + written, static_cast<size_t>(count - written));
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
+      if (n <= 0) {
+        noteShortWrite(n);
+        break;
+      }
       written += static_cast<int>(n);
     }
     return written;
@@ -68,7 +79,14 @@ public:
     if (origin == SeekOrigin::current) whence = SEEK_CUR;
     if (origin == SeekOrigin::end) whence = SEEK_END;
     const off_t position = ::lseek(handle, offset, whence);
-    if (position < 0 || position > INT32_MAX) return -1;
+    if (position < 0) {
+      noteSystemFailure();
+      return -1;
+    }
+    if (position > INT32_MAX) { // beyond what a 32-bit offset can say
+      note(kTooLarge);
+      return -1;
+    }
     return static_cast<std::int32_t>(position);
   }
 
@@ -77,6 +95,7 @@ public:
     do {
       result = ::ftruncate(handle, length);
     } while (result < 0 && errno == EINTR);
+    if (result != 0) noteSystemFailure();
     return result == 0 ? 0 : -1;
   }
 
@@ -89,6 +108,7 @@ public:
       const ssize_t n =
           ::pread(handle, bytes + done, static_cast<size_t>(count - done), offset + done);
       if (n < 0 && errno == EINTR) continue;
+      if (n < 0) noteSystemFailure();
       if (n < 0 && done == 0) return -1;
       if (n <= 0) break;
       done += static_cast<int>(n);
@@ -103,7 +123,10 @@ public:
       const ssize_t n = ::pwrite(handle, bytes + written, static_cast<size_t>(count - written),
                                  offset + written);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
+      if (n <= 0) {
+        noteShortWrite(n);
+        break;
+      }
       written += static_cast<int>(n);
     }
     return written;
@@ -114,16 +137,48 @@ public:
     do {
       result = ::flock(handle, LOCK_EX | LOCK_NB);
     } while (result < 0 && errno == EINTR);
+    if (result != 0 && errno == EWOULDBLOCK) note(kInUse);
+    else if (result != 0) noteSystemFailure();
     return result == 0 ? 0 : -1;
   }
 
-  int syncToDisk(int handle) override { return ::fsync(handle) == 0 ? 0 : -1; }
+  int syncToDisk(int handle) override { return succeeded(::fsync(handle) == 0); }
 
   int rename(const char* from, const char* to) override {
-    return std::rename(from, to) == 0 ? 0 : -1;
+    return succeeded(std::rename(from, to) == 0);
   }
 
-  int remove(const char* name) override { return ::unlink(name) == 0 ? 0 : -1; }
+  int remove(const char* name) override { return succeeded(::unlink(name) == 0); }
+
+  const char* lastFailure() override { return lastFailure_; }
+
+private:
+  int succeeded(bool ok) {
+    if (!ok) noteSystemFailure();
+    return ok ? 0 : -1;
+  }
+
+  // The reason in the C locale's words, so the English hint stays English everywhere.
+  void noteSystemFailure() {
+    const int number = errno;
+    static const locale_t plain = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    const char* reason = plain != static_cast<locale_t>(0) ? ::strerror_l(number, plain) : nullptr;
+    note(reason != nullptr ? reason : "unknown error");
+    errno = number;
+  }
+
+  void noteShortWrite(ssize_t result) {
+    if (result < 0) noteSystemFailure();
+    else note(kShortTransfer);
+  }
+
+  void note(const char* reason) {
+    std::size_t i = 0;
+    for (; reason[i] != '\0' && i + 1 < sizeof lastFailure_; ++i) lastFailure_[i] = reason[i];
+    lastFailure_[i] = '\0';
+  }
+
+  char lastFailure_[96] = {};
 };
 
 } // namespace

@@ -13,6 +13,7 @@
 // exist or at unrelated ones learned later. Running seeddict again completes the pair.
 #include "seeddict/seed_dictionary.h"
 
+#include "learning/failure_line.h"
 #include "learning/record_formats.h"
 #include "learning/record_io.h"
 #include "platform/console.h"
@@ -32,6 +33,39 @@ constexpr char kIndexTempName[] = "MATRIX.TMP";
 constexpr char kOpenError[] = "FILE open error\n";
 constexpr char kInUseError[] = "FILE open error (the dictionary is in use)\n";
 constexpr char kWriteError[] = "FILE write error\n";
+
+// What failed, for the English line after the message: the message, the file and the
+// reason, taken from the file system at the moment of the failure (the clean-up that
+// follows may fail as well and must not replace it).
+struct Failure {
+  const char* message = nullptr;
+  const char* file = nullptr;
+  char reason[96] = {};
+};
+
+Failure noted; // one run of seeddict, one failure at most
+
+// Notes the failure of `file` and returns its message.
+const char* fail(FileSystem& fileSystem, const char* message, const char* file) {
+  noted.message = message;
+  noted.file = file;
+  const char* reason = fileSystem.lastFailure();
+  int i = 0;
+  for (; reason[i] != '\0' && i + 1 < static_cast<int>(sizeof noted.reason); ++i) {
+    noted.reason[i] = reason[i];
+  }
+  noted.reason[i] = '\0';
+  return message;
+}
+
+void explainFailure(Console& console) {
+  const char* fix = "make this folder and the file writable, then run seeddict again";
+  if (noted.message == kInUseError) {
+    fix = "end the other talk or seeddict on this memory, then run seeddict again";
+  }
+  if (noted.message == kWriteError) fix = "free some space, then run seeddict again";
+  writeFailureLine(console, noted.file, noted.reason, fix);
+}
 
 int foldToUpper(int character) {
   return character >= 'a' && character <= 'z' ? character - 'a' + 'A' : character;
@@ -84,10 +118,11 @@ const char* removeStaleTemp(FileSystem& fileSystem, const char* name) {
   const int handle = fileSystem.open(name, FileOpenMode::readOnly);
   if (handle >= 0) {
     const bool held = fileSystem.lockExclusive(handle) < 0;
+    if (held) fail(fileSystem, kInUseError, name);
     fileSystem.close(handle);
     if (held) return kInUseError;
   }
-  return fileSystem.remove(name) == 0 ? nullptr : kOpenError;
+  return fileSystem.remove(name) == 0 ? nullptr : fail(fileSystem, kOpenError, name);
 }
 
 struct TempFile {
@@ -102,20 +137,24 @@ struct TempFile {
 const char* writeTemp(FileSystem& fileSystem, TempFile& temp,
                       bool (*writeRecords)(FileSystem&, int)) {
   temp.handle = fileSystem.open(temp.name, FileOpenMode::createNew);
-  if (temp.handle < 0) return kOpenError;
+  if (temp.handle < 0) return fail(fileSystem, kOpenError, temp.name);
   temp.made = true;
-  if (fileSystem.lockExclusive(temp.handle) < 0) return kInUseError;
-  if (!writeRecords(fileSystem, temp.handle)) return kWriteError;
-  if (fileSystem.syncToDisk(temp.handle) < 0) return kWriteError;
+  if (fileSystem.lockExclusive(temp.handle) < 0) return fail(fileSystem, kInUseError, temp.name);
+  if (!writeRecords(fileSystem, temp.handle)) return fail(fileSystem, kWriteError, temp.name);
+  if (fileSystem.syncToDisk(temp.handle) < 0) return fail(fileSystem, kWriteError, temp.name);
   return nullptr;
 }
 
 // Renames the index, then the sentences (see the top of the file for why).
 const char* renameOverPair(FileSystem& fileSystem, TempFile& sentences, TempFile& index) {
-  if (fileSystem.rename(index.name, kIndexFileName) < 0) return kWriteError;
+  if (fileSystem.rename(index.name, kIndexFileName) < 0) {
+    return fail(fileSystem, kWriteError, kIndexFileName);
+  }
   index.made = false;
   // Failing here leaves the seed index next to the old sentences.
-  if (fileSystem.rename(sentences.name, kSentenceFileName) < 0) return kWriteError;
+  if (fileSystem.rename(sentences.name, kSentenceFileName) < 0) {
+    return fail(fileSystem, kWriteError, kSentenceFileName);
+  }
   sentences.made = false;
   return nullptr;
 }
@@ -123,9 +162,11 @@ const char* renameOverPair(FileSystem& fileSystem, TempFile& sentences, TempFile
 // Writes both temporary files and renames them over the pair. nullptr, or the message
 // to print; no temporary file is left behind either way.
 const char* replacePair(FileSystem& fileSystem, bool indexExists, bool sentencesExist) {
-  if ((sentencesExist && !isWritable(fileSystem, kSentenceFileName)) ||
-      (indexExists && !isWritable(fileSystem, kIndexFileName))) {
-    return kOpenError;
+  if (sentencesExist && !isWritable(fileSystem, kSentenceFileName)) {
+    return fail(fileSystem, kOpenError, kSentenceFileName);
+  }
+  if (indexExists && !isWritable(fileSystem, kIndexFileName)) {
+    return fail(fileSystem, kOpenError, kIndexFileName);
   }
   const char* failure = removeStaleTemp(fileSystem, kSentenceTempName);
   if (failure == nullptr) failure = removeStaleTemp(fileSystem, kIndexTempName);
@@ -149,30 +190,32 @@ const char* replacePair(FileSystem& fileSystem, bool indexExists, bool sentences
 // nullptr, or the message to print.
 const char* lockOldSentences(FileSystem& fileSystem, int& handle) {
   handle = fileSystem.open(kSentenceFileName, FileOpenMode::readOnly);
-  if (handle < 0) return kOpenError;
-  if (fileSystem.lockExclusive(handle) < 0) return kInUseError;
+  if (handle < 0) return fail(fileSystem, kOpenError, kSentenceFileName);
+  if (fileSystem.lockExclusive(handle) < 0) return fail(fileSystem, kInUseError, kSentenceFileName);
   return nullptr;
 }
 
 } // namespace
 
 int makeDictionary(FileSystem& fileSystem, Console& console) {
+  noted = Failure{};
   const bool indexExists = fileSystem.exists(kIndexFileName);
   const bool sentencesExist = fileSystem.exists(kSentenceFileName);
 
   // The lock comes before the question: a memory in use is reported at once, and nothing
   // is asked that could not be done.
   int lockHandle = -1;
-  const char* failure = sentencesExist ? lockOldSentences(fileSystem, lockHandle) : nullptr;
+  const char* message = sentencesExist ? lockOldSentences(fileSystem, lockHandle) : nullptr;
   Answer answer = Answer::overwrite;
-  if (failure == nullptr && indexExists && sentencesExist) answer = askToOverwrite(console);
-  if (failure == nullptr && answer == Answer::overwrite) {
-    failure = replacePair(fileSystem, indexExists, sentencesExist);
+  if (message == nullptr && indexExists && sentencesExist) answer = askToOverwrite(console);
+  if (message == nullptr && answer == Answer::overwrite) {
+    message = replacePair(fileSystem, indexExists, sentencesExist);
   }
   if (lockHandle >= 0) fileSystem.close(lockHandle);
 
-  if (failure != nullptr) {
-    console.writeText(failure);
+  if (message != nullptr) {
+    console.writeText(message);
+    explainFailure(console);
     return kExitFailure;
   }
   if (answer == Answer::noAnswer) return kExitFailure;

@@ -1,8 +1,13 @@
 // talk as its user sees it: a UTF-8 terminal of 80x24, the clock frozen where the
 // time decides what is shown.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -289,24 +294,45 @@ struct StartupFailure {
   const char* name;
   std::function<void(const std::string&)> prepare;
   std::u8string_view message;
+  std::string english; // the line after it: the file, the reason, the fix
 };
 void PrintTo(const StartupFailure& test, std::ostream* out) { *out << test.name; }
 
+const std::string kCopyExclusion =
+    "copy the shipped JYOGAI.TNG (share/kotoba/ where installed, data/ in the source) here";
+
 class StartupFailureTest : public TalkTest, public ::testing::WithParamInterface<StartupFailure> {};
 
-// BUN.DAT ends in a torn record: a start that fails must not even repair it.
+// BUN.DAT ends in a torn record: a start that fails must not even repair it. The
+// message stands as it always did, and one English line follows it.
 TEST_P(StartupFailureTest, PrintsTheMessageAndLeavesTheScreenAlone) {
   writeFile(dir_ / "BUN.DAT", seededSentences_ + std::string(30, 'x'));
+  int holder = -1; // another talk, as far as the lock is concerned
   GetParam().prepare(dir_.path());
+  if (GetParam().name == std::string("SentenceFileInUse")) {
+    holder = ::open((dir_ / "BUN.DAT").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+  }
   const std::string sentencesBefore = readFile(dir_ / "BUN.DAT");
   Launch launch = talkLaunch(dir_.path(), kAfternoon);
   launch.shownBefore = kTalkCommand;
   auto talk = start(launch);
   EXPECT_EQ(talk->waitExit(), Ending::exited(255));
+  if (holder >= 0) ::close(holder);
   EXPECT_EQ(talk->row(1), "$ talk") << talk->screen();
   EXPECT_EQ(talk->row(2), "");
   EXPECT_EQ(talk->row(3), utf8(GetParam().message));
-  EXPECT_EQ(talk->cursor(), (Position{4, 1}));
+  // The last thing written: the English line, then the line end.
+  const std::string& english = GetParam().english;
+  std::string written = talk->transcript();
+  written.erase(written.find_last_not_of("\r\n") + 1);
+  EXPECT_EQ(written.substr(written.size() - std::min(written.size(), english.size())), english);
+  // A line wider than the window wraps onto a second row.
+  std::string firstRow = english.substr(0, TerminalSession::kColumns);
+  firstRow.erase(firstRow.find_last_not_of(' ') + 1);
+  EXPECT_EQ(talk->row(4), firstRow);
+  EXPECT_EQ(talk->cursor(),
+            (Position{english.size() > static_cast<size_t>(TerminalSession::kColumns) ? 6 : 5, 1}));
   EXPECT_EQ(talk->transcript().find("\x1b[2J"), std::string::npos) << "the screen was cleared";
   for (int row = 1; row <= TerminalSession::kRows; ++row) EXPECT_NE(talk->row(row), kSeparator);
   EXPECT_EQ(readFile(dir_ / "BUN.DAT"), sentencesBefore);
@@ -318,16 +344,49 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StartupFailure{"NoExclusionFile",
                        [](const std::string& dir) { removeFile(dir + "/JYOGAI.TNG"); },
-                       u8"除外単語ファイルがオープンできません"},
+                       u8"除外単語ファイルがオープンできません",
+                       "JYOGAI.TNG: No such file or directory - " + kCopyExclusion},
         StartupFailure{"EmptyExclusionFile",
                        [](const std::string& dir) { writeFile(dir + "/JYOGAI.TNG", ""); },
-                       u8"除外単語ファイルがオープンできません"},
+                       u8"除外単語ファイルがオープンできません",
+                       "JYOGAI.TNG: empty - " + kCopyExclusion},
+        StartupFailure{"ExclusionFileIsAFolder",
+                       [](const std::string& dir) {
+                         removeFile(dir + "/JYOGAI.TNG");
+                         ::mkdir((dir + "/JYOGAI.TNG").c_str(), 0700);
+                       },
+                       u8"除外単語ファイルがオープンできません",
+                       "JYOGAI.TNG: Is a directory - make it a file that you may read (chmod u+r)"},
         StartupFailure{"NoSentenceFile",
                        [](const std::string& dir) { removeFile(dir + "/BUN.DAT"); },
-                       u8"辞書ファイルがオープンできません"},
+                       u8"辞書ファイルがオープンできません",
+                       "BUN.DAT: No such file or directory - restore it from a backup; seeddict "
+                       "would start her memory over, replacing MATRIX.DAT"},
+        StartupFailure{"NoPair",
+                       [](const std::string& dir) {
+                         removeFile(dir + "/BUN.DAT");
+                         removeFile(dir + "/MATRIX.DAT");
+                       },
+                       u8"辞書ファイルがオープンできません",
+                       "BUN.DAT: No such file or directory - run seeddict in this folder to make "
+                       "a fresh memory"},
+        StartupFailure{"SentenceFileInUse", [](const std::string&) {},
+                       u8"辞書ファイルは他のプログラムが使用中です",
+                       "BUN.DAT: in use by another talk - end the other talk or seeddict on this "
+                       "memory first"},
         StartupFailure{"NoIndexFile",
                        [](const std::string& dir) { removeFile(dir + "/MATRIX.DAT"); },
-                       u8"マトリックスファイルがオープンできません"}),
+                       u8"マトリックスファイルがオープンできません",
+                       "MATRIX.DAT: No such file or directory - restore it from a backup; "
+                       "seeddict would start her memory over, replacing BUN.DAT"},
+        StartupFailure{"IndexFileIsAFolder",
+                       [](const std::string& dir) {
+                         removeFile(dir + "/MATRIX.DAT");
+                         ::mkdir((dir + "/MATRIX.DAT").c_str(), 0700);
+                       },
+                       u8"マトリックスファイルがオープンできません",
+                       "MATRIX.DAT: Is a directory - make it a file that you may read and write "
+                       "(chmod u+rw)"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(TalkTest, StartCutsTornRecordsAway) {

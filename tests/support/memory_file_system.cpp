@@ -10,10 +10,10 @@ int MemoryFileSystem::open(const char* name, FileOpenMode mode) {
   const bool readOnly =
       std::find(readOnlyNames.begin(), readOnlyNames.end(), name) != readOnlyNames.end();
   if (mode == FileOpenMode::readOnly || mode == FileOpenMode::readWrite) {
-    if (!present) return -1;
+    if (!present) return fail("No such file or directory");
   }
-  if (mode != FileOpenMode::readOnly && readOnly) return -1;
-  if (mode == FileOpenMode::createNew && present) return -1;
+  if (mode != FileOpenMode::readOnly && readOnly) return fail("Permission denied");
+  if (mode == FileOpenMode::createNew && present) return fail("File exists");
   if (mode == FileOpenMode::createReadWrite || mode == FileOpenMode::createNew) files[name].clear();
   Handle handle;
   handle.name = name;
@@ -46,7 +46,10 @@ int MemoryFileSystem::write(int handle, const void* buffer, int count) {
   if (h == nullptr || !h->writable || count < 0) return -1;
   ++writeCount;
   int n = count;
-  if (failWriteNumber != 0 && writeCount == failWriteNumber) n = std::min(count, shortWriteBytes);
+  if (failWriteNumber != 0 && writeCount == failWriteNumber) {
+    n = std::min(count, shortWriteBytes);
+    lastFailure_ = "No space left on device";
+  }
   std::string& data = files[h->name];
   if (static_cast<long>(data.size()) < h->position + n) {
     data.resize(static_cast<std::size_t>(h->position + n), '\0');
@@ -61,7 +64,7 @@ std::int32_t MemoryFileSystem::seek(int handle, std::int32_t offset, SeekOrigin 
   if (h == nullptr) return -1;
   if (origin == SeekOrigin::end && failSeekToEnd &&
       (failSeekName.empty() || failSeekName == h->name)) {
-    return -1;
+    return fail("too large");
   }
   long base = 0;
   if (origin == SeekOrigin::current) base = h->position;
@@ -114,19 +117,19 @@ int MemoryFileSystem::lockExclusive(int handle) {
   if (h == nullptr) return -1;
   const bool held =
       std::find(lockedByOthers.begin(), lockedByOthers.end(), h->name) != lockedByOthers.end();
-  return held ? -1 : 0;
+  return held ? fail("in use by another talk") : 0;
 }
 
 int MemoryFileSystem::syncToDisk(int handle) {
-  if (find(handle) == nullptr || failSync) return -1;
+  if (find(handle) == nullptr || failSync) return fail("Input/output error");
   ++syncCount;
   return 0;
 }
 
 int MemoryFileSystem::rename(const char* from, const char* to) {
-  if (!failRenameTo.empty() && failRenameTo == to) return -1;
+  if (!failRenameTo.empty() && failRenameTo == to) return fail("Input/output error");
   auto it = files.find(from);
-  if (it == files.end()) return -1;
+  if (it == files.end()) return fail("No such file or directory");
   std::string data = it->second;
   files.erase(it);
   files[to] = data;

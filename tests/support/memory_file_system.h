@@ -37,6 +37,7 @@ public:
   int syncToDisk(int handle) override;
   int rename(const char* from, const char* to) override;
   int remove(const char* name) override;
+  const char* lastFailure() override { return lastFailure_.c_str(); }
 
   std::vector<std::string> lockedByOthers; // lockExclusive fails on these names
   int syncCount = 0;
@@ -53,5 +54,10 @@ private:
     bool open = false;
   };
   std::vector<Handle> handles_;
+  std::string lastFailure_;
   Handle* find(int handle);
+  int fail(const char* reason) {
+    lastFailure_ = reason;
+    return -1;
+  }
 };

@@ -75,12 +75,12 @@ TEST_F(TalkFixture, LineWithoutKeywordGetsTheFallbackOfTheSecond) {
 TEST_F(TalkFixture, StartupFailureEndsWith255BeforeTheScreen) {
   fs.files.erase("JYOGAI.TNG");
   EXPECT_EQ(run("\r"), 255);
-  EXPECT_EQ(console.stream, "\n除外単語ファイルがオープンできません\n");
+  EXPECT_EQ(console.stream.rfind("\n除外単語ファイルがオープンできません\nJYOGAI.TNG: ", 0), 0u);
   fs.files["JYOGAI.TNG"] = "x";
   fs.files.erase("MATRIX.DAT");
   console.stream.clear();
   EXPECT_EQ(run("\r"), 255);
-  EXPECT_EQ(console.stream, "\nマトリックスファイルがオープンできません\n");
+  EXPECT_EQ(console.stream.rfind("\nマトリックスファイルがオープンできません\nMATRIX.DAT: ", 0), 0u);
 }
 
 TEST_F(TalkFixture, SlashSTurnsThePronounSwapOff) {

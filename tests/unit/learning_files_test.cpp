@@ -23,7 +23,10 @@ TEST_F(StartupFixture, ExclusionTextMissingOrEmptyFails) {
   fs.files["JYOGAI.TNG"] = "";
   EXPECT_EQ(loadExclusionText(fs, console, exclusion), -1);
   const std::string message = "\n除外単語ファイルがオープンできません\n";
-  EXPECT_EQ(console.text, message + message);
+  const std::string fix =
+      " - copy the shipped JYOGAI.TNG (share/kotoba/ where installed, data/ in the source) here\n";
+  EXPECT_EQ(console.text, message + "JYOGAI.TNG: No such file or directory" + fix + message +
+                              "JYOGAI.TNG: empty" + fix);
   EXPECT_EQ(fs.openHandleCount(), 0);
 }
 
@@ -71,7 +74,9 @@ TEST_F(StartupFixture, SentenceFileInUseIsLeftAlone) {
     console.text.clear();
     const int reads = fs.readCount;
     EXPECT_EQ(openLearningFiles(fs, console, files), -1);
-    EXPECT_EQ(console.text, "\n辞書ファイルは他のプログラムが使用中です\n");
+    EXPECT_EQ(console.text, "\n辞書ファイルは他のプログラムが使用中です\n"
+                            "BUN.DAT: in use by another talk - end the other talk or seeddict on "
+                            "this memory first\n");
     EXPECT_EQ(fs.files["BUN.DAT"], sentences);
     if (indexPresent) {
       EXPECT_EQ(fs.files["MATRIX.DAT"], index);
@@ -126,16 +131,31 @@ TEST_P(OpenFailures, PrintTheirMessageAndCloseEverything) {
 INSTANTIATE_TEST_SUITE_P(
     Startup, OpenFailures,
     ::testing::Values(
+        // With the partner left, the hint warns that seeddict would replace it.
         OpenFailure{"NoSentenceFile", false, true, false, false, "",
-                    "\n辞書ファイルがオープンできません\n", 0},
+                    "\n辞書ファイルがオープンできません\n"
+                    "BUN.DAT: No such file or directory - restore it from a backup; seeddict "
+                    "would start her memory over, replacing MATRIX.DAT\n", 0},
+        OpenFailure{"NoPairAtAll", false, false, false, false, "",
+                    "\n辞書ファイルがオープンできません\n"
+                    "BUN.DAT: No such file or directory - run seeddict in this folder to make a "
+                    "fresh memory\n", 0},
         OpenFailure{"NoIndexFileKeepsTornSentenceFile", true, false, false, false, "",
-                    "\nマトリックスファイルがオープンできません\n", 139},
+                    "\nマトリックスファイルがオープンできません\n"
+                    "MATRIX.DAT: No such file or directory - restore it from a backup; seeddict "
+                    "would start her memory over, replacing BUN.DAT\n", 139},
         OpenFailure{"ReadOnlyIndexFile", true, true, true, false, "",
-                    "\nマトリックスファイルがオープンできません\n", 139},
+                    "\nマトリックスファイルがオープンできません\n"
+                    "MATRIX.DAT: Permission denied - make it a file that you may read and write "
+                    "(chmod u+rw)\n", 139},
         OpenFailure{"SentenceFileEndUnknown", true, true, false, true, "BUN.DAT",
-                    "\n辞書ファイルが異常です\n", 139},
+                    "\n辞書ファイルが異常です\n"
+                    "BUN.DAT: too large - talk cannot read it; move it away and restore a "
+                    "backup\n", 139},
         OpenFailure{"IndexFileEndUnknown", true, true, false, true, "MATRIX.DAT",
-                    "\nインデックスファイルが異常です\n", 136}),
+                    "\nインデックスファイルが異常です\n"
+                    "MATRIX.DAT: too large - talk cannot read it; move it away and restore a "
+                    "backup\n", 136}),
     [](const ::testing::TestParamInfo<OpenFailure>& test) { return std::string(test.param.name); });
 
 } // namespace

@@ -13,6 +13,18 @@ namespace {
 const std::string kNotice = "\nファイルが既に存在しています。\n上書きしますか？(y/n)>";
 const std::string kSuccess = "Making of a dictionary was successful\n";
 
+// Each failure message is followed by the English line: file, reason, fix.
+const std::string kOpenFix = " - make this folder and the file writable, then run seeddict again\n";
+const std::string kWriteFix = " - free some space, then run seeddict again\n";
+const std::string kInUse =
+    "FILE open error (the dictionary is in use)\n%s: in use by another talk - end the other talk "
+    "or seeddict on this memory, then run seeddict again\n";
+
+std::string inUse(const std::string& file) {
+  std::string text = kInUse;
+  return text.replace(text.find("%s"), 2, file);
+}
+
 TEST(SeedDictionary, FreshFilesHoldTheExactSeedBytes) {
   MemoryFileSystem fs;
   ScriptedConsole console;
@@ -99,7 +111,7 @@ TEST(SeedDictionary, OneExistingFileIsReplacedWithoutAQuestion) {
 struct FailureCase {
   const char* name;
   void (*arrange)(MemoryFileSystem&);
-  const char* message;
+  std::string message;
 };
 
 class ReplaceFailures : public ::testing::TestWithParam<FailureCase> {};
@@ -128,33 +140,33 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailureCase{"ReadOnlySentenceFile",
                     [](MemoryFileSystem& fs) { fs.readOnlyNames.push_back("BUN.DAT"); },
-                    "FILE open error\n"},
+                    "FILE open error\nBUN.DAT: Permission denied" + kOpenFix},
         FailureCase{"ReadOnlyIndexFile",
                     [](MemoryFileSystem& fs) { fs.readOnlyNames.push_back("MATRIX.DAT"); },
-                    "FILE open error\n"},
+                    "FILE open error\nMATRIX.DAT: Permission denied" + kOpenFix},
         FailureCase{"SentenceTempCannotBeCreated",
                     [](MemoryFileSystem& fs) { fs.readOnlyNames.push_back("BUN.TMP"); },
-                    "FILE open error\n"},
+                    "FILE open error\nBUN.TMP: Permission denied" + kOpenFix},
         FailureCase{"IndexTempCannotBeCreated",
                     [](MemoryFileSystem& fs) { fs.readOnlyNames.push_back("MATRIX.TMP"); },
-                    "FILE open error\n"},
+                    "FILE open error\nMATRIX.TMP: Permission denied" + kOpenFix},
         FailureCase{"ThirdSentenceFallsShort",
                     [](MemoryFileSystem& fs) {
                       fs.failWriteNumber = 3;
                       fs.shortWriteBytes = 10;
                     },
-                    "FILE write error\n"},
+                    "FILE write error\nBUN.TMP: No space left on device" + kWriteFix},
         FailureCase{"FifthWordEntryFallsShort",
                     [](MemoryFileSystem& fs) {
                       fs.failWriteNumber = 8 + 5;
                       fs.shortWriteBytes = 0;
                     },
-                    "FILE write error\n"},
+                    "FILE write error\nMATRIX.TMP: No space left on device" + kWriteFix},
         FailureCase{"SyncFails", [](MemoryFileSystem& fs) { fs.failSync = true; },
-                    "FILE write error\n"},
+                    "FILE write error\nBUN.TMP: Input/output error" + kWriteFix},
         FailureCase{"IndexRenameFails",
                     [](MemoryFileSystem& fs) { fs.failRenameTo = "MATRIX.DAT"; },
-                    "FILE write error\n"}),
+                    "FILE write error\nMATRIX.DAT: Input/output error" + kWriteFix}),
     [](const ::testing::TestParamInfo<FailureCase>& test) { return std::string(test.param.name); });
 
 // A temporary file whose lock is held belongs to a seeddict running now: not ours to
@@ -168,7 +180,7 @@ TEST(SeedDictionary, LockedTempIsLeftToItsOwner) {
     fs.lockedByOthers.push_back(temp);
     ScriptedConsole console("y\n");
     EXPECT_EQ(makeDictionary(fs, console), 1);
-    EXPECT_EQ(console.text, kNotice + "FILE open error (the dictionary is in use)\n");
+    EXPECT_EQ(console.text, kNotice + inUse(temp));
     EXPECT_EQ(fs.files[temp], "being written");
     EXPECT_EQ(fs.files["BUN.DAT"], "old sentences");
     EXPECT_EQ(fs.files["MATRIX.DAT"], "old index");
@@ -200,7 +212,7 @@ TEST(SeedDictionary, SentenceRenameFailureLeavesTheSeedIndexBesideTheOldSentence
   fs.failRenameTo = "BUN.DAT";
   ScriptedConsole console("y\n");
   EXPECT_EQ(makeDictionary(fs, console), 1);
-  EXPECT_EQ(console.text, kNotice + "FILE write error\n");
+  EXPECT_EQ(console.text, kNotice + "FILE write error\nBUN.DAT: Input/output error" + kWriteFix);
   EXPECT_EQ(fs.files["BUN.DAT"], oldSentences);
   EXPECT_EQ(fs.files["MATRIX.DAT"].size(), 2806u);
   EXPECT_FALSE(fs.exists("BUN.TMP"));
@@ -216,7 +228,7 @@ TEST(SeedDictionary, DictionaryInUseChangesNothing) {
     fs.lockedByOthers.push_back("BUN.DAT");
     ScriptedConsole console("y\n");
     EXPECT_EQ(makeDictionary(fs, console), 1);
-    EXPECT_EQ(console.text, "FILE open error (the dictionary is in use)\n");
+    EXPECT_EQ(console.text, inUse("BUN.DAT"));
     EXPECT_EQ(console.keysRead, 0);
     EXPECT_EQ(fs.files["BUN.DAT"], "in use");
     EXPECT_EQ(fs.files.size(), indexPresent ? 2u : 1u);
@@ -230,7 +242,7 @@ TEST(SeedDictionary, FailureInAnEmptyFolderCreatesNothing) {
   fs.failWriteNumber = 8 + 1;
   ScriptedConsole console;
   EXPECT_EQ(makeDictionary(fs, console), 1);
-  EXPECT_EQ(console.text, "FILE write error\n");
+  EXPECT_EQ(console.text, "FILE write error\nMATRIX.TMP: No space left on device" + kWriteFix);
   EXPECT_TRUE(fs.files.empty());
 }
 

@@ -1,0 +1,9 @@
+#pragma once
+// The English line that follows a message of talk or seeddict: which file, why, and
+// what to do, for a user who does not read Japanese or is in the wrong folder.
+
+class Console;
+
+// Writes "FILE: REASON - FIX" and a line feed, for example
+//   BUN.DAT: No such file or directory - run seeddict in this folder to make a fresh memory
+void writeFailureLine(Console& console, const char* file, const char* reason, const char* fix);
