@@ -1,10 +1,41 @@
 // seeddict: prepares a fresh memory for talk.
 
 #include "platform/file_system.h"
+#include "platform/information_request.h"
 #include "platform/process_console.h"
 #include "seeddict/seed_dictionary.h"
 
-int main() {
+namespace {
+
+// A mistyped option must never be taken for "go ahead": seeddict replaces her memory.
+constexpr int kExitUsage = 2;
+
+constexpr char kUsage[] =
+    "Usage: seeddict\n"
+    "       seeddict --help | -h | --version\n"
+    "Writes a fresh memory for talk into the current folder: BUN.DAT with 8 seed\n"
+    "sentences and MATRIX.DAT with 61 seed words. When both files exist it asks\n"
+    "before it replaces them; when only one exists it replaces it without asking.\n"
+    "It takes no other arguments; JYOGAI.TNG is not touched.\n"
+    "\n"
+    "使い方: seeddict\n"
+    "カレントフォルダに talk の 新しい 記憶（BUN.DAT と MATRIX.DAT）を 作ります。\n"
+    "両方の ファイルが あるときは 上書きする前に 確認します。\n";
+
+constexpr char kVersion[] = "seeddict (kotoba) " KOTOBA_VERSION "\n";
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+  switch (findInformationRequest(argc, argv)) {
+  case InformationRequest::help: writeInConsoleEncoding(1, kUsage); return 0;
+  case InformationRequest::version: writeInConsoleEncoding(1, kVersion); return 0;
+  case InformationRequest::other:
+    writeInConsoleEncoding(2, "seeddict takes no arguments\n\n");
+    writeInConsoleEncoding(2, kUsage);
+    return kExitUsage;
+  case InformationRequest::none: break;
+  }
   Console& console = openProcessConsole(KeyInput::line);
   return makeDictionary(posixFileSystem(), console);
 }

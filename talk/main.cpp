@@ -2,14 +2,43 @@
 
 #include "platform/clock.h"
 #include "platform/file_system.h"
+#include "platform/information_request.h"
 #include "platform/process_console.h"
 #include "talk/conversation.h"
 
 namespace {
+
 ConversationState state; // the one state of the run
+
+constexpr char kUsage[] =
+    "Usage: talk [/S]\n"
+    "       talk --help | -h | --version\n"
+    "A Japanese conversation with 汐凪ミオ, who learns words and sentences from what\n"
+    "you type. Her memory is BUN.DAT, MATRIX.DAT and JYOGAI.TNG in the current folder\n"
+    "(seeddict makes a fresh one); the launcher kotoba runs talk in her memory folder.\n"
+    "  /S          keep 私/あなた and her name as they are in what she recalls\n"
+    "  --help, -h  show this text; --version: the version (nothing else is done)\n"
+    "Separate the words with spaces; Enter alone ends the conversation.\n"
+    "\n"
+    "使い方: talk [/S]\n"
+    "汐凪ミオ との 会話です。カレントフォルダの BUN.DAT、MATRIX.DAT、JYOGAI.TNG が\n"
+    "記憶です（新しい 記憶は seeddict で 作ります）。\n"
+    "  /S          思い出した 文の 私/あなた と 名前を 入れ替えない\n"
+    "  --help, -h  この 説明を 表示して 終了、--version: 版を 表示して 終了\n"
+    "品詞ごとに スペースで 区切って下さい。リターンのみで 終了します。\n";
+
+constexpr char kVersion[] = "talk (kotoba) " KOTOBA_VERSION "\n";
+
 } // namespace
 
 int main(int argc, char* argv[]) {
+  // Asking what the program is never starts a conversation nor opens her memory.
+  switch (findInformationRequest(argc, argv)) {
+  case InformationRequest::help: writeInConsoleEncoding(1, kUsage); return 0;
+  case InformationRequest::version: writeInConsoleEncoding(1, kVersion); return 0;
+  case InformationRequest::none:
+  case InformationRequest::other: break; // every other argument but /S is ignored
+  }
   Console& console = openProcessConsole(KeyInput::raw);
   Services services{console, systemClock()};
   const int startup = startTalk(state, services, posixFileSystem(), argc, argv);

@@ -17,6 +17,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/e2e/command_run.h"
+
 namespace e2e {
 
 namespace {
@@ -75,15 +77,9 @@ std::vector<std::string> childEnvironment(const Launch& launch) {
     environment.push_back("FAKETIME=" + launch.frozenTime); // the absolute form stands still
     environment.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
   }
-  return environment;
+  return withEntries(environment, launch.environment);
 }
 
-std::vector<char*> pointers(std::vector<std::string>& strings) {
-  std::vector<char*> result;
-  for (std::string& text : strings) result.push_back(text.data());
-  result.push_back(nullptr);
-  return result;
-}
 
 bool writeAll(int fd, const void* data, size_t count) {
   const char* bytes = static_cast<const char*>(data);
@@ -236,8 +232,8 @@ void TerminalSession::start(const Launch& launch) {
 
   std::vector<std::string> arguments = launch.arguments;
   std::vector<std::string> environment = childEnvironment(launch);
-  std::vector<char*> argumentPointers = pointers(arguments);
-  std::vector<char*> environmentPointers = pointers(environment);
+  std::vector<char*> argumentPointers = pointersTo(arguments);
+  std::vector<char*> environmentPointers = pointersTo(environment);
   const std::string directory = launch.workDirectory;
 
   // The slave descriptor that the child makes its terminal must not be the one the

@@ -46,6 +46,7 @@ struct Launch {
   std::string frozenTime;              // "YYYY-MM-DD hh:mm:ss" under libfaketime; empty: real clock
   std::optional<std::string> standardInput; // bytes through a pipe; none: the terminal
   std::string shownBefore;             // fed to the emulator first, as earlier output
+  std::vector<std::string> environment; // NAME=value, added to (or replacing) the usual ones
 };
 
 // How the program ended, as waitpid tells it.

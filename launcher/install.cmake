@@ -1,0 +1,36 @@
+# The launcher and the install: `cmake --install BUILD --prefix P` gives
+#   P/bin/kotoba                       the one command (talk is a standard Unix name)
+#   P/libexec/kotoba/talk, seeddict    the programs, under their own names
+#   P/share/kotoba/JYOGAI.TNG          the shipped exclusion list
+#   P/share/man/man6/*.6               the manual pages
+include(GNUInstallDirs)
+set(KOTOBA_LAUNCHER_SOURCE ${CMAKE_SOURCE_DIR}/launcher/kotoba.in)
+
+# The launcher is made twice from one template. Its folders are shell words: the build
+# tree's are absolute, the installed one finds its own beside itself, so the prefix can
+# be chosen at install time (--prefix) or moved later.
+function(kotoba_launcher output programs data checkout_memory)
+  set(KOTOBA_PROGRAM_DIR "${programs}")
+  set(KOTOBA_DATA_DIR "${data}")
+  set(KOTOBA_CHECKOUT_MEMORY "${checkout_memory}")
+  configure_file(${KOTOBA_LAUNCHER_SOURCE} ${output} @ONLY
+                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                  WORLD_READ WORLD_EXECUTE)
+endfunction()
+
+# scripts/talk: the programs where they are built, and the memory/ that an older
+# scripts/talk left in the checkout, to be copied from.
+kotoba_launcher(${CMAKE_BINARY_DIR}/kotoba "'${CMAKE_BINARY_DIR}'" "'${CMAKE_SOURCE_DIR}/data'"
+                "'${CMAKE_SOURCE_DIR}/memory'")
+
+file(RELATIVE_PATH KOTOBA_BIN_TO_PROGRAMS ${CMAKE_INSTALL_FULL_BINDIR}
+     ${CMAKE_INSTALL_FULL_LIBEXECDIR}/kotoba)
+file(RELATIVE_PATH KOTOBA_BIN_TO_DATA ${CMAKE_INSTALL_FULL_BINDIR}
+     ${CMAKE_INSTALL_FULL_DATADIR}/kotoba)
+kotoba_launcher(${CMAKE_BINARY_DIR}/installed/kotoba "\"$here/${KOTOBA_BIN_TO_PROGRAMS}\""
+                "\"$here/${KOTOBA_BIN_TO_DATA}\"" "''")
+
+install(TARGETS talk seeddict RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/kotoba)
+install(FILES data/JYOGAI.TNG DESTINATION ${CMAKE_INSTALL_DATADIR}/kotoba)
+install(FILES man/kotoba.6 man/talk.6 man/seeddict.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(PROGRAMS ${CMAKE_BINARY_DIR}/installed/kotoba DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -1,0 +1,59 @@
+#include "platform/information_request.h"
+
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+#include <iconv.h>
+#include <langinfo.h>
+#include <unistd.h>
+
+#include "platform/console_codec.h"
+
+namespace {
+
+void writeAll(int descriptor, const char* bytes, std::size_t count) {
+  while (count > 0) {
+    const ssize_t n = ::write(descriptor, bytes, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes += n;
+    count -= static_cast<std::size_t>(n);
+  }
+}
+
+bool equals(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+
+} // namespace
+
+InformationRequest findInformationRequest(int argc, const char* const argv[]) {
+  for (int i = 1; i < argc; ++i) {
+    if (equals(argv[i], "--help") || equals(argv[i], "-h")) return InformationRequest::help;
+    if (equals(argv[i], "--version")) return InformationRequest::version;
+  }
+  return argc > 1 ? InformationRequest::other : InformationRequest::none;
+}
+
+void writeInConsoleEncoding(int descriptor, const char* text) {
+  std::setlocale(LC_ALL, "");
+  std::size_t left = std::strlen(text);
+  const iconv_t converter = terminalEncodingFor(::nl_langinfo(CODESET)) == TerminalEncoding::utf8
+                                ? ::iconv_open("UTF-8", "CP932")
+                                : reinterpret_cast<iconv_t>(-1);
+  if (converter == reinterpret_cast<iconv_t>(-1)) {
+    writeAll(descriptor, text, left);
+    return;
+  }
+  char* in = const_cast<char*>(text);
+  while (left > 0) {
+    char out[512];
+    char* next = out;
+    std::size_t room = sizeof out;
+    const std::size_t result = ::iconv(converter, &in, &left, &next, &room);
+    writeAll(descriptor, out, static_cast<std::size_t>(next - out));
+    if (result == static_cast<std::size_t>(-1) && errno != E2BIG) { // not ours to fail on
+      ++in;
+      --left;
+    }
+  }
+  ::iconv_close(converter);
+}

@@ -1,0 +1,18 @@
+#pragma once
+// --help, -h and --version: what a user types first to learn about a program. Their
+// texts go to standard output, in the console's encoding, and touch no file.
+
+enum class InformationRequest {
+  none,    // no arguments
+  help,    // --help or -h, wherever it stands
+  version, // --version, wherever it stands
+  other,   // arguments, none of them one of the above
+};
+
+// The first --help, -h or --version among the arguments decides.
+InformationRequest findInformationRequest(int argc, const char* const argv[]);
+
+// Writes Shift-JIS text to the descriptor (1 or 2), converted to the encoding of the
+// locale's console as talk's screen is (UTF-8 unless the locale speaks Shift-JIS). Line
+// feeds stay line feeds: the text may go to a file or a pager.
+void writeInConsoleEncoding(int descriptor, const char* text);

@@ -1,0 +1,319 @@
+// The installed program as a new user meets it: `cmake --install` into a temporary
+// prefix, then the launcher in a pseudo-terminal with a temporary HOME; and what
+// --help, -h, --version and a stray argument do to each program (nothing, on any file).
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/command_run.h"
+#include "tests/e2e/programs.h"
+#include "tests/e2e/terminal_session.h"
+#include "tests/support/record_bytes.h"
+
+namespace e2e {
+namespace {
+
+constexpr char kAfternoon[] = "2026-12-20 15:20:01"; // picks of two choices take the second
+const std::string kSeparator(80, '-');
+
+int modeOf(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 ? static_cast<int>(status.st_mode & 07777) : -1;
+}
+
+std::vector<std::string> namesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+  }
+  return names;
+}
+
+// One install per test program: the prefix lives as long as the suite.
+class InstalledTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    prefix_ = new WorkDirectory;
+    const CommandResult install = runCommand(
+        {KOTOBA_CMAKE_COMMAND, "--install", KOTOBA_BUILD_DIR, "--prefix", prefix_->path()}, "/");
+    installed_ = install.status == 0;
+    installLog_ = install.output + install.errors;
+  }
+  static void TearDownTestSuite() {
+    delete prefix_;
+    prefix_ = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(installed_) << installLog_;
+    ASSERT_EQ(::mkdir(home_.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(work_.c_str(), 0755), 0);
+  }
+
+  static std::string prefix(const std::string& path) { return prefix_->path() + path; }
+  std::string defaultMemory() const { return home_ + "/.local/share/kotoba"; }
+
+  // The installed launcher in the 80x24 terminal, in an empty current folder, with
+  // nothing but HOME to tell it where her memory lives.
+  Launch kotoba(std::vector<std::string> arguments = {}, std::vector<std::string> environment = {}) {
+    Launch launch;
+    launch.arguments = {prefix("/bin/kotoba")};
+    launch.arguments.insert(launch.arguments.end(), arguments.begin(), arguments.end());
+    launch.workDirectory = work_;
+    launch.frozenTime = kAfternoon;
+    launch.environment = {"HOME=" + home_};
+    launch.environment.insert(launch.environment.end(), environment.begin(), environment.end());
+    return launch;
+  }
+
+  static ::testing::AssertionResult awaitFirstLine(TerminalSession& talk) {
+    if (talk.waitFor([&] { return talk.row(20) == kSeparator && talk.cursor() == Position{21, 1}; })) {
+      return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "no first line awaited:\n" << talk.screen();
+  }
+  // Types a line and waits for the reply row to show `reply`.
+  static ::testing::AssertionResult say(TerminalSession& talk, std::u8string_view line,
+                                        std::u8string_view reply) {
+    talk.type(utf8(line) + "\r");
+    if (talk.waitForRow(16, utf8(reply))) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no reply " << utf8(reply) << ":\n" << talk.screen();
+  }
+
+  // Ends the conversation with an empty line: the farewell, and then the launcher's lines
+  // below it, which may scroll the screen before it can be read.
+  static ::testing::AssertionResult endWith(TerminalSession& talk, std::u8string_view farewell) {
+    talk.type("\r");
+    const Ending ending = talk.waitExit();
+    const size_t at = talk.transcript().find(utf8(farewell));
+    if (ending == Ending::exited(0) && at != std::string::npos &&
+        talk.transcript().find("kotoba: her memory is in ", at) != std::string::npos) {
+      return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "ended with " << ending << ", no farewell "
+                                         << utf8(farewell) << ":\n" << talk.screen();
+  }
+
+  std::string seedFile(const char* name) {
+    if (seeds_.path().empty() || !fileExists(seeds_ / "BUN.DAT")) seedDictionary(seeds_.path());
+    return readFile(seeds_ / name);
+  }
+
+  static WorkDirectory* prefix_;
+  static bool installed_;
+  static std::string installLog_;
+  WorkDirectory root_; // holds HOME and the current folder, and nothing else
+  const std::string home_ = root_ / "home";
+  const std::string work_ = root_ / "work";
+  WorkDirectory seeds_;
+};
+
+WorkDirectory* InstalledTest::prefix_ = nullptr;
+bool InstalledTest::installed_ = false;
+std::string InstalledTest::installLog_;
+
+TEST_F(InstalledTest, PrefixHoldsTheProgramsAndOnlyOurCommandsInBin) {
+  for (const std::string& name : namesIn(prefix("/bin"))) {
+    EXPECT_EQ(name.rfind("kotoba", 0), 0u) << "not one of ours: bin/" << name;
+  }
+  EXPECT_EQ(modeOf(prefix("/bin/kotoba")) & 0111, 0111);
+  EXPECT_TRUE(fileExists(prefix("/libexec/kotoba/talk")));
+  EXPECT_TRUE(fileExists(prefix("/libexec/kotoba/seeddict")));
+  EXPECT_EQ(readFile(prefix("/share/kotoba/JYOGAI.TNG")),
+            readFile(std::string(KOTOBA_SOURCE_DIR) + "/data/JYOGAI.TNG"));
+  for (const char* page : {"kotoba.6", "talk.6", "seeddict.6"}) {
+    EXPECT_TRUE(fileExists(prefix("/share/man/man6/") + page)) << page;
+  }
+}
+
+// The first run makes and seeds her memory folder, a conversation is learned, and the
+// next run goes on with it; nothing is written outside HOME.
+TEST_F(InstalledTest, FirstRunMakesTheMemoryAndLaterRunsGoOnWithIt) {
+  const std::string memory = defaultMemory();
+  {
+    auto talk = std::make_unique<TerminalSession>(kotoba());
+    ASSERT_EQ(talk->startError(), "");
+    ASSERT_TRUE(awaitFirstLine(*talk));
+    EXPECT_EQ(modeOf(memory), 0700);
+    EXPECT_EQ(readFile(memory + "/BUN.DAT"), seedFile("BUN.DAT"));
+    EXPECT_EQ(readFile(memory + "/MATRIX.DAT"), seedFile("MATRIX.DAT"));
+    EXPECT_EQ(modeOf(memory + "/BUN.DAT"), 0600);
+    EXPECT_EQ(modeOf(memory + "/MATRIX.DAT"), 0600);
+    EXPECT_EQ(readFile(memory + "/JYOGAI.TNG"), readFile(prefix("/share/kotoba/JYOGAI.TNG")));
+    ASSERT_TRUE(say(*talk, u8"ねこ が すき", u8"「ねこ」 って なに ？"));
+    ASSERT_TRUE(say(*talk, u8"ねこ です", u8"ねこ よ"));
+    ASSERT_TRUE(endWith(*talk, u8"覚えた新しい 言葉 は 1 個 。じゃ さよなら"));
+    EXPECT_NE(talk->transcript().find("kotoba: made a fresh memory in this folder"), std::string::npos);
+    EXPECT_NE(talk->transcript().find("kotoba: her memory is in " + memory), std::string::npos)
+        << talk->screen();
+  }
+  const std::string learned = seedFile("BUN.DAT") + sentenceRecordBytes("ねこ が すき") +
+                              sentenceRecordBytes("ねこ です");
+  EXPECT_EQ(readFile(memory + "/BUN.DAT"), learned);
+  {
+    // ねこ is known now: the question is answered from what the first run learned.
+    auto talk = std::make_unique<TerminalSession>(kotoba());
+    ASSERT_TRUE(awaitFirstLine(*talk));
+    ASSERT_TRUE(say(*talk, u8"わたし は ねこ が すき です？", u8"あなた は ねこ が すき よ"));
+    ASSERT_TRUE(endWith(*talk, u8"新しい 言葉 は 無かった。じゃ さよなら"));
+    EXPECT_EQ(talk->transcript().find("fresh memory"), std::string::npos);
+  }
+  EXPECT_EQ(readFile(memory + "/BUN.DAT"), learned + sentenceRecordBytes("わたし は ねこ が すき です"));
+  EXPECT_TRUE(namesIn(work_).empty());
+  for (const auto& [path, entry] : folderTree(root_.path())) {
+    EXPECT_TRUE(path == "." || path == "/work" || path.rfind("/home", 0) == 0) << path;
+  }
+}
+
+struct Survivor {
+  const char* name;
+  const char* kept;    // the file that is there
+  const char* missing; // the one that is not
+  std::u8string_view message;
+};
+void PrintTo(const Survivor& test, std::ostream* out) { *out << test.name; }
+
+class SurvivorTest : public InstalledTest, public ::testing::WithParamInterface<Survivor> {};
+
+// seeddict would replace a lone survivor without asking: the launcher seeds nothing,
+// and talk says what is missing.
+TEST_P(SurvivorTest, OneFileOfThePairIsNeverSeededOver) {
+  const std::string memory = defaultMemory();
+  ASSERT_EQ(::system(("mkdir -p -m 0700 '" + memory + "'").c_str()), 0);
+  const std::string survivor = std::string(3 * 68, 's');
+  writeFile(memory + "/" + GetParam().kept, survivor);
+  auto talk = std::make_unique<TerminalSession>(kotoba());
+  EXPECT_EQ(talk->waitExit(), Ending::exited(255));
+  EXPECT_NE(talk->screen().find(utf8(GetParam().message)), std::string::npos) << talk->screen();
+  EXPECT_EQ(readFile(memory + "/" + GetParam().kept), survivor);
+  EXPECT_FALSE(fileExists(memory + "/" + GetParam().missing));
+  EXPECT_NE(talk->transcript().find("kotoba: her memory is in " + memory), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Launcher, SurvivorTest,
+    ::testing::Values(Survivor{"SentencesOnly", "BUN.DAT", "MATRIX.DAT", u8"マトリックスファイルがオープンできません"},
+                      Survivor{"IndexOnly", "MATRIX.DAT", "BUN.DAT", u8"辞書ファイルがオープンできません"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// --memory names another folder (made the same way), and wins over KOTOBA_MEMORY, which
+// wins over the default.
+TEST_F(InstalledTest, MemoryOptionAndVariableChooseTheFolder) {
+  const std::string byOption = root_ / "home/elsewhere/mio";
+  const std::string byVariable = root_ / "home/from-variable";
+  struct Run {
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;
+    std::string used;
+  };
+  for (const Run& run : {Run{{"--memory", byOption}, {"KOTOBA_MEMORY=" + byVariable}, byOption},
+                         Run{{}, {"KOTOBA_MEMORY=" + byVariable}, byVariable}}) {
+    SCOPED_TRACE(run.used);
+    Launch launch = kotoba(run.arguments, run.environment);
+    launch.standardInput = ""; // the end of the input ends the conversation
+    auto talk = std::make_unique<TerminalSession>(launch);
+    EXPECT_EQ(talk->waitExit(), Ending::exited(0));
+    EXPECT_EQ(modeOf(run.used), 0700);
+    EXPECT_EQ(readFile(run.used + "/BUN.DAT"), seedFile("BUN.DAT"));
+    EXPECT_NE(talk->transcript().find("kotoba: her memory is in " + run.used), std::string::npos);
+  }
+  EXPECT_FALSE(fileExists(defaultMemory()));
+}
+
+// ---- --help, -h, --version and a stray argument -------------------------------------
+
+enum class Expect { usageOut, versionOut, usageError, ignored };
+
+struct InformationCase {
+  const char* name;
+  const char* program; // below the prefix
+  std::vector<std::string> arguments;
+  Expect expect;
+  std::string usageStart; // the first words of the usage, or the version line
+};
+void PrintTo(const InformationCase& test, std::ostream* out) { *out << test.name; }
+
+class InformationTest : public InstalledTest, public ::testing::WithParamInterface<InformationCase> {};
+
+// In an empty folder and in a memory folder alike, no file is read, created or changed
+// (HOME and the memory folder included): everything under the test's root stays byte for
+// byte as it was.
+TEST_P(InformationTest, ChangesNoFile) {
+  const InformationCase& c = GetParam();
+  ASSERT_EQ(seedDictionary(work_), "");
+  installExclusionFile(work_);
+  const std::string memoryFolder = work_;
+  const std::string emptyFolder = root_ / "empty";
+  ASSERT_EQ(::mkdir(emptyFolder.c_str(), 0755), 0);
+  for (const std::string& folder : {emptyFolder, memoryFolder}) {
+    SCOPED_TRACE(folder == emptyFolder ? "empty folder" : "memory folder");
+    const auto before = folderTree(root_.path());
+    std::vector<std::string> arguments = {prefix(c.program)};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const CommandResult result =
+        runCommand(arguments, folder, {"HOME=" + home_, "KOTOBA_MEMORY=" + folder});
+    switch (c.expect) {
+    case Expect::usageOut:
+      EXPECT_EQ(result.status, 0);
+      EXPECT_EQ(result.output.rfind(c.usageStart, 0), 0u) << result.output;
+      EXPECT_NE(result.output.find(utf8(u8"使い方")), std::string::npos); // UTF-8, as the console
+      EXPECT_EQ(result.errors, "");
+      break;
+    case Expect::versionOut:
+      EXPECT_EQ(result.status, 0);
+      EXPECT_EQ(result.output, c.usageStart);
+      EXPECT_EQ(result.errors, "");
+      break;
+    case Expect::usageError:
+      EXPECT_EQ(result.status, 2);
+      EXPECT_EQ(result.output, "");
+      EXPECT_NE(result.errors.find(c.usageStart), std::string::npos) << result.errors;
+      break;
+    case Expect::ignored: // talk: a conversation that the end of the input ends at once
+      EXPECT_EQ(result.output, "");
+      EXPECT_EQ(result.status, folder == emptyFolder ? 255 : 0) << result.errors;
+      break;
+    }
+    EXPECT_EQ(folderTree(root_.path()), before);
+  }
+}
+
+const char kTalk[] = "/libexec/kotoba/talk";
+const char kSeeddict[] = "/libexec/kotoba/seeddict";
+const char kKotoba[] = "/bin/kotoba";
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, InformationTest,
+    ::testing::Values(
+        InformationCase{"TalkHelp", kTalk, {"--help"}, Expect::usageOut, "Usage: talk"},
+        InformationCase{"TalkH", kTalk, {"-h"}, Expect::usageOut, "Usage: talk"},
+        InformationCase{"TalkHelpAfterSwapOption", kTalk, {"/S", "x", "-h"}, Expect::usageOut,
+                        "Usage: talk"},
+        InformationCase{"TalkVersion", kTalk, {"--version"}, Expect::versionOut, "talk (kotoba) 1.0\n"},
+        InformationCase{"TalkUnknown", kTalk, {"--bogus"}, Expect::ignored, ""},
+        InformationCase{"SeeddictHelp", kSeeddict, {"--help"}, Expect::usageOut, "Usage: seeddict"},
+        InformationCase{"SeeddictH", kSeeddict, {"-h"}, Expect::usageOut, "Usage: seeddict"},
+        InformationCase{"SeeddictVersion", kSeeddict, {"--version"}, Expect::versionOut,
+                        "seeddict (kotoba) 1.0\n"},
+        InformationCase{"SeeddictUnknown", kSeeddict, {"--bogus"}, Expect::usageError,
+                        "Usage: seeddict"},
+        InformationCase{"SeeddictY", kSeeddict, {"y"}, Expect::usageError, "Usage: seeddict"},
+        InformationCase{"KotobaHelp", kKotoba, {"--help"}, Expect::usageOut, "Usage: kotoba"},
+        InformationCase{"KotobaH", kKotoba, {"--memory", "/nowhere", "-h"}, Expect::usageOut,
+                        "Usage: kotoba"},
+        InformationCase{"KotobaVersion", kKotoba, {"--version"}, Expect::versionOut, "kotoba 1.0\n"},
+        InformationCase{"KotobaUnknown", kKotoba, {"--bogus"}, Expect::usageError, "Usage: kotoba"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+} // namespace
+} // namespace e2e
