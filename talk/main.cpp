@@ -1,5 +1,6 @@
 // talk: the conversation program.
 
+#include "learning/failure_line.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/information_request.h"
@@ -46,6 +47,8 @@ int main(int argc, char* argv[]) {
   // Without raw keys the terminal would echo and edit on its own, beside the editor.
   if (startRawKeys() != 0) {
     console.writeText("\n端末を設定できません\n");
+    writeFailureLine(console, "standard input", "the terminal refused raw mode",
+                     "run talk in another terminal, or give it its lines from a file or a pipe");
     return 255;
   }
   const int status = talkUntilEnd(state, services);

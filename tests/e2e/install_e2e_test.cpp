@@ -230,6 +230,46 @@ TEST_F(InstalledTest, MemoryOptionAndVariableChooseTheFolder) {
   EXPECT_FALSE(fileExists(defaultMemory()));
 }
 
+// A memory/ that an older scripts/talk left in the checkout is copied into the default
+// folder the first time that holds no memory, and never touched: not moved, not changed,
+// and not copied again over what she learned since.
+TEST_F(InstalledTest, CheckoutMemoryIsCopiedOnceAndLeftAsItWas) {
+  const std::string checkout = root_ / "checkout-memory";
+  ASSERT_EQ(::mkdir(checkout.c_str(), 0700), 0);
+  ASSERT_EQ(seedDictionary(checkout), "");
+  writeFile(checkout + "/BUN.DAT", readFile(checkout + "/BUN.DAT") + sentenceRecordBytes("ねこ です"));
+  writeFile(checkout + "/JYOGAI.TNG", "です\r\n");
+  const auto checkoutBefore = folderTree(checkout);
+  const std::string memory = defaultMemory();
+  Launch launch = kotoba({}, {"KOTOBA_TEST_CHECKOUT_MEMORY=" + checkout});
+  launch.arguments[0] = KOTOBA_CHECKOUT_LAUNCHER_PATH;
+  launch.standardInput = "";
+  {
+    auto talk = std::make_unique<TerminalSession>(launch);
+    EXPECT_EQ(talk->waitExit(), Ending::exited(0));
+    EXPECT_NE(talk->transcript().find("kotoba: copied her memory from " + checkout), std::string::npos)
+        << talk->screen();
+    EXPECT_EQ(talk->transcript().find("fresh memory"), std::string::npos);
+  }
+  for (const char* name : {"BUN.DAT", "MATRIX.DAT", "JYOGAI.TNG"}) {
+    EXPECT_EQ(readFile(memory + "/" + name), readFile(checkout + "/" + name)) << name;
+  }
+  EXPECT_EQ(modeOf(memory), 0700);
+  EXPECT_EQ(namesIn(memory).size(), 3u); // no temporary copy left behind
+  EXPECT_EQ(folderTree(checkout), checkoutBefore);
+
+  // She learns something in the default folder; the checkout's memory is not copied again.
+  const std::string learned = readFile(memory + "/BUN.DAT") + sentenceRecordBytes("いぬ です");
+  writeFile(memory + "/BUN.DAT", learned);
+  {
+    auto talk = std::make_unique<TerminalSession>(launch);
+    EXPECT_EQ(talk->waitExit(), Ending::exited(0));
+    EXPECT_EQ(talk->transcript().find("copied"), std::string::npos);
+  }
+  EXPECT_EQ(readFile(memory + "/BUN.DAT"), learned);
+  EXPECT_EQ(folderTree(checkout), checkoutBefore);
+}
+
 // ---- --help, -h, --version and a stray argument -------------------------------------
 
 enum class Expect { usageOut, versionOut, usageError, ignored };
@@ -286,6 +326,28 @@ TEST_P(InformationTest, ChangesNoFile) {
     }
     EXPECT_EQ(folderTree(root_.path()), before);
   }
+}
+
+// Under a Shift-JIS locale the usage comes in Shift-JIS, as talk's screen would.
+TEST_F(InstalledTest, UsageSpeaksTheConsoleEncoding) {
+  const std::string locales = root_ / "locales";
+  ASSERT_EQ(::mkdir(locales.c_str(), 0700), 0);
+  if (runCommand({"/usr/bin/localedef", "-i", "ja_JP", "-f", "SHIFT_JIS", locales + "/ja_JP.SJIS"},
+                 "/").status > 1) { // 1: warnings only (Shift-JIS is not ASCII-compatible)
+    GTEST_SKIP() << "no Shift-JIS locale can be made here";
+  }
+  const std::vector<std::string> shiftJis = {"LC_ALL=ja_JP.SJIS", "LANG=ja_JP.SJIS", "LOCPATH=" + locales};
+  for (const char* program : {"/libexec/kotoba/talk", "/libexec/kotoba/seeddict", "/bin/kotoba"}) {
+    SCOPED_TRACE(program);
+    const CommandResult utf8Usage = runCommand({prefix(program), "--help"}, work_);
+    const CommandResult sjisUsage = runCommand({prefix(program), "--help"}, work_, shiftJis);
+    EXPECT_EQ(sjisUsage.status, 0);
+    // 使い方 in Shift-JIS, and no UTF-8 form of it.
+    EXPECT_NE(sjisUsage.output.find("\x8e\x67\x82\xa2\x95\xfb"), std::string::npos) << sjisUsage.output;
+    EXPECT_EQ(sjisUsage.output.find(utf8(u8"使い方")), std::string::npos);
+    EXPECT_EQ(sjisUsage.output.substr(0, 40), utf8Usage.output.substr(0, 40)); // the English part
+  }
+  EXPECT_TRUE(namesIn(work_).empty());
 }
 
 const char kTalk[] = "/libexec/kotoba/talk";
