@@ -216,6 +216,32 @@ TurnScript MemoryGenerator::question(int knownCount) {
   }
 }
 
+std::string MemoryGenerator::knownWordsLine() {
+  for (;;) {
+    std::string line;
+    for (int i = 0; i < 10; ++i) line += knownWord(5) + " ";
+    line += kEndings[random_.below(6)];
+    if (line.size() <= 68 && validated(line) == 0) return line;
+  }
+}
+
+std::string MemoryGenerator::newWordsLine() {
+  for (;;) {
+    std::vector<std::string> candidates;
+    std::string line;
+    for (int i = 0; i < 10; ++i) {
+      candidates.push_back(newWord(4));
+      line += candidates.back() + " ";
+    }
+    line += kEndings[random_.below(6)];
+    if (validated(line) != 0) continue;
+    // Taken: no later line may bring one of them back as a new word.
+    bool repeated = false;
+    for (const std::string& word : candidates) repeated |= !words_.insert(word).second;
+    if (!repeated) return line;
+  }
+}
+
 std::string toUtf8(const std::string& sjis) {
   iconv_t converter = iconv_open("UTF-8", "CP932");
   if (converter == reinterpret_cast<iconv_t>(-1)) return {};

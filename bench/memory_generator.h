@@ -46,6 +46,12 @@ public:
   // A question whose candidates are `knownCount` known words and one new one.
   TurnScript question(int knownCount);
 
+  // Lines of a piped conversation, each a statement of ten candidates and not stored yet:
+  // all ten known (she recalls), or all ten new and never used before (she asks, and the
+  // next line is the answer).
+  std::string knownWordsLine();
+  std::string newWordsLine();
+
   int sentencesInFile() const { return sentencesInFile_; }
   int entriesInFile() const { return entriesInFile_; }
 

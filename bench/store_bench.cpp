@@ -1,13 +1,16 @@
-// The cost of a turn at full memory. For each memory size it makes up the learning files,
+// The cost of a line at full memory. For each memory size it makes up the learning files,
 // then measures in one run:
-//  - whole turns through the real operations on the real files (validate, split, choose
-//    among ten candidates, store a line not yet stored, link it, ask and learn or
-//    recall), with the program's streamed store and with the record-by-record one;
-//  - the time to read both files once with a plain buffered read loop from the page
-//    cache: no scan of the files can be cheaper;
-//  - the read and write system calls of a turn.
-// Then it runs the real talk binary on a piped conversation, on the seed files and on
-// the largest files, for the time per line and the peak resident memory.
+//  - the real talk binary on two piped conversations, each line a statement of ten
+//    candidates not stored yet: lines of words she knows (she recalls), and lines of
+//    words that are all new (she asks, and the next line is the answer she learns, and
+//    is itself such a line). The figure is the cost of a line beyond the same
+//    conversation on the seed files, so that the fixed costs of a line (the screen, the
+//    process) cancel out; and talk's peak resident memory;
+//  - the time to read both files once with a plain 64 KiB read loop from the page cache,
+//    in the same run: no scan of the files can be cheaper;
+//  - talk's start-up on the files (an empty conversation), beyond the one on the seed files.
+// With --turns, also whole turns inside this process through the real operations and the
+// record-by-record ones, with the read and write system calls of a turn.
 // It prints figures only and asserts nothing about time.
 
 #include <algorithm>
@@ -37,7 +40,8 @@
 namespace {
 
 constexpr std::uint64_t kSeed = 20240611;
-constexpr int kFullSentences = kMaxSentences - 1; // the turn's line becomes the 40000th
+// Room for the lines that a conversation stores and the answers it learns.
+constexpr int kFullSentences = 39900;
 
 double now() {
   timespec time;
@@ -299,8 +303,91 @@ TurnFigures measureTurns(const std::string& folder, const TurnFileSteps& steps,
   return figures;
 }
 
-struct TalkFigures {
-  double secondsPerLine = 0;
+// ---- The run -------------------------------------------------------------------------
+
+struct Options {
+  std::vector<int> entries{0, 10000, 100000, 1000000, 3000000}; // 0: the seed files
+  int lines = 80;
+  int fewestRuns = 3;
+  int mostRuns = 9;
+  double budget = 2.0;
+  bool turns = false;
+  bool reference = true;
+  std::string folder;
+  std::string talk = KOTOBA_TALK_PATH;
+  std::string before; // another talk binary measured beside it, for the gain
+};
+
+bool parse(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    auto value = [&](const char* prefix) -> const char* {
+      const std::size_t length = std::strlen(prefix);
+      return argument.compare(0, length, prefix) == 0 ? argv[i] + length : nullptr;
+    };
+    if (const char* list = value("--entries=")) {
+      options.entries.clear();
+      for (const char* p = list; *p != '\0';) {
+        options.entries.push_back(std::atoi(p));
+        while (*p != '\0' && *p != ',') ++p;
+        if (*p == ',') ++p;
+      }
+    } else if (const char* lines = value("--lines=")) {
+      options.lines = std::atoi(lines);
+    } else if (const char* runs = value("--runs=")) {
+      options.fewestRuns = std::max(1, std::atoi(runs));
+      options.mostRuns = std::max(options.fewestRuns, options.mostRuns);
+    } else if (const char* seconds = value("--budget=")) {
+      options.budget = std::atof(seconds);
+    } else if (argument == "--turns") {
+      options.turns = true;
+    } else if (argument == "--no-reference") {
+      options.reference = false;
+    } else if (const char* folder = value("--folder=")) {
+      options.folder = folder;
+    } else if (const char* talk = value("--talk=")) {
+      options.talk = talk;
+    } else if (const char* before = value("--before=")) {
+      options.before = before;
+    } else {
+      std::fprintf(stderr,
+                   "usage: %s [--entries=10000,...] [--lines=N] [--runs=N] [--budget=SECONDS]\n"
+                   "          [--turns [--no-reference]] [--folder=DIR] [--talk=PATH]\n"
+                   "          [--before=PATH]\n"
+                   "  --entries    MATRIX.DAT sizes; every size has %d sentences (the seed\n"
+                   "               memory, 0, is always made: it is the baseline)\n"
+                   "  --lines      lines of each piped conversation of talk (0: none; at most 100)\n"
+                   "  --runs       fewest runs of each conversation (more while within the budget)\n"
+                   "  --budget     seconds of runs (or turns) per measurement\n"
+                   "  --turns      also whole turns inside the benchmark, with the record-by-record\n"
+                   "               store beside them unless --no-reference\n"
+                   "  --folder     where the files are made (default: a new folder in $TMPDIR)\n"
+                   "  --talk       the talk binary (default: the one built)\n"
+                   "  --before     an earlier talk binary, run on the same conversations\n",
+                   argv[0], kFullSentences);
+      return false;
+    }
+  }
+  // talk runs in the memory folder: its path must not depend on the current directory.
+  for (std::string* binary : {&options.talk, &options.before}) {
+    if (binary->empty()) continue;
+    char* absolute = ::realpath(binary->c_str(), nullptr);
+    if (absolute == nullptr) {
+      std::fprintf(stderr, "%s: no such program\n", binary->c_str());
+      return false;
+    }
+    *binary = absolute;
+    std::free(absolute);
+  }
+  if (std::find(options.entries.begin(), options.entries.end(), 0) == options.entries.end()) {
+    options.entries.insert(options.entries.begin(), 0);
+  }
+  options.lines = std::min(options.lines, kMaxSentences - kFullSentences);
+  return true;
+}
+
+struct TalkRun {
+  double seconds = 0;
   long peakKiB = 0;
   int status = -1;
 };
@@ -349,85 +436,133 @@ int launchTalk(const char* talk, const char* folder) {
   return 0;
 }
 
-TalkFigures runTalk(const std::string& talk, const std::string& folder, int lines) {
-  TalkFigures figures;
+// talk in `folder` on its talk.in, through a fresh launcher process.
+TalkRun runTalk(const std::string& talk, const std::string& folder) {
+  TalkRun run;
   const std::string command = "'/proc/" + std::to_string(::getpid()) + "/exe' --launch-talk '" +
                               talk + "' '" + folder + "'";
   std::FILE* launcher = ::popen(command.c_str(), "r");
-  if (launcher == nullptr) return figures;
-  double seconds = 0;
-  if (std::fscanf(launcher, "%lf %ld %d", &seconds, &figures.peakKiB, &figures.status) != 3) {
-    figures.status = -1;
+  if (launcher == nullptr) return run;
+  if (std::fscanf(launcher, "%lf %ld %d", &run.seconds, &run.peakKiB, &run.status) != 3) {
+    run.status = -1;
   }
   ::pclose(launcher);
-  figures.secondsPerLine = seconds / lines;
-  return figures;
+  return run;
 }
 
-// The conversation of a talk run: statements that she asks about (each followed by the
-// answer), and questions that she answers from memory (each followed by a next line).
-bool writeConversation(const std::string& folder, MemoryGenerator& generator, int lines) {
-  std::string text;
-  for (int line = 0; line < lines; line += 2) {
-    const TurnScript script = line % 4 == 0 ? generator.statement(2) : generator.question(3);
-    text += toUtf8(script.line) + "\n" + toUtf8(script.answer) + "\n";
-  }
-  std::FILE* out = std::fopen((folder + "/talk.in").c_str(), "wb");
+bool writeText(const std::string& name, const std::string& text) {
+  std::FILE* out = std::fopen(name.c_str(), "wb");
   if (out == nullptr) return false;
   const bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
   return std::fclose(out) == 0 && ok;
 }
 
-// ---- The run -------------------------------------------------------------------------
+// The kinds of conversation, and the file in the memory folder that holds each.
+enum LineKind { knownWords, newWords, emptyConversation, kLineKinds };
+const char* const kConversationFiles[kLineKinds] = {"known.in", "new.in", "empty.in"};
 
-struct Options {
-  std::vector<int> entries{0, 10000, 100000, 300000, 1000000, 3000000}; // 0: the seed files
-  int talkLines = 300;
-  double budget = 2.0;
-  bool reference = true;
-  std::string folder;
-  std::string talk = KOTOBA_TALK_PATH;
+bool writeConversations(const std::string& folder, MemoryGenerator& generator, int lines) {
+  std::string known;
+  std::string fresh;
+  for (int line = 0; line < lines; ++line) {
+    known += toUtf8(generator.knownWordsLine()) + "\n";
+    fresh += toUtf8(generator.newWordsLine()) + "\n";
+  }
+  return writeText(folder + "/" + kConversationFiles[knownWords], known) &&
+         writeText(folder + "/" + kConversationFiles[newWords], fresh) &&
+         writeText(folder + "/" + kConversationFiles[emptyConversation], "");
+}
+
+// The same conversation on the files of `pristine` and on the seed files, alternately,
+// each run on fresh copies: the median time of each, and the peaks.
+struct PairedRuns {
+  double seconds = 0;
+  double seedSeconds = 0;
+  long peakKiB = 0;
+  long seedPeakKiB = 0;
+  int runs = 0;
+  bool failed = false;
 };
 
-bool parse(int argc, char** argv, Options& options) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
-    auto value = [&](const char* prefix) -> const char* {
-      const std::size_t length = std::strlen(prefix);
-      return argument.compare(0, length, prefix) == 0 ? argv[i] + length : nullptr;
-    };
-    if (const char* list = value("--entries=")) {
-      options.entries.clear();
-      for (const char* p = list; *p != '\0';) {
-        options.entries.push_back(std::atoi(p));
-        while (*p != '\0' && *p != ',') ++p;
-        if (*p == ',') ++p;
+PairedRuns runPaired(const Options& options, const std::string& talk, const std::string& pristine,
+                     const std::string& seedPristine, const char* conversation) {
+  PairedRuns paired;
+  std::vector<double> times;
+  std::vector<double> seedTimes;
+  const double started = now();
+  for (int run = 0; run < options.mostRuns; ++run) {
+    if (run >= options.fewestRuns && now() - started > options.budget) break;
+    for (const std::string* from : {&pristine, &seedPristine}) {
+      const std::string work = *from + ".talk";
+      if (!copyMemory(*from, work) ||
+          !copyFile(pristine + "/" + conversation, work + "/talk.in")) {
+        paired.failed = true;
+        return paired;
       }
-    } else if (const char* lines = value("--talk-lines=")) {
-      options.talkLines = std::atoi(lines);
-    } else if (const char* seconds = value("--budget=")) {
-      options.budget = std::atof(seconds);
-    } else if (argument == "--no-reference") {
-      options.reference = false;
-    } else if (const char* folder = value("--folder=")) {
-      options.folder = folder;
-    } else if (const char* talk = value("--talk=")) {
-      options.talk = talk;
-    } else {
-      std::fprintf(stderr,
-                   "usage: %s [--entries=0,10000,...] [--talk-lines=N] [--budget=SECONDS]\n"
-                   "          [--no-reference] [--folder=DIR] [--talk=PATH]\n"
-                   "  --entries    MATRIX.DAT sizes; 0 is the seed memory, every other size has\n"
-                   "               39999 sentences (the turn's line becomes the 40000th)\n"
-                   "  --talk-lines lines of the piped conversation of the talk runs (0: none)\n"
-                   "  --budget     seconds of turns per measurement (at least a few turns)\n"
-                   "  --folder     where the files are made (default: a new folder in $TMPDIR)\n"
-                   "  --talk       the talk binary of the talk runs (default: the one built)\n",
-                   argv[0]);
-      return false;
+      const TalkRun result = runTalk(talk, work);
+      removeFolder(work);
+      if (result.status != 0) paired.failed = true;
+      const bool seed = from == &seedPristine;
+      (seed ? seedTimes : times).push_back(result.seconds);
+      long& peak = seed ? paired.seedPeakKiB : paired.peakKiB;
+      peak = std::max(peak, result.peakKiB);
     }
+    ++paired.runs;
   }
-  return true;
+  paired.seconds = median(times);
+  paired.seedSeconds = median(seedTimes);
+  return paired;
+}
+
+struct LineFigures {
+  std::string label;
+  double mebibytes = 0;
+  double limit = 0;
+  PairedRuns kinds[kLineKinds];
+  PairedRuns before[kLineKinds];
+  static double perLine(const PairedRuns& runs, int lines) {
+    return (runs.seconds - runs.seedSeconds) / lines;
+  }
+};
+
+void printLines(const std::vector<LineFigures>& sizes, int lines, bool before) {
+  std::printf("\ntalk on piped conversations of %d lines, each a statement of ten candidates not "
+              "yet stored.\nPer line: the time beyond the same conversation on the seed files; "
+              "read: one plain read of both files.\n",
+              lines);
+  const char* const kinds[] = {"line of known words", "line of new words"};
+  std::printf("%-16s %7s %8s", "", "", "");
+  for (const char* kind : kinds) std::printf(" | %-*s", before ? 39 : 20, kind);
+  std::printf(" | %9s | %s\n", "", "peak RSS KiB");
+  std::printf("%-16s %7s %8s", "memory", "MiB", "read ms");
+  for (int kind = 0; kind < 2; ++kind) {
+    std::printf(" | %8s %11s", "ms/line", "line/read");
+    if (before) std::printf(" %10s %7s", "before ms", "gain");
+  }
+  std::printf(" | %9s | %8s %8s %6s\n", "start ms", "files", "seed", "diff");
+  for (const LineFigures& size : sizes) {
+    std::printf("%-16s %7.2f %8.3f", size.label.c_str(), size.mebibytes, size.limit * 1e3);
+    for (int kind = 0; kind < 2; ++kind) {
+      const double line = LineFigures::perLine(size.kinds[kind], lines);
+      std::printf(" | %8.3f %10.2fx", line * 1e3, line / size.limit);
+      if (before) {
+        const double earlier = LineFigures::perLine(size.before[kind], lines);
+        std::printf(" %10.3f %6.1fx", earlier * 1e3, earlier / line);
+      }
+    }
+    const PairedRuns& empty = size.kinds[emptyConversation];
+    long peak = 0;
+    long seedPeak = 0;
+    bool failed = false;
+    for (const PairedRuns& kind : size.kinds) {
+      peak = std::max(peak, kind.peakKiB);
+      seedPeak = std::max(seedPeak, kind.seedPeakKiB);
+      failed |= kind.failed;
+    }
+    for (const PairedRuns& kind : size.before) failed |= kind.failed;
+    std::printf(" | %+9.3f | %8ld %8ld %+6ld%s\n", (empty.seconds - empty.seedSeconds) * 1e3, peak,
+                seedPeak, peak - seedPeak, failed ? "  (a run of talk failed)" : "");
+  }
 }
 
 std::string label(int entries) {
@@ -500,97 +635,102 @@ int main(int argc, char** argv) {
     std::free(absolute);
   }
   const std::string exclusion = readWhole(KOTOBA_SOURCE_DIR "/data/JYOGAI.TNG");
-  std::printf("kotoba store benchmark: files in %s\n", base.c_str());
+  std::printf("kotoba benchmark: files in %s\n", base.c_str());
   std::fflush(stdout);
+  auto folderOf = [&](int entries) {
+    return base + "/" + (entries == 0 ? std::string("seed") : std::to_string(entries));
+  };
 
   std::vector<SizeFigures> sizes;
-  std::string seedFolder;
-  std::string largestFolder;
   // Each size starts from the same seed memory and the same generator seed, so a smaller
   // memory is the beginning of a larger one.
   for (int entries : options.entries) {
     SizeFigures size;
     size.label = label(entries);
-    const std::string folder =
-        base + "/" + (entries == 0 ? std::string("seed") : std::to_string(entries));
+    const std::string folder = folderOf(entries);
     MemoryGenerator generator(kSeed, exclusion);
     if (!makeMemory(folder + ".pristine", generator, entries == 0 ? 0 : kFullSentences, entries)) {
       std::fprintf(stderr, "cannot make the files in %s.pristine\n", folder.c_str());
       return 1;
     }
-    std::vector<TurnScript> statements;
-    std::vector<TurnScript> questions;
-    for (int i = 0; i < 400; ++i) statements.push_back(generator.statement(2));
-    for (int i = 0; i < 400; ++i) questions.push_back(generator.question(3));
-
     size.sentences = fileSize(folder + ".pristine/" + kSentenceFileName) / kSentenceRecordSize;
     size.entries = fileSize(folder + ".pristine/" + kIndexFileName) / kWordEntrySize;
     size.mebibytes = static_cast<double>(fileSize(folder + ".pristine/" + kSentenceFileName) +
                                          fileSize(folder + ".pristine/" + kIndexFileName)) /
                      (1024.0 * 1024.0);
-    const int most = entries == 0 ? 2000 : 400;
-    // Every measurement starts from the made-up files as they were: the links of one
-    // must not spare the next its rewrites.
-    auto measure = [&](const TurnFileSteps& steps, const std::vector<TurnScript>& scripts,
-                       int fewest) {
-      if (!copyMemory(folder + ".pristine", folder)) std::exit(1);
-      return measureTurns(folder, steps, scripts, options.budget, fewest, most);
-    };
-    if (!copyMemory(folder + ".pristine", folder)) return 1;
-    size.limit = readLimit(folder);
-    size.statement = measure(learningFileSteps, statements, 5);
-    size.question = measure(learningFileSteps, questions, 5);
-    if (options.reference) {
-      size.referenceStatement = measure(referenceFileSteps, statements, 2);
-      size.referenceQuestion = measure(referenceFileSteps, questions, 2);
+    if (options.turns) {
+      std::vector<TurnScript> statements;
+      std::vector<TurnScript> questions;
+      for (int i = 0; i < 400; ++i) statements.push_back(generator.statement(2));
+      for (int i = 0; i < 400; ++i) questions.push_back(generator.question(3));
+      const int most = entries == 0 ? 2000 : 400;
+      // Every measurement starts from the made-up files as they were: the links of one
+      // must not spare the next its rewrites.
+      auto measure = [&](const TurnFileSteps& steps, const std::vector<TurnScript>& scripts,
+                         int fewest) {
+        if (!copyMemory(folder + ".pristine", folder)) std::exit(1);
+        return measureTurns(folder, steps, scripts, options.budget, fewest, most);
+      };
+      if (!copyMemory(folder + ".pristine", folder)) return 1;
+      size.limit = readLimit(folder);
+      size.statement = measure(learningFileSteps, statements, 5);
+      size.question = measure(learningFileSteps, questions, 5);
+      if (options.reference) {
+        size.referenceStatement = measure(referenceFileSteps, statements, 2);
+        size.referenceQuestion = measure(referenceFileSteps, questions, 2);
+      }
+      removeFolder(folder);
     }
-    std::printf("  %-20s made and measured: %d + %d turns streamed, %d + %d record by record\n",
-                size.label.c_str(), size.statement.turns(), size.question.turns(),
-                size.referenceStatement.turns(), size.referenceQuestion.turns());
+    if (entries != 0 && options.lines > 0 &&
+        !writeConversations(folder + ".pristine", generator, options.lines)) {
+      return 1;
+    }
+    std::printf("  %-20s made\n", size.label.c_str());
     std::fflush(stdout);
-    removeFolder(folder);
     sizes.push_back(size);
-
-    if (options.talkLines > 0) {
-      if (!writeConversation(folder + ".pristine", generator, options.talkLines)) return 1;
-    }
-    if (entries == 0) seedFolder = folder;
-    largestFolder = folder;
   }
 
-  printTable(sizes, false, options.reference);
-  printTable(sizes, true, options.reference);
-
-  if (options.talkLines > 0 && !seedFolder.empty()) {
-    std::printf("\ntalk with a piped conversation of %d lines\n", options.talkLines);
-    std::printf("%-20s %12s %14s %8s\n", "memory", "ms per line", "peak RSS KiB", "status");
-    std::vector<std::string> folders{seedFolder};
-    if (largestFolder != seedFolder) folders.push_back(largestFolder);
-    std::vector<long> peaks;
-    for (const std::string& folder : folders) {
-      const std::string work = folder + ".talk";
-      if (!copyMemory(folder + ".pristine", work) ||
-          !copyFile(folder + ".pristine/talk.in", work + "/talk.in")) {
-        return 1;
-      }
-      const TalkFigures talk = runTalk(options.talk, work, options.talkLines);
-      const std::size_t slash = folder.rfind('/');
-      const std::string name = folder.substr(slash + 1);
-      std::printf("%-20s %12.3f %14ld %8d\n",
-                  label(name == "seed" ? 0 : std::atoi(name.c_str())).c_str(),
-                  talk.secondsPerLine * 1e3, talk.peakKiB, talk.status);
-      peaks.push_back(talk.peakKiB);
+  if (options.lines > 0) {
+    std::vector<LineFigures> lines;
+    const std::string seed = folderOf(0) + ".pristine";
+    for (int entries : options.entries) {
+      if (entries == 0) continue;
+      LineFigures figures;
+      figures.label = label(entries);
+      const std::string pristine = folderOf(entries) + ".pristine";
+      figures.mebibytes = static_cast<double>(fileSize(pristine + "/" + kSentenceFileName) +
+                                              fileSize(pristine + "/" + kIndexFileName)) /
+                          (1024.0 * 1024.0);
+      // The limit on a fresh copy, as talk meets its files.
+      const std::string work = pristine + ".talk";
+      if (!copyMemory(pristine, work)) return 1;
+      figures.limit = readLimit(work);
       removeFolder(work);
+      for (int kind = 0; kind < kLineKinds; ++kind) {
+        figures.kinds[kind] =
+            runPaired(options, options.talk, pristine, seed, kConversationFiles[kind]);
+        if (!options.before.empty() && kind != emptyConversation) {
+          figures.before[kind] =
+              runPaired(options, options.before, pristine, seed, kConversationFiles[kind]);
+        }
+      }
+      std::printf("  %-20s talk: %d + %d + %d runs\n", figures.label.c_str(),
+                  figures.kinds[knownWords].runs, figures.kinds[newWords].runs,
+                  figures.kinds[emptyConversation].runs);
+      std::fflush(stdout);
+      lines.push_back(figures);
     }
-    if (peaks.size() == 2) {
-      std::printf("peak RSS on the largest files minus on the seed files: %+ld KiB\n",
-                  peaks[1] - peaks[0]);
-    }
+    printLines(lines, options.lines, !options.before.empty());
+  }
+  if (options.turns) {
+    printTable(sizes, false, options.reference);
+    printTable(sizes, true, options.reference);
   }
   if (options.folder.empty()) {
     for (int entries : options.entries) {
-      removeFolder(base + "/" + (entries == 0 ? std::string("seed") : std::to_string(entries)) +
-                   ".pristine");
+      const std::string pristine = folderOf(entries) + ".pristine";
+      for (const char* name : kConversationFiles) ::unlink((pristine + "/" + name).c_str());
+      removeFolder(pristine);
     }
     ::rmdir(base.c_str());
   }
