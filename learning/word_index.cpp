@@ -1,185 +1,240 @@
 #include "learning/word_index.h"
 
+#include <cstring>
+
 #include "learning/learning_files.h"
 #include "learning/record_io.h"
 #include "learning/record_scan.h"
+#include "platform/file_system.h"
 #include "text/sjis_text.h"
 
 namespace {
 
 // A space, up to 68 bytes of sentence, a space, the NUL.
 constexpr int kFramedSentenceSize = 1 + kSentenceRecordSize + 1 + 1;
-// A space, at most 21 bytes of a word field, a space, the NUL.
-constexpr int kFramedWordSize = 1 + kMaxWordLength + 1 + 1;
+constexpr int kKeyBytes = 4;
+constexpr std::int32_t kLastOffset = 0x7FFFFFFF;
 
 ScanBuffer indexBuffer;
 
-unsigned byteOf(char c) { return static_cast<unsigned char>(c); }
+// The key of a word field: its first four bytes, those from its NUL on counted as zero,
+// as a little-endian number. An entry can only hold a word, or stand framed in a
+// sentence, when its key is that of the word or of a place in the sentence; so the key
+// is exact on any bytes, a field without a NUL or with bytes after it included.
+std::uint32_t fieldKey(const unsigned char* field) {
+  const std::uint32_t bytes = static_cast<std::uint32_t>(field[0]) |
+                              static_cast<std::uint32_t>(field[1]) << 8 |
+                              static_cast<std::uint32_t>(field[2]) << 16 |
+                              static_cast<std::uint32_t>(field[3]) << 24;
+  // The high bit of each zero byte; exact for the lowest one, which is all that counts.
+  // Its lowest bit shifted to the byte's low end, less one, masks the bytes before it;
+  // without a zero byte the mask is all ones.
+  const std::uint32_t zeros = (bytes - 0x01010101u) & ~bytes & 0x80808080u;
+  return bytes & (((zeros & (0u - zeros)) >> 7) - 1);
+}
 
-// A sieve on the first two bytes of a word field. Before a pass, every pair that an entry
-// wanted by the pass can begin with is marked; an entry whose pair is not marked is
-// passed over at the cost of one bit test, and only the few others get the exact test of
-// the record-by-record lookup. So the sieve may let through more than it must, never
-// less, and the results are those of the exact test alone.
-class WordSieve {
+// The key of `length` bytes of text followed by a NUL.
+std::uint32_t textKey(const char* text, int length) {
+  unsigned char field[kKeyBytes] = {};
+  for (int i = 0; i < length && i < kKeyBytes; ++i) field[i] = static_cast<unsigned char>(text[i]);
+  return fieldKey(field);
+}
+
+// The keys a pass is after, as a bit table of hashed keys: a field whose key's bit is
+// clear is passed over at the cost of one test, the others get the exact tests. A key
+// shares its bit with others now and then, so the filter lets through a little more
+// than it must, never less.
+class KeyFilter {
 public:
-  void clear() {
-    for (std::uint64_t& word : bits_) word = 0;
+  void clear() { std::memset(bits_, 0, sizeof bits_); }
+  void add(std::uint32_t key) {
+    const std::uint32_t bit = hash(key);
+    bits_[bit >> 6] |= std::uint64_t{1} << (bit & 63);
   }
-  void mark(unsigned first, unsigned second) {
-    const unsigned key = first << 8 | second;
-    bits_[key >> 6] |= std::uint64_t{1} << (key & 63);
+  bool passes(std::uint32_t key) const {
+    const std::uint32_t bit = hash(key);
+    return (bits_[bit >> 6] >> (bit & 63) & 1) != 0;
   }
-  void markEvery(unsigned first) {
-    for (unsigned second = 0; second < 256; ++second) mark(first, second);
-  }
-  bool passes(const unsigned char* field) const {
-    const unsigned key = static_cast<unsigned>(field[0]) << 8 | field[1];
-    return (bits_[key >> 6] >> (key & 63) & 1) != 0;
+  // The first field from `field` on, stepping whole entries, that passes; `end` when none
+  // does. The one loop that every entry of the index goes through.
+  const unsigned char* nextPassing(const unsigned char* field, const unsigned char* end) const {
+    for (; field < end; field += kWordEntrySize) {
+      if (passes(fieldKey(field))) return field;
+    }
+    return end;
   }
 
-  // The fields whose word can be exactly `word`: its first two bytes, or its one byte
-  // and the NUL, or the NUL and anything for the empty word.
-  void markWord(const char* word, int length) {
-    if (length == 0) {
-      markEvery(0);
-    } else if (length == 1) {
-      mark(byteOf(word[0]), 0);
-    } else {
-      mark(byteOf(word[0]), byteOf(word[1]));
+private:
+  static constexpr int kBits = 16;
+  static std::uint32_t hash(std::uint32_t key) { return key * 0x9E3779B1u >> (32 - kBits); }
+  std::uint64_t bits_[(1u << kBits) / 64];
+};
+
+KeyFilter filter;
+
+// The framed sentence: a space, the sentence, a space, so that only whole words match
+// (" いい " is not in " いいえ "), and the places where a framed word can begin.
+struct FramedSentence {
+  char bytes[kFramedSentenceSize];
+  int length = 0;
+  int spaces[kFramedSentenceSize];
+  int spaceCount = 0;
+
+  explicit FramedSentence(const char* sentence)
+      : length(frameWithSpaces(bytes, sentence, SjisText::length(sentence, kSentenceRecordSize))) {
+    for (int i = 0; i < length; ++i) {
+      if (bytes[i] == ' ') spaces[spaceCount++] = i;
     }
   }
 
-  // The fields whose framed word can occur in `framed` (a space, the sentence, a space).
-  // A framed word " w " that occurs there starts right after a space, so w begins a
-  // token (the bytes between two neighbouring spaces): a word of two bytes or more
-  // without a space in them begins with the token's first two bytes; a word of one byte,
-  // or one whose second byte is a space, is a token of one byte. Words that are empty or
-  // begin with a space are rare enough to be let through whatever the sentence.
-  void markFramedSentence(const char* framed, int length) {
-    markEvery(0);
-    markEvery(' ');
-    int start = 1;
-    for (int i = 1; i < length; ++i) {
-      if (framed[i] != ' ') continue;
-      const int tokenLength = i - start;
-      if (tokenLength == 1) {
-        mark(byteOf(framed[start]), 0);
-        mark(byteOf(framed[start]), ' ');
-      } else if (tokenLength >= 2) {
-        mark(byteOf(framed[start]), byteOf(framed[start + 1]));
+  // Every key that a word standing framed here can have. Such a word begins right after
+  // a space: one of four bytes or more has the four bytes there; a shorter one is the
+  // bytes up to a space.
+  void addKeys(KeyFilter& keys) const {
+    for (int s = 0; s < spaceCount; ++s) {
+      const int start = spaces[s] + 1;
+      for (int wordLength = 0; wordLength < kKeyBytes && start + wordLength < length;
+           ++wordLength) {
+        if (bytes[start + wordLength] == ' ') keys.add(textKey(bytes + start, wordLength));
       }
-      start = i + 1;
+      if (start + kKeyBytes < length) keys.add(textKey(bytes + start, kKeyBytes));
+    }
+  }
+
+  // The exact test: " word " occurs here, with the word as the field holds it.
+  bool holdsFramed(const unsigned char* field, int wordLength) const {
+    for (int s = 0; s < spaceCount; ++s) {
+      const int start = spaces[s] + 1;
+      const int end = start + wordLength;
+      if (end >= length) return false;
+      if (bytes[end] == ' ' &&
+          std::memcmp(bytes + start, field, static_cast<std::size_t>(wordLength)) == 0) {
+        return true;
+      }
+    }
+    return false;
+  }
+};
+
+// The length of a field's word: up to its NUL, never more than 21 bytes.
+int fieldWordLength(const unsigned char* field) {
+  const void* nul = std::memchr(field, 0, kMaxWordLength);
+  return nul != nullptr ? static_cast<int>(static_cast<const unsigned char*>(nul) - field)
+                        : kMaxWordLength;
+}
+
+// One pass: the words looked up, the sentence linked, and how far both have got.
+class IndexPass {
+public:
+  IndexPass(LearningFiles& files, const char* const words[], int count,
+            std::uint16_t sentenceNumber, const char* sentence, CandidateEntries& found)
+      : fileSystem_(*files.fileSystem),
+        handle_(files.indexFile),
+        words_(words),
+        count_(count),
+        sentenceNumber_(sentenceNumber),
+        framed_(sentence),
+        found_(found) {
+    filter.clear();
+    for (int i = 0; i < count_; ++i) {
+      found_.known[i] = 0;
+      lengths_[i] = SjisText::length(words_[i], kWordFieldSize);
+      // A word longer than any field holds is never found.
+      if (lengths_[i] >= kWordFieldSize) continue;
+      filter.add(textKey(words_[i], lengths_[i]));
+      ++pending_;
+    }
+    if (sentenceNumber_ != 0) framed_.addKeys(filter);
+  }
+
+  int run() {
+    unsigned char* const buffer = indexBuffer.bytes;
+    constexpr int request = kScanBufferSize / kWordEntrySize * kWordEntrySize;
+    std::int32_t offset = 0;
+    for (;;) {
+      // A pass that only looks up is over once every word is found.
+      if (sentenceNumber_ == 0 && pending_ == 0) return 0;
+      // Offsets are 32-bit: an index that outgrows them cannot be read on.
+      if (offset > kLastOffset - request) return -1;
+      const int filled = fileSystem_.readAt(handle_, buffer, request, offset);
+      if (filled < 0) return -1;
+      // Less than a whole entry: the end of the index (a torn entry at its end included).
+      if (filled < kWordEntrySize) return 0;
+      const unsigned char* const end = buffer + filled / kWordEntrySize * kWordEntrySize;
+      for (const unsigned char* field = filter.nextPassing(buffer, end); field < end;
+           field = filter.nextPassing(field + kWordEntrySize, end)) {
+        const std::int32_t at = offset + static_cast<std::int32_t>(field - buffer);
+        if (examine(field, at) < 0) return -1;
+      }
+      // A short read asks again from the first entry it did not deliver whole.
+      offset += static_cast<std::int32_t>(end - buffer);
     }
   }
 
 private:
-  std::uint64_t bits_[65536 / 64];
-};
-
-WordSieve sieve;
-
-const char* wordOf(const unsigned char* field) { return reinterpret_cast<const char*>(field); }
-
-// The length of a field's word: up to its NUL, never more than 21 bytes.
-int fieldWordLength(const unsigned char* field) {
-  return SjisText::length(wordOf(field), kMaxWordLength);
-}
-
-// The exact test of a lookup: equal bytes and equal length.
-bool holdsWord(const unsigned char* field, const char* word) {
-  return SjisText::equals(word, wordOf(field), fieldWordLength(field));
-}
-
-// The length of a word that a field can hold, or -1 for a longer one (no NUL in its
-// first 22 bytes), which is never found.
-int findableLength(const char* word) {
-  const int length = SjisText::length(word, kWordFieldSize);
-  return length < kWordFieldSize ? length : -1;
-}
-
-} // namespace
-
-int findWordEntry(LearningFiles& files, const char* word, WordEntry& entry) {
-  const int length = findableLength(word);
-  if (length < 0) return 0;
-  sieve.clear();
-  sieve.markWord(word, length);
-  RecordScan scan(*files.fileSystem, files.indexFile, kWordEntrySize, indexBuffer);
-  // The first entry that matches wins.
-  while (const unsigned char* field = scan.next()) {
-    if (sieve.passes(field) && holdsWord(field, word)) {
+  // The exact tests on an entry that passed the filter, on its bytes in the buffer; the
+  // entry is decoded only to be rewritten or kept.
+  int examine(const unsigned char* field, std::int32_t at) {
+    const int wordLength = fieldWordLength(field);
+    WordEntry entry;
+    bool decoded = false;
+    if (sentenceNumber_ != 0 && framed_.holdsFramed(field, wordLength)) {
       decodeWordEntry(field, entry);
-      return 1;
+      decoded = true;
+      // The whole entry in one write, in its own place; the pass goes on with the next.
+      if (addSentenceNumber(entry, sentenceNumber_) &&
+          writeWordEntry(fileSystem_, handle_, at, entry) < 0) {
+        return -1;
+      }
     }
-  }
-  return 0;
-}
-
-namespace {
-
-// One pass of the index for up to ten words: the first entry of each. 0, or -1 when a
-// read failed before every word was found. The pass ends early once every word is found.
-int findWordEntries(LearningFiles& files, const char* const words[], int count,
-                    CandidateEntries& found) {
-  int pending = 0;
-  sieve.clear();
-  for (int i = 0; i < count; ++i) {
-    found.known[i] = 0;
-    const int length = findableLength(words[i]);
-    if (length < 0) continue;
-    sieve.markWord(words[i], length);
-    ++pending;
-  }
-  if (pending == 0) return 0;
-  RecordScan scan(*files.fileSystem, files.indexFile, kWordEntrySize, indexBuffer);
-  while (const unsigned char* field = scan.next()) {
-    if (!sieve.passes(field)) continue;
-    for (int i = 0; i < count; ++i) {
-      if (found.known[i] != 0 || !holdsWord(field, words[i])) continue;
-      found.known[i] = 1;
-      decodeWordEntry(field, found.entries[i]);
-      if (--pending == 0) return 0;
+    for (int i = 0; i < count_; ++i) {
+      if (found_.known[i] != 0 || lengths_[i] != wordLength ||
+          std::memcmp(field, words_[i], static_cast<std::size_t>(wordLength)) != 0) {
+        continue;
+      }
+      if (!decoded) {
+        decodeWordEntry(field, entry);
+        decoded = true;
+      }
+      found_.known[i] = 1;
+      found_.entries[i] = entry;
+      --pending_;
     }
+    return 0;
   }
-  return scan.failed() ? -1 : 0;
-}
+
+  FileSystem& fileSystem_;
+  int handle_;
+  const char* const* words_;
+  int count_;
+  std::uint16_t sentenceNumber_;
+  FramedSentence framed_;
+  CandidateEntries& found_;
+  int lengths_[kMaxCandidates];
+  int pending_ = 0;
+};
 
 } // namespace
 
 int lookUpCandidates(LearningFiles& files, const char* const words[], int count,
-                     std::uint16_t sentenceNumber, const char* line, CandidateEntries& found) {
-  // Linking changes no word, so the lookup after it finds what it would find before; the
-  // entries it keeps are the linked ones.
-  if (sentenceNumber != 0 && linkSentenceToWords(files, sentenceNumber, line) < 0) return -1;
-  return findWordEntries(files, words, count, found);
+                     std::uint16_t sentenceNumber, const char* sentence, CandidateEntries& found) {
+  if (count > kMaxCandidates) count = kMaxCandidates;
+  IndexPass pass(files, words, count, sentenceNumber, sentence, found);
+  return pass.run();
+}
+
+int findWordEntry(LearningFiles& files, const char* word, WordEntry& entry) {
+  CandidateEntries lookup;
+  const char* const words[] = {word};
+  if (lookUpCandidates(files, words, 1, 0, "", lookup) < 0) return -1;
+  if (lookup.known[0] == 0) return 0;
+  entry = lookup.entries[0];
+  return 1;
 }
 
 int linkSentenceToWords(LearningFiles& files, std::uint16_t sentenceNumber, const char* sentence) {
-  FileSystem& fileSystem = *files.fileSystem;
-  const int handle = files.indexFile;
-
-  char framedSentence[kFramedSentenceSize];
-  const int sentenceLength =
-      frameWithSpaces(framedSentence, sentence, SjisText::length(sentence, kSentenceRecordSize));
-  sieve.clear();
-  sieve.markFramedSentence(framedSentence, sentenceLength);
-
-  WordEntry entry;
-  char framedWord[kFramedWordSize];
-  RecordScan scan(fileSystem, handle, kWordEntrySize, indexBuffer);
-  while (const unsigned char* field = scan.next()) {
-    if (!sieve.passes(field)) continue;
-    decodeWordEntry(field, entry);
-    const int wordFrameLength = frameWithSpaces(framedWord, entry.word, wordLength(entry));
-    if (!SjisText::contains(framedSentence, sentenceLength, framedWord, wordFrameLength)) {
-      continue;
-    }
-    if (!addSentenceNumber(entry, sentenceNumber)) continue; // already linked
-    // The whole entry in one write, in its own place; the scan goes on with the next.
-    if (writeWordEntry(fileSystem, handle, scan.offset(), entry) < 0) return -1;
-  }
-  return scan.failed() ? -1 : 0;
+  CandidateEntries lookup;
+  return lookUpCandidates(files, nullptr, 0, sentenceNumber, sentence, lookup);
 }
 
 int appendNewWord(LearningFiles& files, const char* word, std::uint16_t sentenceNumber) {

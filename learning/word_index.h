@@ -17,8 +17,9 @@ struct CandidateEntries {
   WordEntry entries[kMaxCandidates];   // the first entry of candidate i, when known
 };
 
-// The lookup step of a turn: looks the candidate words up, links the stored line to the
-// words of the index and keeps each candidate's first entry as it stands after linking.
+// The lookup step of a turn, in one pass of the index from its first entry: looks the
+// candidate words up, links the stored line to the words of the index and keeps each
+// candidate's first entry as it stands after linking.
 //
 // Given: `words`, `count` (0 to 10) candidate words, each NUL-terminated within 22 bytes
 // or never found; `sentenceNumber`, the number under which the line is stored (0: it is
@@ -28,12 +29,14 @@ struct CandidateEntries {
 // Gives: 0 with `found.known[i]` = 1 and `found.entries[i]` = the first entry whose word
 // is exactly words[i] (as findWordEntry would find it after the linking), or
 // `found.known[i]` = 0 when there is none; -1 when a read of the index failed (a failed
-// read is an error, never "not found") or a rewrite fell short, with `found` meaningless.
+// read is an error, never "not found") or a rewrite fell short, with `found` meaningless
+// and the entries before that point linked.
 // Candidates that are the same word get the same answer.
 int lookUpCandidates(LearningFiles& files, const char* const words[], int count,
                      std::uint16_t sentenceNumber, const char* line, CandidateEntries& found);
 
-// 1 with `entry` holding the entry of exactly this word; 0 when there is none.
+// 1 with `entry` holding the first entry of exactly this word; 0 when there is none; -1
+// when a read of the index failed.
 int findWordEntry(LearningFiles& files, const char* word, WordEntry& entry);
 
 // Adds `sentenceNumber` to the entry of every word that stands as a whole word in

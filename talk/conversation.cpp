@@ -69,13 +69,13 @@ int takeTurn(ConversationState& state, Services& services, const TurnFileSteps& 
                      found.known[chosen] != 0 ? &found.entries[chosen] : nullptr);
 }
 
-int runConversation(ConversationState& state, Services& services) {
+int runConversation(ConversationState& state, Services& services, const TurnFileSteps& steps) {
   for (char& byte : state.lineBuffer) byte = '\0';
   for (char& byte : state.keyword) byte = '\0';
   showReply(services.console, hourMessage(services.clock));
   if (readLine(services.console, state.lineBuffer) == 0) return 0;
   for (;;) {
-    const int next = takeTurn(state, services, learningFileSteps);
+    const int next = takeTurn(state, services, steps);
     if (next <= 0) return next;
   }
 }
@@ -106,9 +106,9 @@ int startTalk(ConversationState& state, Services& services, FileSystem& fileSyst
   return 0;
 }
 
-int talkUntilEnd(ConversationState& state, Services& services) {
+int talkUntilEnd(ConversationState& state, Services& services, const TurnFileSteps& steps) {
   drawScreen(services.console);
-  if (runConversation(state, services) != 0) {
+  if (runConversation(state, services, steps) != 0) {
     services.console.writeText(kWriteErrorMessage);
     return kExitWriteFailure;
   }

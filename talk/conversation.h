@@ -16,7 +16,9 @@ const char* hourMessage(Clock& clock);
 int takeTurn(ConversationState& state, Services& services, const TurnFileSteps& steps);
 
 // 0 when the user ended with an empty line; -1 when a write to a learning file failed.
-int runConversation(ConversationState& state, Services& services);
+// Every turn runs on `steps`: talk's own, or the reference's in the equivalence tests.
+int runConversation(ConversationState& state, Services& services,
+                    const TurnFileSteps& steps = learningFileSteps);
 
 void sayFarewell(ConversationState& state, Services& services);
 
@@ -29,4 +31,5 @@ int startTalk(ConversationState& state, Services& services, FileSystem& fileSyst
 
 // The screen, the conversation and its end. The exit status: 0 after the farewell, 1
 // after the write-error message.
-int talkUntilEnd(ConversationState& state, Services& services);
+int talkUntilEnd(ConversationState& state, Services& services,
+                 const TurnFileSteps& steps = learningFileSteps);

@@ -1,0 +1,263 @@
+// The one pass of the word index (look the candidates up, link the line, keep each
+// candidate's first entry as linked) against the record-by-record reference: link, then
+// one lookup per candidate. On random and damaged indexes the results, the kept entries,
+// the files and the writes must be the same; a failed read is an error, not "not found".
+
+#include "learning/word_index.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "learning/learning_files.h"
+#include "learning/record_formats.h"
+#include "learning/record_scan.h"
+#include "tests/support/learning_files_fixture.h"
+#include "tests/support/memory_file_system.h"
+#include "tests/support/record_bytes.h"
+#include "tests/support/reference_store.h"
+
+namespace {
+
+constexpr int kEntriesPerRead = kScanBufferSize / kWordEntrySize;
+
+// Reads that deliver at most `cap` bytes, or fail at the `failAt`th positioned read.
+class UnevenFileSystem : public MemoryFileSystem {
+public:
+  int cap = 0;
+  int failAt = 0;
+  int positionedReads = 0;
+  int readAt(int handle, void* buffer, int count, std::int32_t offset) override {
+    if (++positionedReads == failAt) return -1;
+    return MemoryFileSystem::readAt(handle, buffer, cap > 0 && count > cap ? cap : count, offset);
+  }
+};
+
+// Pieces that share their first bytes, so that keys collide and near misses abound:
+// ASCII, kana that all begin with 0x82, and a kanji.
+const char* const kPieces[] = {"a", "ab", "abc", "\x82\xa0", "\x82\xa2", "\x82\xa0\x82\xa2",
+                               "\x88\x9f"};
+
+struct Maker {
+  std::mt19937 random;
+  std::vector<std::string> words; // the words the index holds, as compared
+
+  int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); }
+
+  std::string word() {
+    std::string text;
+    const int pieces = 1 + below(3);
+    for (int i = 0; i < pieces; ++i) text += kPieces[below(7)];
+    return text;
+  }
+
+  // An entry as damaged files hold them: the same word twice, an empty word, a word with
+  // a space, bytes after the NUL, a field without a NUL, full slot lists.
+  std::string entry() {
+    std::string field;
+    switch (below(12)) {
+      case 0:
+        field = words.empty() ? word() : words[static_cast<std::size_t>(below(static_cast<int>(words.size())))];
+        break;
+      case 1: field = ""; break;
+      case 2: field = word() + " " + word(); break;
+      case 3: field = std::string(kWordFieldSize, 'a').replace(0, 3, word().substr(0, 3)); break;
+      default: field = word(); break;
+    }
+    field = field.substr(0, kWordFieldSize);
+    words.push_back(field.substr(0, kMaxWordLength).c_str());
+    std::vector<std::uint16_t> numbers;
+    const int count = below(4) == 0 ? kSentenceSlots : below(kSentenceSlots + 1);
+    for (int slot = 0; slot < count; ++slot) {
+      numbers.push_back(static_cast<std::uint16_t>(1 + slot * 4 + below(4)));
+    }
+    std::string bytes = wordEntryBytes(field, numbers);
+    if (field.size() < kWordFieldSize) bytes.replace(0, field.size(), field);
+    // A byte behind the NUL, right behind it or anywhere up to the end of the field.
+    if (below(6) == 0 && field.size() + 1 < kWordFieldSize) {
+      const int after = static_cast<int>(field.size()) + 1;
+      bytes[static_cast<std::size_t>(after + below(kWordFieldSize - after))] = 'z';
+    }
+    return bytes;
+  }
+
+  std::string index(int count) {
+    std::string bytes;
+    for (int i = 0; i < count; ++i) bytes += entry();
+    return bytes;
+  }
+
+  // A word to look up: one the index holds, one of its beginnings or extensions, or new.
+  std::string candidate() {
+    if (words.empty() || below(4) == 0) return word();
+    std::string held = words[static_cast<std::size_t>(below(static_cast<int>(words.size())))];
+    if (below(3) == 0 && !held.empty()) held.pop_back();
+    if (below(3) == 0) held += "a";
+    return held;
+  }
+
+  // A line of words from the index and new ones; sometimes with a leading space or two
+  // spaces in a row, which no word of a normalized line has but a damaged entry can match.
+  std::string sentence() {
+    std::string text = below(5) == 0 ? " " : "";
+    const int count = below(9);
+    for (int i = 0; i < count; ++i) {
+      if (i > 0) text += below(10) == 0 ? "  " : " ";
+      text += candidate();
+    }
+    return text.substr(0, kSentenceRecordSize);
+  }
+};
+
+// An index open as talk holds it, on a file system whose reads can be made uneven.
+struct Twin {
+  UnevenFileSystem fileSystem;
+  LearningFiles files;
+  void open(const std::string& index) {
+    fileSystem.files[kSentenceFileName] = "";
+    fileSystem.files[kIndexFileName] = index;
+    MemoryLearningFiles::openIn(fileSystem, files);
+  }
+  const std::string& index() { return fileSystem.files[kIndexFileName]; }
+};
+
+std::string entryBytes(const WordEntry& entry) {
+  unsigned char bytes[kWordEntrySize];
+  encodeWordEntry(entry, bytes);
+  return std::string(reinterpret_cast<const char*>(bytes), kWordEntrySize);
+}
+
+// Entry counts that put matches at the edges of a read, and small ones.
+int entryCount(Maker& maker) {
+  const int edges[] = {0, 1, kEntriesPerRead - 1, kEntriesPerRead, kEntriesPerRead + 1,
+                       2 * kEntriesPerRead + 5};
+  return maker.below(3) == 0 ? edges[maker.below(6)] : maker.below(60);
+}
+
+TEST(IndexPass, AgreesWithLinkingThenLookingUpRecordByRecord) {
+  Maker maker{std::mt19937(11), {}};
+  for (int trial = 0; trial < 300; ++trial) {
+    maker.words.clear();
+    const std::string index = maker.index(entryCount(maker));
+    Twin pass;
+    Twin reference;
+    pass.open(index);
+    reference.open(index);
+    if (trial % 3 == 0) pass.fileSystem.cap = kWordEntrySize + maker.below(3000);
+
+    for (int line = 0; line < 3; ++line) {
+      SCOPED_TRACE(testing::Message() << "trial " << trial << ", line " << line);
+      std::string sentence = maker.sentence();
+      sentence.resize(136, '\0');
+      std::vector<std::string> words;
+      const int count = maker.below(kMaxCandidates + 1);
+      for (int i = 0; i < count; ++i) {
+        words.push_back(i > 0 && maker.below(5) == 0 ? words.back() : maker.candidate());
+      }
+      if (count > 0 && maker.below(6) == 0) words[0] = std::string(kWordFieldSize, 'a');
+      const char* pointers[kMaxCandidates];
+      for (int i = 0; i < count; ++i) pointers[i] = words[static_cast<std::size_t>(i)].c_str();
+      // 0 links nothing (a full BUN.DAT); small numbers are often held already.
+      const auto number = static_cast<std::uint16_t>(
+          maker.below(5) == 0 ? 0 : maker.below(3) == 0 ? 1 + maker.below(40000) : 1 + maker.below(40));
+
+      CandidateEntries found;
+      CandidateEntries expected;
+      pass.fileSystem.writeCount = reference.fileSystem.writeCount = 0;
+      ASSERT_EQ(lookUpCandidates(pass.files, pointers, count, number, sentence.c_str(), found), 0);
+      ASSERT_EQ(referenceLookUpCandidates(reference.files, pointers, count, number,
+                                          sentence.c_str(), expected),
+                0);
+      ASSERT_EQ(pass.index(), reference.index());
+      EXPECT_EQ(pass.fileSystem.writeCount, reference.fileSystem.writeCount);
+      for (int i = 0; i < count; ++i) {
+        ASSERT_EQ(found.known[i], expected.known[i]) << "word " << i << " " << pointers[i];
+        if (found.known[i] == 1) {
+          EXPECT_EQ(entryBytes(found.entries[i]), entryBytes(expected.entries[i]));
+        }
+      }
+    }
+  }
+}
+
+TEST(IndexPass, KeepsTheFirstEntryAsLinkedAndLeavesReservedBytesAlone) {
+  std::string damaged = wordEntryBytes("ねこ", {3});
+  damaged[kWordEntrySize - 1] = 'r'; // reserved bytes that should be zero stay as they are
+  Twin pass;
+  pass.open(wordEntryBytes("いぬ", {1}) + damaged + wordEntryBytes("ねこ", {5}));
+  const char* words[] = {"ねこ", "すき", "いぬ"};
+  CandidateEntries found;
+  ASSERT_EQ(lookUpCandidates(pass.files, words, 3, 9, "ねこ が すき", found), 0);
+  std::string linked = wordEntryBytes("ねこ", {3, 9});
+  linked[kWordEntrySize - 1] = 'r';
+  EXPECT_EQ(pass.index(), wordEntryBytes("いぬ", {1}) + linked + wordEntryBytes("ねこ", {5, 9}));
+  EXPECT_EQ(found.known[0], 1);
+  EXPECT_EQ(found.known[1], 0);
+  EXPECT_EQ(found.known[2], 1);
+  EXPECT_EQ(entryBytes(found.entries[0]), linked);
+  EXPECT_EQ(entryBytes(found.entries[2]), wordEntryBytes("いぬ", {1}));
+}
+
+// A failed read is an error wherever it happens, never the end of the index, and what was
+// linked before it stays linked; a rewrite that falls short ends the pass at once.
+TEST(IndexPass, AFailedReadOrAShortRewriteEndsThePassWithAnError) {
+  std::string index;
+  for (int i = 0; i < 3 * kEntriesPerRead; ++i) {
+    index += wordEntryBytes(i % kEntriesPerRead == 0 ? "ねこ" : "いぬいぬ", {});
+  }
+  const char* words[] = {"すき"};
+  for (int failAt = 1; failAt <= 4; ++failAt) {
+    SCOPED_TRACE(failAt);
+    Twin pass;
+    pass.open(index);
+    pass.fileSystem.failAt = failAt;
+    CandidateEntries found;
+    EXPECT_EQ(lookUpCandidates(pass.files, words, 1, 7, "ねこ が すき", found), -1);
+    for (int read = 0; read < 3; ++read) {
+      const std::string& entry =
+          pass.index().substr(static_cast<std::size_t>(read) * kEntriesPerRead * kWordEntrySize,
+                              kWordEntrySize);
+      EXPECT_EQ(entry, wordEntryBytes("ねこ", read < failAt - 1 ? std::vector<std::uint16_t>{7}
+                                                                 : std::vector<std::uint16_t>{}));
+    }
+    WordEntry entry;
+    pass.fileSystem.positionedReads = 0;
+    EXPECT_EQ(findWordEntry(pass.files, "ねこ", entry), failAt == 1 ? -1 : 1);
+  }
+  for (const int bytes : {0, 20, kWordEntrySize - 1}) {
+    Twin pass;
+    Twin reference;
+    pass.open(index);
+    reference.open(index);
+    for (Twin* twin : {&pass, &reference}) {
+      twin->fileSystem.failWriteNumber = 2;
+      twin->fileSystem.shortWriteBytes = bytes;
+    }
+    CandidateEntries found;
+    EXPECT_EQ(lookUpCandidates(pass.files, words, 1, 7, "ねこ が すき", found), -1);
+    EXPECT_EQ(referenceLinkSentenceToWords(reference.files, 7, "ねこ が すき"), -1);
+    EXPECT_EQ(pass.index(), reference.index());
+    EXPECT_EQ(pass.fileSystem.writeCount, 2);
+  }
+}
+
+// Looking up without linking ends once every word is found; nothing to look up reads
+// nothing.
+TEST(IndexPass, ALookupAloneStopsAtItsLastFind) {
+  std::string index = wordEntryBytes("ねこ", {1}) + wordEntryBytes("すき", {2});
+  for (int i = 0; i < 3 * kEntriesPerRead; ++i) index += wordEntryBytes("いぬいぬ", {});
+  Twin pass;
+  pass.open(index);
+  const char* words[] = {"すき", "ねこ"};
+  CandidateEntries found;
+  ASSERT_EQ(lookUpCandidates(pass.files, words, 2, 0, "", found), 0);
+  EXPECT_EQ(pass.fileSystem.positionedReads, 1);
+  ASSERT_EQ(lookUpCandidates(pass.files, words, 0, 0, "", found), 0);
+  EXPECT_EQ(pass.fileSystem.positionedReads, 1);
+}
+
+} // namespace
