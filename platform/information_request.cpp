@@ -11,14 +11,15 @@
 
 namespace {
 
-void writeAll(int descriptor, const char* bytes, std::size_t count) {
+bool writeAll(int descriptor, const char* bytes, std::size_t count) {
   while (count > 0) {
     const ssize_t n = ::write(descriptor, bytes, count);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
+    if (n <= 0) return false;
     bytes += n;
     count -= static_cast<std::size_t>(n);
   }
+  return true;
 }
 
 bool equals(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
@@ -33,27 +34,26 @@ InformationRequest findInformationRequest(int argc, const char* const argv[]) {
   return argc > 1 ? InformationRequest::other : InformationRequest::none;
 }
 
-void writeInConsoleEncoding(int descriptor, const char* text) {
+int writeInConsoleEncoding(int descriptor, const char* text) {
   std::setlocale(LC_ALL, "");
   std::size_t left = std::strlen(text);
   const iconv_t converter = terminalEncodingFor(::nl_langinfo(CODESET)) == TerminalEncoding::utf8
                                 ? ::iconv_open("UTF-8", "CP932")
                                 : reinterpret_cast<iconv_t>(-1);
-  if (converter == reinterpret_cast<iconv_t>(-1)) {
-    writeAll(descriptor, text, left);
-    return;
-  }
+  if (converter == reinterpret_cast<iconv_t>(-1)) return writeAll(descriptor, text, left) ? 0 : -1;
+  bool written = true;
   char* in = const_cast<char*>(text);
   while (left > 0) {
     char out[512];
     char* next = out;
     std::size_t room = sizeof out;
     const std::size_t result = ::iconv(converter, &in, &left, &next, &room);
-    writeAll(descriptor, out, static_cast<std::size_t>(next - out));
+    written = writeAll(descriptor, out, static_cast<std::size_t>(next - out)) && written;
     if (result == static_cast<std::size_t>(-1) && errno != E2BIG) { // not ours to fail on
       ++in;
       --left;
     }
   }
   ::iconv_close(converter);
+  return written ? 0 : -1;
 }

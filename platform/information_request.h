@@ -14,5 +14,6 @@ InformationRequest findInformationRequest(int argc, const char* const argv[]);
 
 // Writes Shift-JIS text to the descriptor (1 or 2), converted to the encoding of the
 // locale's console as talk's screen is (UTF-8 unless the locale speaks Shift-JIS). Line
-// feeds stay line feeds: the text may go to a file or a pager.
-void writeInConsoleEncoding(int descriptor, const char* text);
+// feeds stay line feeds: the text may go to a file or a pager. 0, or -1 when not all of
+// it could be written (a full disk, a closed pipe).
+int writeInConsoleEncoding(int descriptor, const char* text);

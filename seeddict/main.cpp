@@ -28,8 +28,8 @@ constexpr char kVersion[] = "seeddict (kotoba) " KOTOBA_VERSION "\n";
 
 int main(int argc, char* argv[]) {
   switch (findInformationRequest(argc, argv)) {
-  case InformationRequest::help: writeInConsoleEncoding(1, kUsage); return 0;
-  case InformationRequest::version: writeInConsoleEncoding(1, kVersion); return 0;
+  case InformationRequest::help: return writeInConsoleEncoding(1, kUsage) == 0 ? 0 : 1;
+  case InformationRequest::version: return writeInConsoleEncoding(1, kVersion) == 0 ? 0 : 1;
   case InformationRequest::other:
     writeInConsoleEncoding(2, "seeddict takes no arguments\n\n");
     writeInConsoleEncoding(2, kUsage);

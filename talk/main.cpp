@@ -35,8 +35,8 @@ constexpr char kVersion[] = "talk (kotoba) " KOTOBA_VERSION "\n";
 int main(int argc, char* argv[]) {
   // Asking what the program is never starts a conversation nor opens her memory.
   switch (findInformationRequest(argc, argv)) {
-  case InformationRequest::help: writeInConsoleEncoding(1, kUsage); return 0;
-  case InformationRequest::version: writeInConsoleEncoding(1, kVersion); return 0;
+  case InformationRequest::help: return writeInConsoleEncoding(1, kUsage) == 0 ? 0 : 1;
+  case InformationRequest::version: return writeInConsoleEncoding(1, kVersion) == 0 ? 0 : 1;
   case InformationRequest::none:
   case InformationRequest::other: break; // every other argument but /S is ignored
   }

@@ -361,6 +361,18 @@ TEST_F(InstalledTest, UsageSpeaksTheConsoleEncoding) {
   EXPECT_TRUE(namesIn(work_).empty());
 }
 
+// A usage that cannot be written is not a success.
+TEST_F(InstalledTest, UsageIntoAFullDiskFails) {
+  for (const char* program : {"/libexec/kotoba/talk", "/libexec/kotoba/seeddict", "/bin/kotoba"}) {
+    for (const char* option : {"--help", "--version"}) {
+      const CommandResult result =
+          runCommand({"/bin/sh", "-c", "\"$0\" \"$1\" >/dev/full", prefix(program), option}, work_);
+      EXPECT_EQ(result.status, 1) << program << " " << option << ": " << result.errors;
+    }
+  }
+  EXPECT_TRUE(namesIn(work_).empty());
+}
+
 const char kTalk[] = "/libexec/kotoba/talk";
 const char kSeeddict[] = "/libexec/kotoba/seeddict";
 const char kKotoba[] = "/bin/kotoba";
