@@ -3,6 +3,15 @@
 // Whatever the terminal speaks is converted at this boundary (posix_console.cpp).
 
 inline constexpr int kEndOfInput = -1;
+// readKey's answer when the terminal may have lost what it showed (its window was
+// resized, or the program was continued after a stop): the screen is to be drawn again.
+inline constexpr int kScreenLost = -2;
+
+// The terminal's window, in columns and rows.
+struct ScreenSize {
+  int columns;
+  int rows;
+};
 
 // The one-column mark that stands for a byte the terminal must not receive.
 inline constexpr char kHiddenByteMark = '?';
@@ -10,7 +19,8 @@ inline constexpr char kHiddenByteMark = '?';
 class Console {
 public:
   // The next key byte (0 to 255), waiting for it; kEndOfInput once the input has
-  // ended (a closed pipe, a hung-up terminal), and on every call after that.
+  // ended (a closed pipe, a hung-up terminal), and on every call after that; or
+  // kScreenLost, between two keys, neither of them lost or repeated.
   virtual int readKey() = 0;
 
   // Shift-JIS text, written at once (unbuffered). A line feed goes out as CR LF and a
@@ -25,6 +35,15 @@ public:
 
   // A terminal control sequence ("\x1b[2J", "\x1b[r;cH"), sent exactly as given.
   virtual void writeControl(const char* sequence) = 0;
+
+  // Whether the screen is a terminal. When it is not (a file, a pipe), control
+  // sequences go nowhere and the program writes a plain transcript instead.
+  virtual bool drawsScreen() { return true; }
+  // The window's size; 80x24 when the terminal does not tell.
+  virtual ScreenSize screenSize() { return {80, 24}; }
+  // Waits, reading no key, until the window may have changed (resized, continued):
+  // 0 then; kEndOfInput when it never can (no terminal, or it hung up).
+  virtual int awaitScreenChange() { return kEndOfInput; }
 
 protected:
   ~Console() = default;

@@ -4,7 +4,8 @@
 //   - a double-byte character becomes its UTF-8 form and always fills two columns: the
 //     CP932 characters a UTF-8 terminal draws one column wide (※ ○ ① Ⅰ ―, Greek,
 //     Cyrillic, box drawing) get one ASCII space after them, so the line editor's
-//     "\b \b" per byte keeps erasing the right columns;
+//     "\b \b" per byte keeps erasing the right columns; a terminal that said it draws
+//     them two columns wide (setAmbiguousWide) gets none;
 //   - the line editor echoes a double-byte character as two one-byte writes, so a lead
 //     byte at the end of a write is held until the next write brings its trail byte;
 //     if the program waits for a key in between, the lead is shown as a mark, and the
@@ -181,14 +182,15 @@ void putControlByte(Output& output, unsigned char byte) {
 bool isControlByte(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
 // A double-byte character in exactly two columns, or two marks.
-void putDoubleByte(Output& output, void* converter, unsigned char lead, unsigned char trail) {
+void putDoubleByte(Output& output, void* converter, unsigned char lead, unsigned char trail,
+                   bool ambiguousWide) {
   const unsigned char pair[2] = {lead, trail};
   char utf8[8];
   const int length = convertCharacter(converter, pair, 2, utf8, sizeof utf8);
   const int width = length > 0 ? displayWidth(utf8, length) : -1;
   if (width == 1 || width == 2) {
     output.put(utf8, length);
-    if (width == 1) output.put(' ');
+    if (width == 1 && !ambiguousWide) output.put(' ');
   } else {
     output.put(kHiddenByteMark);
     output.put(kHiddenByteMark);
@@ -280,7 +282,7 @@ int ScreenEncoder::encode(const char* bytes, int count, char* out, int capacity)
     const auto lead = static_cast<unsigned char>(heldLead_);
     if (ByteClass::isSjisTrail(text[0])) {
       if (heldLeadShown_) output.put('\b'); // over the mark shown while waiting
-      putDoubleByte(output, converter_, lead, text[0]);
+      putDoubleByte(output, converter_, lead, text[0], ambiguousWide_);
       i = 1;
     } else if (!heldLeadShown_) {
       output.put(kHiddenByteMark);
@@ -299,7 +301,7 @@ int ScreenEncoder::encode(const char* bytes, int count, char* out, int capacity)
         heldLead_ = byte;
         heldLeadShown_ = false;
       } else if (ByteClass::isSjisTrail(text[i + 1])) {
-        putDoubleByte(output, converter_, byte, text[i + 1]);
+        putDoubleByte(output, converter_, byte, text[i + 1], ambiguousWide_);
         ++i;
       } else {
         output.put(kHiddenByteMark); // a lone lead; the next byte stands on its own

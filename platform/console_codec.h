@@ -57,10 +57,16 @@ public:
   // good, and a trail byte that comes later no longer joins it.
   int endRun(char* out, int capacity);
 
+  // The terminal draws the characters of ambiguous width (those a UTF-8 terminal
+  // commonly draws one column wide: ① ※ ―, Greek, box drawing) two columns wide, so
+  // they need no padding.
+  void setAmbiguousWide(bool wide) { ambiguousWide_ = wide; }
+
   static constexpr int encodedCapacity(int count) { return 4 * count + 16; }
 
 private:
   TerminalEncoding encoding_;
+  bool ambiguousWide_ = false;
   void* converter_;
   int heldLead_ = -1;
   bool heldLeadShown_ = false;

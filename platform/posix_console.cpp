@@ -15,17 +15,37 @@
 //
 // Keys: the terminal's erase character (VERASE) becomes backspace 0x08. From a pipe or a
 // file, LF and CR LF are Enter. UTF-8 from the terminal becomes Shift-JIS (KeyDecoder).
+//
+// The screen (talk, when standard error is a terminal): SIGWINCH and SIGCONT write a
+// byte into a self-pipe, and the key wait polls standard input and that pipe together,
+// so readKey reports kScreenLost between two keys at once, without waiting for one and
+// without losing one. The window size comes from TIOCGWINSZ. When standard error is not
+// a terminal, talk's console writes a transcript: no control sequence, LF alone, and no
+// empty line (a message's leading line feed would only make one).
+//
+// The ambiguous-width probe (talk, UTF-8, both ends a terminal): ① at row 1, column 1,
+// then "\x1b[6n"; an answer of column 3 within kProbeWaitMs means the terminal draws
+// such characters two columns wide. Keys typed meanwhile are kept, in order. An answer
+// that comes after the wait, whole within one read, is taken out of the keys and still
+// counts. KOTOBA_AMBIGUOUS_WIDTH=1 or 2 gives the answer instead.
 
 #include "platform/process_console.h"
 
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
 #include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "platform/console_codec.h"
+#include "platform/position_reply.h"
 
 namespace {
 
@@ -35,6 +55,8 @@ constexpr unsigned char kBackspace = 0x08;
 constexpr unsigned char kCarriageReturn = 0x0D;
 constexpr unsigned char kLineFeed = 0x0A;
 constexpr unsigned char kEndOfFileByte = 0x1A;
+constexpr int kProbeWaitMs = 200;
+constexpr ScreenSize kAssumedSize = {80, 24};
 
 struct TerminalState {
   bool isTerminal = false;
@@ -45,6 +67,23 @@ struct TerminalState {
 };
 
 TerminalState terminal;
+
+// The self-pipe of the screen's signals: written by the handlers, drained by the key wait.
+int screenSignalPipe[2] = {-1, -1};
+
+void noteScreenLost() {
+  if (screenSignalPipe[1] < 0) return;
+  const char byte = 1;
+  (void)!::write(screenSignalPipe[1], &byte, 1); // a full pipe already says it
+}
+
+// True when at least one byte was waiting.
+bool drainScreenSignals() {
+  bool any = false;
+  char bytes[64];
+  while (::read(screenSignalPipe[0], bytes, sizeof bytes) > 0) any = true;
+  return any;
+}
 
 void writeAll(const char* bytes, int count) {
   while (count > 0) {
@@ -92,6 +131,13 @@ void onStop(int) {
 void onContinue(int) {
   const int savedErrno = errno;
   applyRawMode();
+  noteScreenLost(); // whatever ran meanwhile may have drawn over the screen
+  errno = savedErrno;
+}
+
+void onWindowChange(int) {
+  const int savedErrno = errno;
+  noteScreenLost();
   errno = savedErrno;
 }
 
@@ -103,10 +149,17 @@ void installHandler(int signalNumber, void (*handler)(int)) {
   ::sigaction(signalNumber, &action, nullptr);
 }
 
+long long monotonicMs() {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 class ProcessConsole final : public Console {
 public:
-  ProcessConsole(KeyInput input, TerminalEncoding encoding)
-      : input_(input), decoder_(encoding), encoder_(encoding) {}
+  ProcessConsole(KeyInput input, TerminalEncoding encoding, bool transcript)
+      : input_(input), encoding_(encoding), transcript_(transcript), decoder_(encoding),
+        encoder_(encoding) {}
 
   int readKey() override {
     for (;;) {
@@ -114,6 +167,7 @@ public:
       if (ended_) return kEndOfInput;
       showHeldText();
       const int byte = nextInputByte();
+      if (byte == kScreenLost) return kScreenLost;
       if (byte < 0) {
         ended_ = true;
         decoder_.reset();
@@ -127,7 +181,7 @@ public:
     while (count > 0) {
       const int chunk = count < kChunk ? count : kChunk;
       const int n = encoder_.encode(bytes, chunk, out_, sizeof out_);
-      writeAll(out_, n);
+      writeAll(out_, transcript_ ? asTranscript(out_, n) : n);
       bytes += chunk;
       count -= chunk;
     }
@@ -135,26 +189,126 @@ public:
 
   void writeControl(const char* sequence) override {
     writeAll(out_, encoder_.endRun(out_, sizeof out_));
+    if (transcript_) return;
     int count = 0;
     while (sequence[count] != '\0') ++count;
     writeAll(sequence, count);
   }
 
+  bool drawsScreen() override { return !transcript_; }
+
+  ScreenSize screenSize() override {
+    struct winsize size {};
+    if (::ioctl(kOutputFd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
+      return kAssumedSize;
+    }
+    return {size.ws_col, size.ws_row};
+  }
+
+  int awaitScreenChange() override {
+    if (screenSignalPipe[0] < 0) return kEndOfInput;
+    showHeldText();
+    for (;;) {
+      // Standard input is watched only for a hang-up; its keys stay where they are.
+      struct pollfd ready[2] = {{screenSignalPipe[0], POLLIN, 0}, {kInputFd, 0, 0}};
+      const int n = ::poll(ready, terminal.isTerminal ? 2 : 1, -1);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return kEndOfInput;
+      if ((ready[0].revents & POLLIN) != 0 && drainScreenSignals()) return 0;
+      if ((ready[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return kEndOfInput;
+    }
+  }
+
+  // Asks the terminal how wide it draws ①; see the top of this file.
+  void probeAmbiguousWidth() {
+    if (encoding_ != TerminalEncoding::utf8) return; // Shift-JIS: always two columns
+    const char* forced = std::getenv("KOTOBA_AMBIGUOUS_WIDTH");
+    if (forced != nullptr && (std::strcmp(forced, "1") == 0 || std::strcmp(forced, "2") == 0)) {
+      encoder_.setAmbiguousWide(forced[0] == '2');
+      return;
+    }
+    static constexpr char kProbe[] = "\x1b[1;1H\xe2\x91\xa0\x1b[6n"; // ① in UTF-8
+    writeAll(kProbe, sizeof kProbe - 1);
+    PositionReplyScanner scanner;
+    const long long deadline = monotonicMs() + kProbeWaitMs;
+    for (;;) {
+      const long long left = deadline - monotonicMs();
+      const int room = static_cast<int>(sizeof raw_) - rawCount_ - PositionReplyScanner::kMaxHeld;
+      if (left <= 0 || room <= 0) break;
+      struct pollfd ready {kInputFd, POLLIN, 0};
+      const int n = ::poll(&ready, 1, static_cast<int>(left));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      unsigned char chunk[sizeof raw_];
+      const ssize_t count = ::read(kInputFd, chunk, static_cast<size_t>(room));
+      if (count < 0 && errno == EINTR) continue;
+      if (count <= 0) break; // the end of the input is met again by the first key read
+      for (ssize_t i = 0; i < count; ++i) {
+        rawCount_ += scanner.feed(chunk[i], raw_ + rawCount_);
+      }
+      if (scanner.answered()) break;
+    }
+    rawCount_ += scanner.release(raw_ + rawCount_);
+    if (scanner.answered()) {
+      takeProbeAnswer(scanner.column());
+    } else {
+      lateAnswerPossible_ = true;
+    }
+    writeAll("\x1b[1;1H  \x1b[1;1H", 14); // the probe erased
+  }
+
 private:
   static constexpr int kChunk = 256;
+
+  void takeProbeAnswer(int column) { encoder_.setAmbiguousWide(column == 3); }
+
+  // An answer that missed the probe's wait: taken out of the keys, and the screen,
+  // drawn meanwhile with the guess, is drawn again for it.
+  int removeLateAnswer(int count) {
+    PositionReplyScanner scanner;
+    unsigned char kept[sizeof raw_ + PositionReplyScanner::kMaxHeld + 1];
+    int keptCount = 0;
+    for (int i = 0; i < count; ++i) keptCount += scanner.feed(raw_[i], kept + keptCount);
+    keptCount += scanner.release(kept + keptCount);
+    if (!scanner.answered()) return count;
+    lateAnswerPossible_ = false;
+    takeProbeAnswer(scanner.column());
+    noteScreenLost();
+    for (int i = 0; i < keptCount; ++i) raw_[i] = kept[i];
+    return keptCount;
+  }
+
+  // A transcript goes to a file: LF alone, and no empty line.
+  int asTranscript(char* bytes, int count) {
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+      const char byte = bytes[i];
+      if (byte == '\r' || (byte == '\n' && atLineStart_)) continue;
+      atLineStart_ = byte == '\n';
+      bytes[kept++] = byte;
+    }
+    return kept;
+  }
 
   // Everything echoed is on the screen before the next key is awaited.
   void showHeldText() { writeAll(out_, encoder_.flush(out_, sizeof out_)); }
 
+  // The next byte from standard input; -1 at its end; kScreenLost when a screen
+  // signal came first.
   int nextInputByte() {
-    if (rawHead_ == rawCount_) {
-      ssize_t n;
-      do {
-        n = ::read(kInputFd, raw_, sizeof raw_);
-      } while (n < 0 && errno == EINTR);
+    while (rawHead_ == rawCount_) {
+      if (screenSignalPipe[0] >= 0) {
+        struct pollfd ready[2] = {{kInputFd, POLLIN, 0}, {screenSignalPipe[0], POLLIN, 0}};
+        const int n = ::poll(ready, 2, -1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n > 0 && (ready[1].revents & POLLIN) != 0 && drainScreenSignals()) return kScreenLost;
+        if (n > 0 && ready[0].revents == 0) continue;
+      }
+      const ssize_t n = ::read(kInputFd, raw_, sizeof raw_);
+      if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return -1; // end of the input, or the terminal hung up
       rawHead_ = 0;
-      rawCount_ = static_cast<int>(n);
+      rawCount_ = lateAnswerPossible_ ? removeLateAnswer(static_cast<int>(n)) : static_cast<int>(n);
     }
     return raw_[rawHead_++];
   }
@@ -191,6 +345,10 @@ private:
   }
 
   KeyInput input_;
+  TerminalEncoding encoding_;
+  bool transcript_;
+  bool atLineStart_ = true;
+  bool lateAnswerPossible_ = false;
   KeyDecoder decoder_;
   ScreenEncoder encoder_;
   bool ended_ = false;
@@ -204,6 +362,16 @@ private:
   char out_[ScreenEncoder::encodedCapacity(kChunk)];
 };
 
+ProcessConsole* processConsole = nullptr;
+
+// SIGWINCH and SIGCONT into the self-pipe, when the screen is a terminal.
+void watchScreen() {
+  if (screenSignalPipe[0] >= 0 || processConsole == nullptr || !processConsole->drawsScreen()) return;
+  if (::isatty(kOutputFd) != 1 || ::pipe2(screenSignalPipe, O_NONBLOCK | O_CLOEXEC) != 0) return;
+  installHandler(SIGWINCH, onWindowChange);
+  installHandler(SIGCONT, onContinue);
+}
+
 } // namespace
 
 Console& openProcessConsole(KeyInput input) {
@@ -214,11 +382,15 @@ Console& openProcessConsole(KeyInput input) {
     const cc_t erase = terminal.saved.c_cc[VERASE];
     if (erase != _POSIX_VDISABLE) terminal.eraseKey = erase;
   }
-  static ProcessConsole console(input, terminalEncodingFor(::nl_langinfo(CODESET)));
+  // talk's screen is a transcript when standard error is no terminal.
+  const bool transcript = input == KeyInput::raw && ::isatty(kOutputFd) != 1;
+  static ProcessConsole console(input, terminalEncodingFor(::nl_langinfo(CODESET)), transcript);
+  processConsole = &console;
   return console;
 }
 
 int startRawKeys() {
+  watchScreen();
   if (!terminal.isTerminal) return 0;
   if (::tcgetattr(kInputFd, &terminal.saved) != 0) return -1;
   terminal.raw = terminal.saved;
@@ -238,6 +410,9 @@ int startRawKeys() {
   if (::tcsetattr(kInputFd, TCSANOW, &terminal.raw) != 0) {
     terminal.rawActive = 0;
     return -1;
+  }
+  if (processConsole != nullptr && processConsole->drawsScreen() && ::isatty(kOutputFd) == 1) {
+    processConsole->probeAmbiguousWidth();
   }
   return 0;
 }

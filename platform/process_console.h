@@ -14,6 +14,9 @@ Console& openProcessConsole(KeyInput input);
 
 // When standard input is a terminal: raw key input from now on, and the previous mode
 // put back on every way out (normal end, the signals that end or stop the process).
+// When standard error is a terminal as well: the screen is watched (a resize or a
+// continue makes readKey report kScreenLost), and a UTF-8 terminal is asked how wide it
+// draws ambiguous-width characters (at most 200 ms; keys typed meanwhile are kept).
 // Returns 0, or -1 when the terminal could not be set up.
 int startRawKeys();
 // The previous terminal mode again; safe to call when raw mode was never started.

@@ -1,6 +1,7 @@
 #pragma once
 // The line editor of the input row: stores, echoes and erases key bytes itself, aware of
-// Shift-JIS double-byte characters by the classes of single bytes alone.
+// Shift-JIS double-byte characters by the classes of single bytes alone. Ctrl-L, and a
+// terminal that lost the screen, have the whole screen drawn again with the line so far.
 
 class Console;
 

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "platform/console.h"
 #include "talk/screen_texts.h"
+#include "text/byte_class.h"
 
 namespace {
 
@@ -12,6 +12,9 @@ constexpr char kSeparator[] =
 constexpr char kBlankRow[] =
     "                                                                                ";
 static_assert(sizeof kSeparator == kScreenColumns + 1 && sizeof kBlankRow == kScreenColumns + 1);
+
+// What the reply row shows now, so that a redraw can show it again.
+char replyShown[kScreenColumns + 1];
 
 void moveCursor(Console& console, int column, int row) {
   char sequence[24];
@@ -25,14 +28,22 @@ void printLabel(Console& console, int row, const char* name) {
   printAt(console, 1, row, label);
 }
 
-} // namespace
-
-void printAt(Console& console, int column, int row, const char* text) {
-  moveCursor(console, column, row);
-  console.writeText(text);
+bool screenFits(ScreenSize size) {
+  return size.columns >= kScreenColumns && size.rows >= kScreenRows;
 }
 
-void drawScreen(Console& console) {
+// While the window is too small, the notice stands and no key is read: the terminal
+// keeps what is typed, in order, until the screen is back.
+void awaitRoomForScreen(Console& console) {
+  for (;;) {
+    const ScreenSize size = console.screenSize();
+    if (screenFits(size)) return;
+    drawSmallWindowNotice(console, size);
+    if (console.awaitScreenChange() == kEndOfInput) return;
+  }
+}
+
+void drawFixedRows(Console& console) {
   console.writeControl("\x1b[2J");
   printAt(console, 1, 1, kSeparator);
   printAt(console, 31, 2, kTitle);
@@ -48,21 +59,122 @@ void drawScreen(Console& console) {
   printAt(console, 1, 20, kSeparator);
 }
 
+void writeSpeaker(Console& console, const char* name) {
+  console.writeText(name);
+  console.writeText(": ");
+}
+
+int characterLength(const char* text, int at, int count) {
+  return at + 1 < count && ByteClass::isSjisLead(text[at]) && ByteClass::isSjisTrail(text[at + 1])
+             ? 2
+             : 1;
+}
+
+bool isDoubleByteAt(const char* text, int at, int count) {
+  return characterLength(text, at, count) == 2;
+}
+
+// A line may end before a space, or between two double-byte characters.
+bool mayBreakAt(const char* text, int at, int previous, int count) {
+  return at == count || text[at] == ' ' ||
+         (isDoubleByteAt(text, previous, count) && isDoubleByteAt(text, at, count));
+}
+
+// Writes `text` in lines of at most `width` columns (a Shift-JIS byte is one column)
+// from `row` on, never below `lastRow`; returns the row after the last one written.
+int printWrapped(Console& console, const char* text, int width, int row, int lastRow) {
+  int count = 0;
+  while (text[count] != '\0') ++count;
+  int start = 0;
+  while (row <= lastRow) {
+    while (start < count && text[start] == ' ') ++start;
+    if (start == count) break;
+    int end = -1;
+    int lastWhole = -1;
+    for (int at = start; at < count;) {
+      const int next = at + characterLength(text, at, count);
+      if (next - start > width) break;
+      lastWhole = next;
+      if (mayBreakAt(text, next, at, count)) end = next;
+      at = next;
+    }
+    if (end < 0) end = lastWhole;
+    if (end < 0) break; // not even one character fits
+    char piece[kScreenColumns + 1];
+    int length = 0;
+    for (int at = start; at < end && length < kScreenColumns; ++at) piece[length++] = text[at];
+    piece[length] = '\0';
+    printAt(console, 1, row, piece);
+    ++row;
+    start = end;
+  }
+  return row;
+}
+
+} // namespace
+
+void printAt(Console& console, int column, int row, const char* text) {
+  if (console.drawsScreen()) moveCursor(console, column, row);
+  console.writeText(text);
+}
+
+void drawScreen(Console& console) {
+  if (!console.drawsScreen()) return;
+  awaitRoomForScreen(console);
+  drawFixedRows(console);
+}
+
 // A reply may come from the learning files: no byte of it may move the cursor or
 // steer the terminal, so every control byte is shown as a mark.
 void showReply(Console& console, const char* text) {
-  printAt(console, 1, kReplyRow, kBlankRow);
-  char shown[kScreenColumns + 1];
   int count = 0;
   for (; text[count] != '\0' && count < kScreenColumns; ++count) {
     const auto byte = static_cast<unsigned char>(text[count]);
-    shown[count] = byte < 0x20 || byte == 0x7F ? kHiddenByteMark : text[count];
+    replyShown[count] = byte < 0x20 || byte == 0x7F ? kHiddenByteMark : text[count];
   }
-  shown[count] = '\0';
-  printAt(console, 1, kReplyRow, shown);
+  replyShown[count] = '\0';
+  if (!console.drawsScreen()) {
+    writeSpeaker(console, kPersonaName);
+    console.writeText(replyShown);
+    console.writeText("\n");
+    return;
+  }
+  printAt(console, 1, kReplyRow, kBlankRow);
+  printAt(console, 1, kReplyRow, replyShown);
 }
 
 void prepareInputRow(Console& console) {
+  if (!console.drawsScreen()) return;
   printAt(console, 1, kInputRow, kBlankRow);
   moveCursor(console, 1, kInputRow);
+}
+
+void redrawScreen(Console& console, const char* line, int count) {
+  if (!console.drawsScreen()) return;
+  awaitRoomForScreen(console);
+  drawFixedRows(console);
+  printAt(console, 1, kReplyRow, replyShown);
+  prepareInputRow(console);
+  console.writeText(line, count);
+}
+
+void drawSmallWindowNotice(Console& console, ScreenSize size) {
+  console.writeControl("\x1b[2J");
+  // The last column stays free: a terminal that wraps there would push the rows up.
+  const int width = (size.columns < kScreenColumns ? size.columns : kScreenColumns) - 1;
+  char japanese[128];
+  std::snprintf(japanese, sizeof japanese, kSmallWindowFormat, kScreenColumns, kScreenRows,
+                size.columns, size.rows);
+  char english[128];
+  std::snprintf(english, sizeof english, kSmallWindowEnglishFormat, kScreenColumns, kScreenRows,
+                size.columns, size.rows);
+  int row = printWrapped(console, japanese, width, 1, size.rows);
+  printWrapped(console, english, width, row, size.rows);
+}
+
+void noteLineRead(Console& console, const char* line, int count) {
+  if (console.drawsScreen()) return;
+  writeSpeaker(console, kUserName);
+  console.writeText(line, count);
+  console.writeText("\n");
 }

@@ -5,3 +5,6 @@ extern const char kTitle[];
 extern const char kPersonaName[];
 extern const char kUserName[];
 extern const char kHelpFormat[];
+// The notice of too small a window: the columns and rows needed, then those there are.
+extern const char kSmallWindowFormat[];
+extern const char kSmallWindowEnglishFormat[];

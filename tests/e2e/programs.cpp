@@ -73,6 +73,33 @@ std::string seedDictionary(const std::string& directory) {
   return {};
 }
 
+std::vector<std::string> screenRows(const std::string& reply, const std::string& input) {
+  const std::string separator(80, '-');
+  return {
+      separator,
+      std::string(30, ' ') + utf8(u8"ルミナコトバ Ver1.00"),
+      separator,
+      utf8(u8"・品詞ごとにスペース（全角／半角 どちらでもよい）で 区切って下さい。"),
+      "",
+      utf8(u8"    例：きょう　は　いい　てんき　だね"),
+      "",
+      utf8(u8"・終了は、リターンのみを入力して下さい。"),
+      utf8(u8"・１行の最大入力可能数は、68 文字（全角 34 文字）です。"),
+      utf8(u8"・終了するときは、リターンのみを入力。"),
+      "",
+      "",
+      separator,
+      utf8(u8"［ 汐凪ミオ ］"),
+      separator,
+      reply,
+      "",
+      separator,
+      utf8(u8"［ あなた ］"),
+      separator,
+      input,
+  };
+}
+
 void installExclusionFile(const std::string& directory) {
   const std::string shipped = readFile(std::string(KOTOBA_SOURCE_DIR) + "/data/JYOGAI.TNG");
   // Shift-JIS literals: the execution character set of every target.

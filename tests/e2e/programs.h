@@ -3,6 +3,7 @@
 // Paths are plain strings: see terminal_session.h for why <filesystem> is not used.
 
 #include <string>
+#include <vector>
 
 #include "tests/e2e/terminal_session.h"
 
@@ -34,6 +35,10 @@ Launch seeddictLaunch(const std::string& directory);
 // Runs the real seeddict in `directory` through a pipe (no question: no files there yet).
 // Returns an empty text, or what went wrong together with the screen.
 std::string seedDictionary(const std::string& directory);
+// talk's screen, rows 1 to 21, with `reply` on the reply row and `input` on the input
+// row (UTF-8, trailing spaces trimmed as TerminalSession::row gives them).
+std::vector<std::string> screenRows(const std::string& reply, const std::string& input);
+
 // The shipped exclusion list, or a small one of our own while none is shipped.
 void installExclusionFile(const std::string& directory);
 

@@ -89,29 +89,7 @@ protected:
 TEST_F(TalkTest, DrawsTheFixedScreen) {
   auto talk = startTalk();
   ASSERT_TRUE(awaitFirstLine(*talk));
-  const std::vector<std::string> expected = {
-      kSeparator,
-      std::string(30, ' ') + utf8(u8"ルミナコトバ Ver1.00"),
-      kSeparator,
-      utf8(u8"・品詞ごとにスペース（全角／半角 どちらでもよい）で 区切って下さい。"),
-      "",
-      utf8(u8"    例：きょう　は　いい　てんき　だね"),
-      "",
-      utf8(u8"・終了は、リターンのみを入力して下さい。"),
-      utf8(u8"・１行の最大入力可能数は、68 文字（全角 34 文字）です。"),
-      utf8(u8"・終了するときは、リターンのみを入力。"),
-      "",
-      "",
-      kSeparator,
-      utf8(u8"［ 汐凪ミオ ］"),
-      kSeparator,
-      utf8(u8"３時　大須ういろうの時間"),
-      "",
-      kSeparator,
-      utf8(u8"［ あなた ］"),
-      kSeparator,
-      "",
-  };
+  std::vector<std::string> expected = screenRows(utf8(u8"３時　大須ういろうの時間"), "");
   for (int row = 1; row <= static_cast<int>(expected.size()); ++row) {
     EXPECT_EQ(talk->row(row), expected[row - 1]) << "row " << row;
   }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
@@ -177,9 +178,11 @@ bool isRawMode(const struct termios& mode) {
   return (mode.c_lflag & (ICANON | ECHO | ISIG)) == 0;
 }
 
-TerminalSession::TerminalSession(const Launch& launch) {
-  vterm_ = vterm_new(kRows, kColumns);
+TerminalSession::TerminalSession(const Launch& launch)
+    : rows_(launch.rows), columns_(launch.columns), emulatorAnswers_(launch.emulatorAnswers) {
+  vterm_ = vterm_new(rows_, columns_);
   vterm_set_utf8(vterm_, 1);
+  vterm_output_set_callback(vterm_, &TerminalSession::answer, this);
   screen_ = vterm_obtain_screen(vterm_);
   vterm_screen_reset(screen_, 1);
   feed(launch.shownBefore.data(), launch.shownBefore.size());
@@ -192,8 +195,8 @@ void TerminalSession::start(const Launch& launch) {
     return;
   }
   struct winsize size {};
-  size.ws_row = kRows;
-  size.ws_col = kColumns;
+  size.ws_row = static_cast<unsigned short>(rows_);
+  size.ws_col = static_cast<unsigned short>(columns_);
   if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
     startError_ = std::string("openpty: ") + std::strerror(errno);
     return;
@@ -292,6 +295,23 @@ void TerminalSession::sendSignal(int signalNumber) {
   if (programPid_ > 0 && ending_.kind == Ending::Kind::running) ::kill(programPid_, signalNumber);
 }
 
+void TerminalSession::resize(int rows, int columns) {
+  rows_ = rows;
+  columns_ = columns;
+  vterm_set_size(vterm_, rows, columns);
+  struct winsize size {};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  if (master_ >= 0) ::ioctl(master_, TIOCSWINSZ, &size);
+}
+
+void TerminalSession::showOther(std::string_view bytes) { feed(bytes.data(), bytes.size()); }
+
+void TerminalSession::answer(const char* bytes, size_t count, void* session) {
+  auto* self = static_cast<TerminalSession*>(session);
+  if (self->emulatorAnswers_ && self->master_ >= 0) writeAll(self->master_, bytes, count);
+}
+
 void TerminalSession::feed(const char* bytes, size_t count) {
   if (count == 0) return;
   transcript_.append(bytes, count);
@@ -364,7 +384,7 @@ Ending TerminalSession::waitExit(int timeoutMs) {
 
 std::string TerminalSession::row(int rowNumber) const {
   std::string text;
-  for (int column = 0; column < kColumns;) {
+  for (int column = 0; column < columns_;) {
     VTermScreenCell cell {};
     vterm_screen_get_cell(screen_, VTermPos{rowNumber - 1, column}, &cell);
     if (cell.chars[0] == 0) {
@@ -382,7 +402,7 @@ std::string TerminalSession::row(int rowNumber) const {
 
 std::string TerminalSession::screen() const {
   std::ostringstream out;
-  for (int r = 1; r <= kRows; ++r) out << (r < 10 ? " " : "") << r << "|" << row(r) << "\n";
+  for (int r = 1; r <= rows_; ++r) out << (r < 10 ? " " : "") << r << "|" << row(r) << "\n";
   out << "cursor " << cursor() << "\n";
   return out.str();
 }

@@ -1,19 +1,21 @@
 #pragma once
 // A real program in a pseudo-terminal, read through a real terminal emulator.
 //
-// TerminalSession opens an 80x24 pty (default line discipline plus IUTF8, VERASE DEL, as
-// a UTF-8 terminal has it) and starts the program behind a tiny job-control shell of our
-// own: the forked child becomes the session leader with the pty as its controlling
-// terminal, and forks the program into a process group of its own that it makes the
-// terminal's foreground group, just as an interactive shell does. So the program can be
-// stopped by SIGTSTP (its process group is not orphaned) and signals go to the program
-// alone. The shell reports the program's pid and its wait status through a pipe.
+// TerminalSession opens a pty, 80x24 unless asked otherwise (default line discipline
+// plus IUTF8, VERASE DEL, as a UTF-8 terminal has it), and starts the program behind a
+// tiny job-control shell of our own: the forked child becomes the session leader with
+// the pty as its controlling terminal, and forks the program into a process group of
+// its own that it makes the terminal's foreground group, just as an interactive shell
+// does. So the program can be stopped by SIGTSTP (its process group is not orphaned)
+// and signals go to the program alone. The shell reports the program's pid and its wait
+// status through a pipe.
 //
 // Everything the program writes is fed into libvterm; rows, cells and the cursor are
-// read from there, counted from 1. The parent keeps its own descriptor of the pty's
-// slave side, so the terminal mode (as `stty -g` shows it) can be read at any time,
-// also after the program has ended. Every wait has a timeout; the destructor kills
-// whatever is still running.
+// read from there, counted from 1. What libvterm answers (a cursor position request)
+// goes back to the program as a terminal's answer would, unless the test answers
+// itself. The parent keeps its own descriptor of the pty's slave side, so the terminal
+// mode (as `stty -g` shows it) can be read at any time, also after the program has
+// ended. Every wait has a timeout; the destructor kills whatever is still running.
 
 #include <sys/types.h>
 #include <termios.h>
@@ -47,6 +49,9 @@ struct Launch {
   std::optional<std::string> standardInput; // bytes through a pipe; none: the terminal
   std::string shownBefore;             // fed to the emulator first, as earlier output
   std::vector<std::string> environment; // NAME=value, added to (or replacing) the usual ones
+  int rows = 24;
+  int columns = 80;
+  bool emulatorAnswers = true;          // false: the test answers position requests itself
 };
 
 // How the program ended, as waitpid tells it.
@@ -88,6 +93,13 @@ public:
 
   void type(std::string_view bytes);
   void sendSignal(int signalNumber);
+  // A new window size, as a terminal's window resized by its user: the emulator and the
+  // pty change (the kernel sends SIGWINCH to the program).
+  void resize(int rows, int columns);
+  // Output of someone else (a shell while the program is stopped), shown by the emulator.
+  void showOther(std::string_view bytes);
+  int rows() const { return rows_; }
+  int columns() const { return columns_; }
 
   // Reads the program's output until the predicate holds; false after the timeout.
   bool waitFor(const std::function<bool()>& predicate, int timeoutMs = kDefaultTimeoutMs);
@@ -113,6 +125,7 @@ private:
   void start(const Launch& launch);
   void pump(int waitMs);
   void feed(const char* bytes, size_t count);
+  static void answer(const char* bytes, size_t count, void* session);
   bool readEnding(int waitMs);
 
   VTerm* vterm_ = nullptr;
@@ -122,6 +135,9 @@ private:
   int report_ = -1; // the job-control shell's pipe: pid, then wait status
   pid_t shellPid_ = -1;
   pid_t programPid_ = -1;
+  int rows_ = kRows;
+  int columns_ = kColumns;
+  bool emulatorAnswers_ = true;
   Ending ending_;
   std::string transcript_;
   std::string startError_;

@@ -11,7 +11,10 @@
 //     dropped unseen (it was that character's second byte);
 //  3. the result is 0 to limit, the text has no NUL before it and a NUL at it, and it is
 //     the echoed line, less at most one lead byte at its end (a character cut off by
-//     Enter).
+//     Enter);
+//  4. Ctrl-L redraws the screen once (a clear, the input row blanked, the line written
+//     whole after the cursor is put at its start) and leaves the line as it was; nothing
+//     but Ctrl-L moves the cursor.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +29,7 @@
 namespace {
 
 constexpr int kBackspace = 0x08;
+constexpr int kRedrawKey = 0x0C;
 constexpr int kLineLimit = 68;
 
 class EchoConsole : public Console {
@@ -47,11 +51,19 @@ public:
     lineBefore_ = line_;
     pushes_ = 0;
     pops_ = 0;
+    redraws_ = 0;
     lastKey_ = position_ < count_ ? keys_[position_++] : kEndOfInput;
     return lastKey_;
   }
 
   void writeText(const char* bytes, int count) override {
+    if (redraw_ == Redraw::line) {
+      line_.assign(bytes, static_cast<std::size_t>(count));
+      redraw_ = Redraw::none;
+      ++redraws_;
+      return;
+    }
+    if (redraw_ != Redraw::none) return; // the fixed rows and the reply
     if (count == 3 && std::memcmp(bytes, "\b \b", 3) == 0) {
       FUZZ_CHECK(!line_.empty());
       line_.pop_back();
@@ -65,7 +77,18 @@ public:
     FUZZ_CHECK(static_cast<int>(line_.size()) <= limit_);
   }
 
-  void writeControl(const char*) override { FUZZ_CHECK(!"editLine moves no cursor"); }
+  void writeControl(const char* sequence) override {
+    if (std::strcmp(sequence, "\x1b[2J") == 0) {
+      FUZZ_CHECK(lastKey_ == kRedrawKey && redraw_ == Redraw::none);
+      redraw_ = Redraw::fixedRows;
+    } else if (std::strcmp(sequence, "\x1b[21;1H") == 0 && redraw_ == Redraw::fixedRows) {
+      redraw_ = Redraw::inputRow;
+    } else if (std::strcmp(sequence, "\x1b[21;1H") == 0 && redraw_ == Redraw::inputRow) {
+      redraw_ = Redraw::line;
+    } else {
+      FUZZ_CHECK(redraw_ == Redraw::fixedRows); // the other rows of a redraw
+    }
+  }
 
   // What the key before this one did to the line.
   void checkLastKey() {
@@ -80,6 +103,10 @@ public:
         static_cast<int>(sizeBefore_) == limit_ - 1) {
       FUZZ_CHECK(pushes_ == 0 && pops_ == 0);
       swallowed_ = true;
+      return;
+    }
+    if (lastKey_ == kRedrawKey) {
+      FUZZ_CHECK(redraws_ == 1 && line_ == lineBefore_ && pushes_ == 0 && pops_ == 0);
       return;
     }
     if (lastKey_ == kBackspace) {
@@ -98,6 +125,8 @@ public:
   }
 
 private:
+  enum class Redraw { none, fixedRows, inputRow, line };
+
   const std::uint8_t* keys_;
   std::size_t count_;
   std::size_t position_ = 0;
@@ -109,6 +138,8 @@ private:
   int pushes_ = 0;
   int pops_ = 0;
   bool swallowed_ = false;
+  Redraw redraw_ = Redraw::none;
+  int redraws_ = 0;
 };
 
 } // namespace

@@ -235,6 +235,17 @@ TEST(Utf8Screen, EveryShiftJisByteKeepsItsColumn) {
   }
 }
 
+// A terminal that draws ambiguous-width characters two columns wide needs no padding;
+// the others keep their form.
+TEST(Utf8Screen, AnAmbiguousWideTerminalGetsNoPadding) {
+  ScreenEncoder encoder(TerminalEncoding::utf8);
+  encoder.setAmbiguousWide(true);
+  EXPECT_EQ(hex(encodeText(encoder, "ね①※―α─a")),
+            hex("\xe3\x81\xad\xe2\x91\xa0\xe2\x80\xbb\xe2\x80\x95\xce\xb1\xe2\x94\x80"
+                "a"));
+  EXPECT_EQ(hex(encodeText(encoder, "\x85\x40")), hex("??"));
+}
+
 TEST(Utf8Screen, ALeadByteAtTheEndWaitsForItsTrail) {
   ScreenEncoder encoder(TerminalEncoding::utf8);
   EXPECT_EQ(encodeText(encoder, "a\x82"), "a");

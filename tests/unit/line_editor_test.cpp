@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <string>
 
 #include "tests/support/scripted_console.h"
+#include "tests/support/window_console.h"
 
 namespace {
 
@@ -83,6 +86,41 @@ TEST(LineEditor, ReadLineBlanksTheInputRowFirst) {
   EXPECT_EQ(readLine(console, buffer), 2);
   EXPECT_EQ(console.stream.rfind("\x1b[21;1H", 0), 0u);
   EXPECT_NE(console.stream.find(std::string(80, ' ') + "\x1b[21;1Hhi"), std::string::npos);
+}
+
+// What follows each redraw of the input row: the line so far, then the echo until the
+// next redraw.
+std::vector<std::string> afterRedraws(const std::string& stream) {
+  const std::string row21 = "\x1b[21;1H" + std::string(80, ' ') + "\x1b[21;1H";
+  std::vector<std::string> pieces;
+  for (std::size_t at = stream.find(row21); at != std::string::npos; at = stream.find(row21, at + 1)) {
+    const std::size_t from = at + row21.size();
+    const std::size_t end = stream.find('\x1b', from);
+    pieces.push_back(stream.substr(from, end == std::string::npos ? std::string::npos : end - from));
+  }
+  return pieces;
+}
+
+// Ctrl-L, and a screen lost between two keys (even between the two bytes of a character),
+// redraw the line so far; the line, its count and the keys stay as they are.
+TEST(LineEditor, RedrawsKeepTheLineAndEveryKey) {
+  WindowConsole console("ab\x0c\x82\xcb" "c\r");
+  console.lostBeforeKey = {1, 4};
+  char buffer[136];
+  EXPECT_EQ(editLine(console, buffer, 68), 5);
+  EXPECT_EQ(std::string(buffer), "ab\x82\xcb" "c");
+  EXPECT_EQ(afterRedraws(console.stream),
+            (std::vector<std::string>{"ab", "ab\x82", "ab\x82\xcb" "c"}));
+  EXPECT_EQ(console.keysRead, 7);
+}
+
+TEST(LineEditor, ALostScreenIsNoSecondByteOfARefusedCharacter) {
+  WindowConsole console(k67 + "\x82\xcb" "d\r");
+  console.lostBeforeKey = {68};
+  char buffer[136];
+  EXPECT_EQ(editLine(console, buffer, 68), 68);
+  EXPECT_EQ(std::string(buffer), k67 + "d");
+  EXPECT_EQ(afterRedraws(console.stream), (std::vector<std::string>{k67 + "d"}));
 }
 
 } // namespace

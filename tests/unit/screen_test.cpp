@@ -1,10 +1,13 @@
 #include "talk/screen.h"
+#include "talk/line_editor.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/scripted_console.h"
+#include "tests/support/window_console.h"
 
 namespace {
 
@@ -33,6 +36,84 @@ TEST(Screen, LabelsAndTitleStandWhereTheyBelong) {
               std::string::npos)
         << row;
   }
+}
+
+} // namespace
+
+namespace {
+
+// Everything written from the first clear on, with the window's size at each step.
+std::string lineRow(const std::string& stream, int row) {
+  const std::string at = "\x1b[" + std::to_string(row) + ";1H";
+  const std::size_t from = stream.rfind(at);
+  if (from == std::string::npos) return {};
+  const std::size_t end = stream.find('\x1b', from + at.size());
+  return stream.substr(from + at.size(), end == std::string::npos ? std::string::npos : end - from - at.size());
+}
+
+// A redraw is the screen as a first drawing would make it, with the reply row and the
+// line typed so far, the cursor after it.
+TEST(Screen, RedrawShowsTheFixedRowsTheReplyAndTheLineSoFar) {
+  WindowConsole first;
+  drawScreen(first);
+  showReply(first, "\x82\xcb\x82\xb1");
+  WindowConsole again;
+  redrawScreen(again, "ab\x82\xcb", 4);
+  EXPECT_EQ(again.stream, first.stream.substr(0, first.stream.find("\x1b[16;1H")) + "\x1b[16;1H\x82\xcb\x82\xb1" +
+                              "\x1b[21;1H" + std::string(80, ' ') + "\x1b[21;1Hab\x82\xcb");
+}
+
+// Too small a window: the notice alone, in lines that fit it, until the window grows;
+// then the screen.
+TEST(Screen, TooSmallAWindowShowsTheNoticeUntilItIsLargeEnough) {
+  struct Case {
+    ScreenSize size;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {{60, 20},
+       {"画面を 80×23 以上に広げてください（いま 60×20）", "Please make the window at least 80x23 (now 60x20)"}},
+      {{80, 22},
+       {"画面を 80×23 以上に広げてください（いま 80×22）", "Please make the window at least 80x23 (now 80x22)"}},
+      {{24, 8},
+       {"画面を 80×23 以上に広", "げてください（いま", "24×8）", "Please make the window", "at least 80x23 (now",
+        "24x8)"}},
+      {{24, 4}, {"画面を 80×23 以上に広", "げてください（いま", "24×4）", "Please make the window"}},
+      {{200, 10},
+       {"画面を 80×23 以上に広げてください（いま 200×10）", "Please make the window at least 80x23 (now 200x10)"}},
+  };
+  for (const Case& c : cases) {
+    WindowConsole console;
+    console.sizes = {c.size, {80, 24}};
+    drawScreen(console);
+    SCOPED_TRACE(std::to_string(c.size.columns) + "x" + std::to_string(c.size.rows));
+    const std::size_t screen = console.stream.find("\x1b[2J", 1);
+    ASSERT_NE(screen, std::string::npos);
+    const std::string notice = console.stream.substr(0, screen);
+    EXPECT_EQ(notice.rfind("\x1b[2J", 0), 0u);
+    std::string expected = "\x1b[2J";
+    for (std::size_t i = 0; i < c.lines.size(); ++i) {
+      expected += "\x1b[" + std::to_string(i + 1) + ";1H" + c.lines[i];
+      EXPECT_LT(static_cast<int>(c.lines[i].size()), c.size.columns);
+    }
+    EXPECT_EQ(notice, expected);
+    EXPECT_EQ(console.changesAwaited, 1);
+    EXPECT_EQ(lineRow(console.stream, 20), std::string(80, '-'));
+  }
+}
+
+// Without a terminal: no control sequence at all, each reply and each line read on a
+// line of its own after its speaker's name.
+TEST(Screen, WithoutATerminalEverythingIsATranscriptLine) {
+  WindowConsole console("\x82\xcb\x82\xb1\x1b\x08\x0c\r\r");
+  console.screen = false;
+  drawScreen(console);
+  showReply(console, "\x82\xa8\x82\xcd\x82\xe6\n");
+  char buffer[136] = {};
+  EXPECT_EQ(readLine(console, buffer), 4);
+  EXPECT_EQ(readLine(console, buffer), 0);
+  printAt(console, 1, kFinalRow, "");
+  EXPECT_EQ(console.stream, "汐凪ミオ: \x82\xa8\x82\xcd\x82\xe6?\nあなた: \x82\xcb\x82\xb1\n");
 }
 
 } // namespace
