@@ -28,6 +28,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/bench_timing.h"
 #include "bench/memory_generator.h"
 #include "learning/record_formats.h"
 #include "platform/clock.h"
@@ -42,19 +43,6 @@ namespace {
 constexpr std::uint64_t kSeed = 20240611;
 // Room for the lines that a conversation stores and the answers it learns.
 constexpr int kFullSentences = 39900;
-
-double now() {
-  timespec time;
-  clock_gettime(CLOCK_MONOTONIC, &time);
-  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
-}
-
-double median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const std::size_t middle = values.size() / 2;
-  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 // The real files, with every read and write request counted.
 class CountingFileSystem final : public FileSystem {
@@ -210,29 +198,6 @@ void removeFolder(const std::string& folder) {
 }
 
 // ---- Measurements --------------------------------------------------------------------
-
-volatile unsigned long readSink; // the bytes of the limit must really be read
-
-// Both files read once, front to back, through a 64 KiB buffer: what any scan costs at
-// the least. The median of several reads from the page cache.
-double readLimit(const std::string& folder) {
-  static char buffer[1 << 16];
-  std::vector<double> times;
-  unsigned long checksum = 0;
-  for (int run = 0; run < 16; ++run) {
-    const double start = now();
-    for (const char* name : {kSentenceFileName, kIndexFileName}) {
-      const int fd = ::open((folder + "/" + name).c_str(), O_RDONLY);
-      ssize_t n;
-      while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
-        checksum += static_cast<unsigned char>(buffer[n - 1]);
-      ::close(fd);
-    }
-    if (run > 0) times.push_back(now() - start); // the first run fills the page cache
-  }
-  readSink = checksum;
-  return median(times);
-}
 
 struct TurnFigures {
   std::vector<double> seconds; // per turn, in order

@@ -328,3 +328,61 @@ int ScreenEncoder::endRun(char* out, int capacity) {
   heldLeadShown_ = false;
   return count;
 }
+
+// ---- Whole texts -------------------------------------------------------------------
+
+CharacterForms::CharacterForms()
+    : toUtf8_(openConverter(TerminalEncoding::utf8, "UTF-8", "CP932")),
+      back_(openConverter(TerminalEncoding::utf8, "CP932", "UTF-8")) {}
+
+CharacterForms::~CharacterForms() {
+  closeConverter(toUtf8_);
+  closeConverter(back_);
+}
+
+void CharacterForms::lookUp(CharacterForm& form, const unsigned char* code, int count) {
+  form = CharacterForm{CharacterKind::none, 0, {}};
+  if (count == 1 && code[0] >= 0x20 && code[0] < 0x7F) {
+    form = {CharacterKind::exact, 1, {static_cast<char>(code[0])}};
+    return;
+  }
+  const bool katakana = count == 1 && code[0] >= 0xA1 && code[0] <= 0xDF;
+  const bool doubleByte = count == 2 && ByteClass::isSjisLead(code[0]) && ByteClass::isSjisTrail(code[1]);
+  if (!katakana && !doubleByte) return;
+  char utf8[8];
+  const int length = convertCharacter(toUtf8_, code, count, utf8, sizeof utf8);
+  if (length < 1 || length > 4 || displayWidth(utf8, length) < 1) return;
+  char again[4];
+  const int againLength = convertCharacter(back_, reinterpret_cast<const unsigned char*>(utf8),
+                                           length, again, sizeof again);
+  bool exact = againLength == count;
+  for (int i = 0; exact && i < count; ++i) exact = static_cast<unsigned char>(again[i]) == code[i];
+  form.kind = exact ? CharacterKind::exact : CharacterKind::shown;
+  form.length = static_cast<unsigned char>(length);
+  for (int i = 0; i < length; ++i) form.utf8[i] = utf8[i];
+}
+
+TextDecoder::TextDecoder() : converter_(openConverter(TerminalEncoding::utf8, "CP932", "UTF-8")) {}
+
+TextDecoder::~TextDecoder() { closeConverter(converter_); }
+
+int TextDecoder::decode(const unsigned char* text, int count, unsigned char out[2], int& outCount) {
+  outCount = 0;
+  const int length = sequenceLength(text[0]);
+  if (length == 0 || length > count) return 0;
+  for (int i = 1; i < length; ++i) {
+    if (!continues(text, i, text[i])) return 0;
+  }
+  if (length == 1) {
+    out[0] = text[0];
+    outCount = 1;
+    return 1;
+  }
+  char converted[4];
+  const int n = convertCharacter(converter_, text, length, converted, sizeof converted);
+  if (n == 1 || n == 2) {
+    for (int i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(converted[i]);
+    outCount = n;
+  }
+  return length;
+}

@@ -1,0 +1,184 @@
+// kotoba-memory on a full memory: 40000 sentences and a million word entries (made up,
+// as the store benchmark makes them). For stats, check and export it runs the real
+// binary several times from the page cache and prints the median time, its ratio to one
+// plain read of both files (the limit of any scan), and the peak resident memory, next
+// to the same figures on the seed memory (memory stays flat whatever the size).
+// It prints figures only and asserts nothing about time.
+//
+//   memory_tool_bench [--entries=N] [--runs=N] [--folder=DIR] [--tool=PATH]
+// --folder: make the files there and keep them (default: a new folder in $TMPDIR).
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "bench/bench_timing.h"
+#include "bench/memory_generator.h"
+#include "learning/record_formats.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "seeddict/seed_dictionary.h"
+
+namespace {
+
+class SilentConsole final : public Console {
+public:
+  int readKey() override { return kEndOfInput; }
+  void writeText(const char*, int) override {}
+  void writeControl(const char*) override {}
+  using Console::writeText;
+};
+
+struct ToolFigures {
+  double seconds = 0; // median
+  long peakKiB = 0;
+  int status = -1;
+};
+
+// One run of the tool with its output to `output` (a file name, /dev/null for none).
+bool runOnce(const std::string& tool, const std::vector<std::string>& arguments,
+             const std::string& output, double& seconds, long& peakKiB, int& status) {
+  std::vector<std::string> copies = arguments;
+  std::vector<char*> argv;
+  std::string program = tool;
+  argv.push_back(program.data());
+  for (std::string& argument : copies) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  // Spawned, not forked: a forked child would count this process's pages in its peak.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const double start = now();
+  pid_t pid = -1;
+  const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return false;
+  int wait = 0;
+  struct rusage usage {};
+  if (::wait4(pid, &wait, 0, &usage) != pid) return false;
+  seconds = now() - start;
+  peakKiB = usage.ru_maxrss;
+  status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
+  return true;
+}
+
+ToolFigures measure(const std::string& tool, const std::string& folder,
+                    const std::vector<std::string>& command, const std::string& output, int runs) {
+  std::vector<std::string> arguments{"--memory", folder};
+  arguments.insert(arguments.end(), command.begin(), command.end());
+  ToolFigures figures;
+  std::vector<double> times;
+  for (int run = 0; run <= runs; ++run) { // the first run fills the page cache
+    double seconds = 0;
+    long peak = 0;
+    if (!runOnce(tool, arguments, output, seconds, peak, figures.status)) break;
+    if (run > 0) times.push_back(seconds);
+    if (peak > figures.peakKiB) figures.peakKiB = peak;
+  }
+  figures.seconds = median(times);
+  return figures;
+}
+
+bool makeMemory(const std::string& folder, int entries) {
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  if (::chdir(folder.c_str()) != 0) return false;
+  SilentConsole console;
+  if (makeDictionary(posixFileSystem(), console) != 0) return false;
+  if (entries == 0) return true;
+  MemoryGenerator generator(20240611, "");
+  return generator.extend(kMaxSentences, entries);
+}
+
+void removeFolder(const std::string& folder) {
+  for (const char* name : {kSentenceFileName, kIndexFileName, "export.txt"}) {
+    ::unlink((folder + "/" + name).c_str());
+  }
+  ::rmdir(folder.c_str());
+}
+
+long fileSize(const std::string& name) {
+  struct stat attributes;
+  return ::stat(name.c_str(), &attributes) == 0 ? static_cast<long>(attributes.st_size) : 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  int entries = 1000000;
+  int runs = 11;
+  std::string folder; // kept when given
+  std::string tool = KOTOBA_MEMORY_TOOL_PATH;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument.rfind("--entries=", 0) == 0) {
+      entries = std::atoi(argument.c_str() + 10);
+    } else if (argument.rfind("--runs=", 0) == 0) {
+      runs = std::atoi(argument.c_str() + 7);
+    } else if (argument.rfind("--folder=", 0) == 0) {
+      folder = argument.substr(9);
+    } else if (argument.rfind("--tool=", 0) == 0) {
+      tool = argument.substr(7);
+    } else {
+      std::fprintf(stderr, "usage: %s [--entries=N] [--runs=N] [--folder=DIR] [--tool=PATH]\n", argv[0]);
+      return 2;
+    }
+  }
+  const char* temporary = std::getenv("TMPDIR");
+  std::string base = std::string(temporary != nullptr ? temporary : "/tmp") + "/kotoba-memory-bench.XXXXXX";
+  if (!folder.empty()) {
+    base = folder;
+    ::mkdir(base.c_str(), 0700);
+  } else if (::mkdtemp(base.data()) == nullptr) {
+    return 1;
+  }
+  const std::string seed = base + "/seed";
+  const std::string full = base + "/full";
+  if (!makeMemory(seed, 0) || !makeMemory(full, entries)) {
+    std::fprintf(stderr, "cannot make the files in %s\n", base.c_str());
+    return 1;
+  }
+
+  struct Row {
+    const char* name;
+    std::vector<std::string> command;
+    std::string output; // where the standard output goes
+  };
+  std::printf("\nkotoba-memory on %d sentences x %d word entries (%.1f MiB), median of %d runs\n",
+              kMaxSentences, entries,
+              static_cast<double>(fileSize(full + "/" + kSentenceFileName) +
+                                  fileSize(full + "/" + kIndexFileName)) / (1024.0 * 1024.0),
+              runs);
+  const double limit = readLimit(full);
+  std::printf("limit (one plain read of both files): %.2f ms\n", limit * 1e3);
+  std::printf("%-22s %10s %8s %14s %16s %7s\n", "command", "ms", "/limit", "peak RSS KiB",
+              "seed: RSS KiB", "status");
+  const Row rows[] = {
+      {"stats", {"stats"}, "/dev/null"},
+      {"check", {"check"}, "/dev/null"},
+      {"export > /dev/null", {"export"}, "/dev/null"},
+      {"export FILE (synced)", {"export", base + "/export.txt"}, "/dev/null"},
+  };
+  for (const Row& row : rows) {
+    const ToolFigures big = measure(tool, full, row.command, row.output, runs);
+    const ToolFigures small = measure(tool, seed, row.command, row.output, 3);
+    std::printf("%-22s %10.2f %8.2f %14ld %16ld %7d\n", row.name, big.seconds * 1e3,
+                limit > 0 ? big.seconds / limit : 0.0, big.peakKiB, small.peakKiB, big.status);
+  }
+  std::printf("export text: %.1f MiB\n",
+              static_cast<double>(fileSize(base + "/export.txt")) / (1024.0 * 1024.0));
+  if (folder.empty()) {
+    removeFolder(seed);
+    removeFolder(full);
+    ::rmdir(base.c_str());
+  }
+  return 0;
+}

@@ -1,0 +1,22 @@
+// kotoba-memory: her memory looked into, checked, searched, exported and imported.
+
+#include "memory_tool/memory_tool.h"
+#include "memory_tool/text_output.h"
+#include "platform/file_system.h"
+#include "platform/tool_process.h"
+
+namespace {
+
+CharacterForms forms;
+TextOutput out(standardOutput());
+TextOutput errors(standardError());
+
+} // namespace
+
+int main(int argc, char** argv) {
+  TextDecoder decoder;
+  MemoryTool tool{posixFileSystem(), out, errors, forms, decoder, processTerminalEncoding()};
+  const ToolProcess process{environmentValue("KOTOBA_MEMORY"), environmentValue("XDG_DATA_HOME"),
+                            environmentValue("HOME"), enterFolder, currentFolder};
+  return runMemoryTool(tool, process, argc, argv);
+}

@@ -1,0 +1,424 @@
+#include "memory_tool/memory_check.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "memory_tool/memory_pair.h"
+#include "memory_tool/memory_tool.h"
+#include "memory_tool/record_text.h"
+#include "memory_tool/text_output.h"
+#include "platform/file_system.h"
+#include "platform/tool_process.h"
+
+namespace {
+
+constexpr int kSeenBitsLog = 25;                   // 4 MiB of bits, one per bucket
+constexpr int kSuspectBitsLog = 22;                // 512 KiB: buckets hit twice
+constexpr int kCandidateSlots = 1 << 16;           // 2.5 MiB of candidate words
+static_assert(kCandidateLimit <= kCandidateSlots / 4 * 3);
+constexpr int kMaxSplits = 64;
+
+constexpr long kLargePage = 2 * 1024 * 1024;
+alignas(kLargePage) std::uint64_t seenBits[(1u << kSeenBitsLog) / 64];
+std::uint64_t suspectBits[(1u << kSuspectBitsLog) / 64];
+
+struct Candidate {
+  std::uint64_t hash;
+  std::int64_t record; // 0: an empty slot
+  std::uint64_t words[3];
+};
+Candidate candidates[kCandidateSlots];
+
+bool testBit(const std::uint64_t* bits, std::uint64_t index) {
+  return (bits[index >> 6] >> (index & 63) & 1) != 0;
+}
+void setBit(std::uint64_t* bits, std::uint64_t index) {
+  bits[index >> 6] |= std::uint64_t{1} << (index & 63);
+}
+
+// The word of an entry as talk compares it, zero-filled to 24 bytes, and its hash.
+struct WordKey {
+  std::uint64_t words[3];
+  int length;
+  std::uint64_t hash;
+  std::uint64_t after; // the bits of the word field's bytes after the word: zero when sound
+};
+
+// Eight bytes as a little-endian number (one load on the usual machines).
+std::uint64_t load64(const unsigned char* bytes) {
+  std::uint64_t value;
+  std::memcpy(&value, bytes, sizeof value);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  value = __builtin_bswap64(value);
+#endif
+  return value;
+}
+
+std::uint64_t mix(std::uint64_t value) {
+  value ^= value >> 31;
+  value *= 0x7fb5d329728ea185ull;
+  value ^= value >> 27;
+  value *= 0x81dadef4bc2dd44dull;
+  value ^= value >> 33;
+  return value;
+}
+
+// The bytes of `value` below `count` (0 to 8), the others zero.
+std::uint64_t lowBytes(std::uint64_t value, int count) {
+  if (count <= 0) return 0;
+  if (count >= 8) return value;
+  return value & ((std::uint64_t{1} << (8 * count)) - 1);
+}
+
+// The number of bytes before the first zero byte of `value`, 8 when there is none.
+int bytesBeforeZero(std::uint64_t value) {
+  const std::uint64_t zeros = (value - 0x0101010101010101ull) & ~value & 0x8080808080808080ull;
+  return zeros == 0 ? 8 : __builtin_ctzll(zeros) / 8;
+}
+
+// An entry's 46 bytes are read 8 at a time: the three words cover the word field (22
+// bytes) and the first slot, which the length (at most 21) always masks off.
+void makeKey(const unsigned char* entry, WordKey& key) {
+  const std::uint64_t raw[3] = {load64(entry), load64(entry + 8), load64(entry + 16)};
+  int length = bytesBeforeZero(raw[0]);
+  if (length == 8) length += bytesBeforeZero(raw[1]);
+  if (length == 16) length += bytesBeforeZero(raw[2]);
+  key.length = length < kMaxWordLength ? length : kMaxWordLength;
+  for (int i = 0; i < 3; ++i) key.words[i] = lowBytes(raw[i], key.length - 8 * i);
+  key.after = (raw[0] ^ key.words[0]) | (raw[1] ^ key.words[1]) |
+              (lowBytes(raw[2], kWordFieldSize - 16) ^ key.words[2]);
+  key.hash = mix(key.words[0] * 0x9E3779B97F4A7C15ull + key.words[1] * 0xC2B2AE3D27D4EB4Full +
+                 key.words[2] * 0x165667B19E3779F9ull);
+}
+
+std::uint64_t bucketOf(const WordKey& key) { return key.hash >> (64 - kSeenBitsLog); }
+std::uint64_t suspectOf(std::uint64_t bucket) { return bucket & ((1u << kSuspectBitsLog) - 1); }
+
+class Findings {
+public:
+  explicit Findings(MemoryTool& tool) : tool_(tool) {}
+  int count() const { return count_; }
+
+  // "FILE record N: " — the caller ends the line with end().
+  TextOutput& begin(const char* file, std::int64_t record) {
+    ++count_;
+    TextOutput& out = tool_.out;
+    out.put(file);
+    out.put(" record ");
+    out.putNumber(record);
+    out.put(": ");
+    return out;
+  }
+  void line(const char* file, std::int64_t record, const char* text) {
+    begin(file, record).put(text);
+    end();
+  }
+  void end() { tool_.out.put('\n'); }
+
+private:
+  MemoryTool& tool_;
+  int count_ = 0;
+};
+
+bool zeroAfter(const unsigned char* bytes, int from, int size) {
+  for (int i = from; i < size; ++i) {
+    if (bytes[i] != 0) return false;
+  }
+  return true;
+}
+
+void reportInvalidText(Findings& findings, MemoryTool& tool, const char* file,
+                       std::int64_t record, const char* what, const unsigned char* bytes,
+                       int length) {
+  const int offset = invalidTextOffset(bytes, length, tool.forms);
+  if (offset < 0) return;
+  TextOutput& out = findings.begin(file, record);
+  out.put(what);
+  out.put(" is not valid Shift-JIS at byte ");
+  out.putNumber(offset + 1);
+  out.put(" (");
+  out.putEscapedByte(bytes[offset]);
+  out.put(")");
+  findings.end();
+}
+
+void reportTornTail(Findings& findings, const char* file, std::int64_t records, std::int32_t size,
+                    int recordSize) {
+  const int tail = static_cast<int>(size % recordSize);
+  if (tail == 0 || size / recordSize != records) return;
+  TextOutput& out = findings.begin(file, records + 1);
+  out.put("incomplete, ");
+  out.putNumber(tail);
+  out.put(" of ");
+  out.putNumber(recordSize);
+  out.put(" bytes (cut at the next start of talk)");
+  findings.end();
+}
+
+std::int64_t checkSentences(MemoryTool& tool, const PairForReading& pair, Findings& findings) {
+  RecordScan scan(tool.fileSystem, pair.sentenceFile, kSentenceRecordSize, toolScanBuffer());
+  std::int64_t number = 0;
+  while (const unsigned char* record = scan.next()) {
+    ++number;
+    if (number == kMaxSentences + 1) {
+      findings.line(kSentenceFileName, number, "past the 40000 sentences that talk reads");
+    }
+    const int length = sentenceTextLength(record);
+    if (length == 0) findings.line(kSentenceFileName, number, "empty sentence (it matches every line)");
+    reportInvalidText(findings, tool, kSentenceFileName, number, "the sentence", record, length);
+    if (!zeroAfter(record, length, kSentenceRecordSize)) {
+      findings.line(kSentenceFileName, number, "non-zero bytes after the end of the sentence");
+    }
+  }
+  reportTornTail(findings, kSentenceFileName, number, pair.sentenceSize, kSentenceRecordSize);
+  return number;
+}
+
+void checkSlots(Findings& findings, std::int64_t record, const unsigned char* entry,
+                std::int64_t sentences) {
+  unsigned numbers[kSentenceSlots];
+  unsigned used = 0;    // bit i: slot i holds a number
+  unsigned largest = 0;
+  for (int slot = 0; slot < kSentenceSlots; ++slot) {
+    numbers[slot] = slotNumber(entry, slot);
+    used |= (numbers[slot] != 0) << slot;
+    largest = numbers[slot] > largest ? numbers[slot] : largest;
+  }
+  const int firstEmpty = __builtin_ctz(~used);
+  int twiceFirst = -1;
+  int twiceSecond = -1;
+  for (int slot = 1; slot < kSentenceSlots && twiceFirst < 0; ++slot) {
+    for (int earlier = 0; earlier < slot; ++earlier) {
+      if (numbers[slot] != 0 && numbers[earlier] == numbers[slot]) {
+        twiceFirst = earlier;
+        twiceSecond = slot;
+        break;
+      }
+    }
+  }
+  if (largest > sentences) {
+    int past = 0;
+    while (numbers[past] <= sentences) ++past;
+    TextOutput& out = findings.begin(kIndexFileName, record);
+    out.put("slot ");
+    out.putNumber(past + 1);
+    out.put(" holds sentence ");
+    out.putNumber(numbers[past]);
+    out.put(", past the last sentence (");
+    out.putNumber(sentences);
+    out.put(")");
+    findings.end();
+  }
+  if ((used >> firstEmpty) != 0) {
+    TextOutput& out = findings.begin(kIndexFileName, record);
+    out.put("slot ");
+    out.putNumber(firstEmpty + 1);
+    out.put(" is empty but slot ");
+    out.putNumber(firstEmpty + 1 + __builtin_ctz(used >> firstEmpty));
+    out.put(" is not");
+    findings.end();
+  }
+  if (twiceFirst >= 0) {
+    TextOutput& out = findings.begin(kIndexFileName, record);
+    out.put("sentence ");
+    out.putNumber(numbers[twiceFirst]);
+    out.put(" twice (slots ");
+    out.putNumber(twiceFirst + 1);
+    out.put(" and ");
+    out.putNumber(twiceSecond + 1);
+    out.put(")");
+    findings.end();
+  }
+}
+
+struct IndexPass {
+  std::int64_t records = 0;
+  std::int64_t collisions = 0;      // words whose bucket was hit before
+  std::int64_t lastCollision = 0;   // the record of the last of them
+};
+
+// Buckets waiting for their bit: the bitmap is far larger than the caches, so the bits
+// of a few entries are fetched together (prefetched as each entry comes) rather than one
+// miss after the other.
+constexpr int kBatchSize = 16;
+
+class BucketBatch {
+public:
+  explicit BucketBatch(IndexPass& pass) : pass_(pass) {}
+  ~BucketBatch() { drain(); }
+
+  void add(std::uint64_t bucket, std::int64_t record) {
+    __builtin_prefetch(&seenBits[bucket >> 6], 1);
+    buckets_[count_] = bucket;
+    records_[count_] = record;
+    if (++count_ == kBatchSize) drain();
+  }
+
+  void drain() {
+    for (int i = 0; i < count_; ++i) {
+      const std::uint64_t bucket = buckets_[i];
+      if (testBit(seenBits, bucket)) {
+        ++pass_.collisions;
+        pass_.lastCollision = records_[i];
+        setBit(suspectBits, suspectOf(bucket));
+      }
+      setBit(seenBits, bucket);
+    }
+    count_ = 0;
+  }
+
+private:
+  IndexPass& pass_;
+  std::uint64_t buckets_[kBatchSize];
+  std::int64_t records_[kBatchSize];
+  int count_ = 0;
+};
+
+IndexPass checkEntries(MemoryTool& tool, const PairForReading& pair, std::int64_t sentences,
+                       Findings& findings) {
+  // Static storage starts as zeros: only a second check in one process clears it.
+  static bool used = false;
+  if (used) {
+    for (std::uint64_t& bits : seenBits) bits = 0;
+    for (std::uint64_t& bits : suspectBits) bits = 0;
+  } else {
+    adviseLargePages(seenBits, sizeof seenBits);
+  }
+  used = true;
+  IndexPass pass;
+  {
+    BucketBatch batch(pass);
+    RecordScan scan(tool.fileSystem, pair.indexFile, kWordEntrySize, toolScanBuffer());
+    while (const unsigned char* entry = scan.next()) {
+      const std::int64_t record = ++pass.records;
+      WordKey key;
+      makeKey(entry, key);
+      if (key.length == 0) {
+        findings.line(kIndexFileName, record, "empty word");
+      } else {
+        batch.add(bucketOf(key), record);
+      }
+      if (key.after != 0) {
+        findings.line(kIndexFileName, record,
+                      key.length == kMaxWordLength ? "the word field has no NUL"
+                                                   : "non-zero bytes after the end of the word");
+      }
+      reportInvalidText(findings, tool, kIndexFileName, record, "the word", entry, key.length);
+      checkSlots(findings, record, entry, sentences);
+      if ((entry[42] | entry[43] | entry[44] | entry[45]) != 0) {
+        findings.line(kIndexFileName, record, "reserved bytes are not zero");
+      }
+    }
+  }
+  reportTornTail(findings, kIndexFileName, pass.records, pair.indexSize, kWordEntrySize);
+  return pass;
+}
+
+// One class of candidates: those whose hash leaves `residue` modulo `modulus`. Findings
+// at records up to `printedUpTo` were written by the pass this one was split from.
+struct CandidateClass {
+  std::uint64_t modulus;
+  std::uint64_t residue;
+  std::int64_t printedUpTo;
+};
+
+bool sameKey(const Candidate& candidate, const WordKey& key) {
+  return candidate.words[0] == key.words[0] && candidate.words[1] == key.words[1] &&
+         candidate.words[2] == key.words[2];
+}
+
+// The candidate of `key` in the table: its slot, or the empty slot where it belongs.
+Candidate& candidateSlot(const WordKey& key) {
+  std::uint64_t slot = key.hash & (kCandidateSlots - 1);
+  while (candidates[slot].record != 0 &&
+         !(candidates[slot].hash == key.hash && sameKey(candidates[slot], key))) {
+    slot = (slot + 1) & (kCandidateSlots - 1);
+  }
+  return candidates[slot];
+}
+
+// -1 when the class fits; else the record at which the table overflowed.
+std::int64_t findDuplicates(MemoryTool& tool, const PairForReading& pair, const IndexPass& first,
+                            const CandidateClass& work, int limit, Findings& findings) {
+  for (Candidate& candidate : candidates) candidate.record = 0;
+  int stored = 0;
+  // Keys wait in a batch while their suspect bits are fetched, as in the first pass.
+  WordKey keys[kBatchSize];
+  std::int64_t records[kBatchSize];
+  int waiting = 0;
+  RecordScan scan(tool.fileSystem, pair.indexFile, kWordEntrySize, toolScanBuffer());
+  std::int64_t record = 0;
+  for (bool more = true; more;) {
+    const unsigned char* entry = scan.next();
+    more = entry != nullptr && ++record <= first.lastCollision;
+    if (more && entry[0] != 0) {
+      makeKey(entry, keys[waiting]);
+      __builtin_prefetch(&suspectBits[suspectOf(bucketOf(keys[waiting])) >> 6]);
+      records[waiting++] = record;
+    }
+    if (more && waiting < kBatchSize) continue;
+    for (int i = 0; i < waiting; ++i) {
+      const WordKey& key = keys[i];
+      if (!testBit(suspectBits, suspectOf(bucketOf(key)))) continue;
+      if ((key.hash >> 32) % work.modulus != work.residue) continue;
+      Candidate& candidate = candidateSlot(key);
+      if (candidate.record != 0) {
+        if (records[i] > work.printedUpTo) {
+          TextOutput& out = findings.begin(kIndexFileName, records[i]);
+          out.put("the word of record ");
+          out.putNumber(candidate.record);
+          out.put(" again");
+          findings.end();
+        }
+        continue;
+      }
+      if (stored == limit) return records[i];
+      ++stored;
+      candidate.hash = key.hash;
+      candidate.record = records[i];
+      for (int w = 0; w < 3; ++w) candidate.words[w] = key.words[w];
+    }
+    waiting = 0;
+  }
+  return -1;
+}
+
+} // namespace
+
+int checkMemory(MemoryTool& tool, int candidateLimit) {
+  const int limit = candidateLimit < 1 || candidateLimit > kCandidateLimit ? kCandidateLimit : candidateLimit;
+  PairForReading pair;
+  if (openPairForReading(tool, pair) != 0) return kStatusError;
+  Findings findings(tool);
+  const std::int64_t sentences = checkSentences(tool, pair, findings);
+  const IndexPass first = checkEntries(tool, pair, sentences, findings);
+  // Each class of candidates is compared on its own; one that does not fit the table is
+  // split in two by the next bit of the hash.
+  const std::uint64_t classes =
+      first.collisions == 0 ? 0 : 1 + static_cast<std::uint64_t>(first.collisions) * 3 / kCandidateLimit;
+  for (std::uint64_t residue = 0; residue < classes; ++residue) {
+    CandidateClass work[kMaxSplits];
+    int pending = 0;
+    work[pending++] = {classes, residue, 0};
+    while (pending > 0) {
+      const CandidateClass current = work[--pending];
+      const std::int64_t overflow = findDuplicates(tool, pair, first, current, limit, findings);
+      if (overflow < 0) continue;
+      if (pending + 2 > kMaxSplits) {
+        reportError(tool, "too many different words share their hashes to be compared");
+        closePair(tool, pair);
+        return kStatusError;
+      }
+      const std::int64_t printed =
+          overflow - 1 > current.printedUpTo ? overflow - 1 : current.printedUpTo;
+      work[pending++] = {current.modulus * 2, current.residue + current.modulus, printed};
+      work[pending++] = {current.modulus * 2, current.residue, printed};
+    }
+  }
+  closePair(tool, pair);
+  if (!tool.out.flush()) {
+    reportError(tool, "cannot write the output");
+    return kStatusError;
+  }
+  return findings.count() == 0 ? kStatusSuccess : kStatusFound;
+}

@@ -1,0 +1,18 @@
+#pragma once
+// check: everything in the pair that talk's start-up would repair or that no program
+// would notice, one line per finding with the file and the record number.
+//
+// Duplicate words are found without holding the words: a first pass sets one bit per
+// word hash in a fixed bitmap and marks the buckets hit twice; a second pass takes only
+// the words of marked buckets into a fixed table of candidates and compares them
+// exactly. Should the candidates not fit, the pass is split by hash until they do.
+
+struct MemoryTool;
+
+// The words a pass compares at most (a table of 64 Ki slots, three quarters full).
+inline constexpr int kCandidateLimit = 49152;
+
+// kStatusSuccess when the pair is clean, kStatusFound after its findings, kStatusError
+// when the files cannot be read. A smaller `candidateLimit` fills the table sooner, so
+// that the passes split (the tests reach the split with few words so).
+int checkMemory(MemoryTool& tool, int candidateLimit = kCandidateLimit);

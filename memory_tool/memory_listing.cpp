@@ -1,0 +1,241 @@
+#include "memory_tool/memory_listing.h"
+
+#include "memory_tool/memory_pair.h"
+#include "memory_tool/memory_tool.h"
+#include "memory_tool/text_output.h"
+#include "platform/file_system.h"
+#include "text/byte_class.h"
+
+namespace {
+
+void putPadded(TextOutput& out, std::int64_t number, int width) {
+  int digits = 1;
+  for (std::int64_t rest = number; rest >= 10; rest /= 10) ++digits;
+  for (int i = digits; i < width; ++i) out.put(' ');
+  out.putNumber(number);
+}
+
+// "   12  text"
+void putSentenceLine(MemoryTool& tool, std::int64_t number, const unsigned char* record,
+                     int indent) {
+  for (int i = 0; i < indent; ++i) tool.out.put(' ');
+  putPadded(tool.out, number, 5);
+  tool.out.put("  ");
+  writeShownText(tool, tool.out, record, sentenceTextLength(record));
+  tool.out.put('\n');
+}
+
+// The numbers in the used slots (those before the first empty one), as talk counts them.
+int usedSlots(const unsigned char* entry) {
+  int count = 0;
+  while (count < kSentenceSlots && slotNumber(entry, count) != 0) ++count;
+  return count;
+}
+
+// "word<TAB>4 5 6"
+void putEntryLine(MemoryTool& tool, const unsigned char* entry) {
+  writeShownText(tool, tool.out, entry, wordFieldLength(entry));
+  tool.out.put('\t');
+  const int used = usedSlots(entry);
+  for (int slot = 0; slot < used; ++slot) {
+    if (slot > 0) tool.out.put(' ');
+    tool.out.putNumber(slotNumber(entry, slot));
+  }
+  tool.out.put('\n');
+}
+
+void putLinkedSentences(MemoryTool& tool, const PairForReading& pair, const unsigned char* entry) {
+  const int used = usedSlots(entry);
+  for (int slot = 0; slot < used; ++slot) {
+    unsigned char record[kSentenceRecordSize + 1];
+    const unsigned number = slotNumber(entry, slot);
+    if (readSentence(tool, pair, number, record)) {
+      putSentenceLine(tool, number, record, 2);
+    } else {
+      tool.out.put("  ");
+      putPadded(tool.out, number, 5);
+      tool.out.put("  (no such sentence)\n");
+    }
+  }
+}
+
+// The end of a listing: the status, or kStatusError when the output could not be written.
+int finish(MemoryTool& tool, int status) {
+  if (!tool.out.flush()) {
+    reportError(tool, "cannot write the output");
+    return kStatusError;
+  }
+  return status;
+}
+
+bool sameWord(const unsigned char* entry, const unsigned char* word, int length) {
+  if (wordFieldLength(entry) != length) return false;
+  for (int i = 0; i < length; ++i) {
+    if (entry[i] != word[i]) return false;
+  }
+  return true;
+}
+
+// Whether `text` occurs in `bytes` starting on a character boundary.
+bool holdsText(const unsigned char* bytes, int count, const unsigned char* text, int length) {
+  int offset = 0;
+  while (offset + length <= count) {
+    int i = 0;
+    while (i < length && bytes[offset + i] == text[i]) ++i;
+    if (i == length) return true;
+    const bool pair = ByteClass::isSjisLead(bytes[offset]) && offset + 1 < count &&
+                      ByteClass::isSjisTrail(bytes[offset + 1]);
+    offset += pair ? 2 : 1;
+  }
+  return false;
+}
+
+} // namespace
+
+int showStats(MemoryTool& tool) {
+  PairForReading pair;
+  if (openPairForReading(tool, pair) != 0) return kStatusError;
+  std::int64_t sentences = 0;
+  {
+    RecordScan scan(tool.fileSystem, pair.sentenceFile, kSentenceRecordSize, toolScanBuffer());
+    while (scan.next() != nullptr) ++sentences;
+  }
+  std::int64_t entries = 0;
+  std::int64_t links = 0;
+  std::int64_t unlinked = 0;
+  std::int64_t full = 0;
+  {
+    RecordScan scan(tool.fileSystem, pair.indexFile, kWordEntrySize, toolScanBuffer());
+    while (const unsigned char* entry = scan.next()) {
+      const int used = usedSlots(entry);
+      ++entries;
+      links += used;
+      unlinked += used == 0;
+      full += used == kSentenceSlots;
+    }
+  }
+  closePair(tool, pair);
+
+  TextOutput& out = tool.out;
+  out.put("sentences: ");
+  out.putNumber(sentences);
+  out.put(" of ");
+  out.putNumber(kMaxSentences);
+  out.put("\nword entries: ");
+  out.putNumber(entries);
+  out.put("\nlinks: ");
+  out.putNumber(links);
+  out.put("\nwords with no link: ");
+  out.putNumber(unlinked);
+  out.put("\nentries with all ten slots used: ");
+  out.putNumber(full);
+  out.put("\nBUN.DAT: ");
+  out.putNumber(pair.sentenceSize);
+  out.put(" bytes\nMATRIX.DAT: ");
+  out.putNumber(pair.indexSize);
+  out.put(" bytes\ntorn tail: ");
+  const int sentenceTail = pair.sentenceSize % kSentenceRecordSize;
+  const int indexTail = pair.indexSize % kWordEntrySize;
+  if (sentenceTail == 0 && indexTail == 0) {
+    out.put("none\n");
+  } else {
+    if (sentenceTail != 0) {
+      out.put("BUN.DAT ");
+      out.putNumber(sentenceTail);
+      out.put(" bytes");
+      if (indexTail != 0) out.put(", ");
+    }
+    if (indexTail != 0) {
+      out.put("MATRIX.DAT ");
+      out.putNumber(indexTail);
+      out.put(" bytes");
+    }
+    out.put(" (cut at the next start of talk)\n");
+  }
+  return finish(tool, kStatusSuccess);
+}
+
+int showSentences(MemoryTool& tool, std::int64_t from, std::int64_t to) {
+  PairForReading pair;
+  if (openPairForReading(tool, pair) != 0) return kStatusError;
+  RecordScan scan(tool.fileSystem, pair.sentenceFile, kSentenceRecordSize, toolScanBuffer());
+  std::int64_t number = 0;
+  while (const unsigned char* bytes = scan.next()) {
+    ++number;
+    if (number < from) continue;
+    if (to != 0 && number > to) break;
+    unsigned char record[kSentenceRecordSize + 1];
+    for (int i = 0; i < kSentenceRecordSize; ++i) record[i] = bytes[i];
+    record[kSentenceRecordSize] = 0;
+    putSentenceLine(tool, number, record, 0);
+  }
+  closePair(tool, pair);
+  return finish(tool, kStatusSuccess);
+}
+
+int showWords(MemoryTool& tool, const unsigned char (*words)[32], const int* lengths, int count,
+              bool withSentences) {
+  PairForReading pair;
+  if (openPairForReading(tool, pair) != 0) return kStatusError;
+  static bool seen[kMaxNamedWords];
+  for (int i = 0; i < count; ++i) seen[i] = false;
+  RecordScan scan(tool.fileSystem, pair.indexFile, kWordEntrySize, toolScanBuffer());
+  while (const unsigned char* entry = scan.next()) {
+    bool wanted = count == 0;
+    for (int i = 0; i < count; ++i) {
+      if (sameWord(entry, words[i], lengths[i])) seen[i] = wanted = true;
+    }
+    if (!wanted) continue;
+    if (withSentences) {
+      writeShownText(tool, tool.out, entry, wordFieldLength(entry));
+      tool.out.put('\n');
+      putLinkedSentences(tool, pair, entry);
+    } else {
+      putEntryLine(tool, entry);
+    }
+  }
+  closePair(tool, pair);
+  int status = finish(tool, kStatusSuccess);
+  for (int i = 0; i < count; ++i) {
+    if (seen[i]) continue;
+    writeShownText(tool, tool.errors, words[i], lengths[i]);
+    tool.errors.put(": no such word\n");
+    tool.errors.flush();
+    if (status == kStatusSuccess) status = kStatusFound;
+  }
+  return status;
+}
+
+int findText(MemoryTool& tool, const unsigned char* text, int length) {
+  PairForReading pair;
+  if (openPairForReading(tool, pair) != 0) return kStatusError;
+  bool found = false;
+  {
+    RecordScan scan(tool.fileSystem, pair.sentenceFile, kSentenceRecordSize, toolScanBuffer());
+    std::int64_t number = 0;
+    while (const unsigned char* bytes = scan.next()) {
+      ++number;
+      if (!holdsText(bytes, sentenceTextLength(bytes), text, length)) continue;
+      unsigned char record[kSentenceRecordSize + 1];
+      for (int i = 0; i < kSentenceRecordSize; ++i) record[i] = bytes[i];
+      record[kSentenceRecordSize] = 0;
+      putSentenceLine(tool, number, record, 0);
+      found = true;
+    }
+  }
+  if (length <= kMaxWordLength) {
+    RecordScan scan(tool.fileSystem, pair.indexFile, kWordEntrySize, toolScanBuffer());
+    std::int64_t number = 0;
+    while (const unsigned char* entry = scan.next()) {
+      ++number;
+      if (!sameWord(entry, text, length)) continue;
+      tool.out.put("word entry ");
+      tool.out.putNumber(number);
+      tool.out.put(": ");
+      putEntryLine(tool, entry);
+      found = true;
+    }
+  }
+  closePair(tool, pair);
+  return finish(tool, found ? kStatusSuccess : kStatusFound);
+}

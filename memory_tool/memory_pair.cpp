@@ -1,0 +1,56 @@
+#include "memory_tool/memory_pair.h"
+
+#include "memory_tool/memory_tool.h"
+#include "platform/file_system.h"
+
+namespace {
+
+ScanBuffer scanBuffer;
+
+int openForReading(MemoryTool& tool, const char* name, int& handle, std::int32_t& size) {
+  handle = tool.fileSystem.open(name, FileOpenMode::readOnly);
+  if (handle < 0) {
+    reportError(tool, "cannot open ", name);
+    return kStatusError;
+  }
+  size = tool.fileSystem.seek(handle, 0, SeekOrigin::end);
+  if (size < 0) {
+    reportError(tool, "cannot find the size of ", name);
+    return kStatusError;
+  }
+  return kStatusSuccess;
+}
+
+} // namespace
+
+ScanBuffer& toolScanBuffer() { return scanBuffer; }
+
+int openPairForReading(MemoryTool& tool, PairForReading& pair) {
+  if (tool.fileSystem.exists(kPendingReplacementName)) {
+    reportError(tool, "a replacement of the memory is pending (PAIR.NEW); "
+                      "the next start of talk, seeddict or an import finishes it");
+    return kStatusError;
+  }
+  if (openForReading(tool, kSentenceFileName, pair.sentenceFile, pair.sentenceSize) != 0 ||
+      openForReading(tool, kIndexFileName, pair.indexFile, pair.indexSize) != 0) {
+    closePair(tool, pair);
+    return kStatusError;
+  }
+  return kStatusSuccess;
+}
+
+void closePair(MemoryTool& tool, PairForReading& pair) {
+  if (pair.sentenceFile >= 0) tool.fileSystem.close(pair.sentenceFile);
+  if (pair.indexFile >= 0) tool.fileSystem.close(pair.indexFile);
+  pair.sentenceFile = -1;
+  pair.indexFile = -1;
+}
+
+bool readSentence(MemoryTool& tool, const PairForReading& pair, std::int64_t number,
+                  unsigned char (&record)[kSentenceRecordSize + 1]) {
+  record[kSentenceRecordSize] = 0;
+  const std::int64_t offset = (number - 1) * kSentenceRecordSize;
+  if (number < 1 || offset + kSentenceRecordSize > INT32_MAX) return false;
+  return tool.fileSystem.readAt(pair.sentenceFile, record, kSentenceRecordSize,
+                                static_cast<std::int32_t>(offset)) == kSentenceRecordSize;
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The pair as the read-only subcommands see it: opened for reading only, never locked
+// (a talk may be running; a record it is rewriting reads as old or new), and not at all
+// while a replacement is pending.
+
+#include <cstdint>
+
+#include "learning/record_formats.h"
+#include "learning/record_scan.h"
+
+struct MemoryTool;
+
+// Present while a replacement of the pair is pending: the next start of talk, seeddict
+// or an import finishes it, and until then the pair on disk is not the memory.
+inline constexpr char kPendingReplacementName[] = "PAIR.NEW";
+
+struct PairForReading {
+  int sentenceFile = -1;
+  int indexFile = -1;
+  std::int32_t sentenceSize = 0;
+  std::int32_t indexSize = 0;
+};
+
+// 0 with both files open; kStatusError after its message (a pending replacement, a file
+// that cannot be opened or measured), with nothing left open.
+int openPairForReading(MemoryTool& tool, PairForReading& pair);
+void closePair(MemoryTool& tool, PairForReading& pair);
+
+// Sentence `number` (1-based) into `record`, its 68 bytes and a NUL after them; false
+// when the file holds no such whole record.
+bool readSentence(MemoryTool& tool, const PairForReading& pair, std::int64_t number,
+                  unsigned char (&record)[kSentenceRecordSize + 1]);
+
+// The one scan window of the tool: subcommands run one scan at a time.
+ScanBuffer& toolScanBuffer();
+
+// The 16-bit slot of an entry's bytes.
+inline unsigned slotNumber(const unsigned char* entry, int slot) {
+  return entry[kWordFieldSize + 2 * slot] | entry[kWordFieldSize + 2 * slot + 1] << 8;
+}
+
+// The word as talk compares it: up to its NUL, at most 21 bytes.
+inline int wordFieldLength(const unsigned char* entry) {
+  int length = 0;
+  while (length < kMaxWordLength && entry[length] != 0) ++length;
+  return length;
+}
+
+// The text of a sentence record as talk reads it: up to its NUL, at most 68 bytes.
+inline int sentenceTextLength(const unsigned char* record) {
+  int length = 0;
+  while (length < kSentenceRecordSize && record[length] != 0) ++length;
+  return length;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The process as a command-line tool sees it: its standard output and error as plain
+// byte streams, the encoding of its terminal, its environment and its working folder.
+// (talk and seeddict speak through the Console instead.)
+
+#include "platform/console_codec.h"
+
+// Bytes out, unconverted.
+class ByteSink {
+public:
+  // 0 when all `count` bytes were written, -1 otherwise.
+  virtual int write(const char* bytes, int count) = 0;
+
+protected:
+  ~ByteSink() = default;
+};
+
+ByteSink& standardOutput();
+ByteSink& standardError();
+
+// Sets the locale from the environment and returns the encoding talk would speak.
+TerminalEncoding processTerminalEncoding();
+
+// The value of an environment variable, or nullptr when it is unset.
+const char* environmentValue(const char* name);
+
+// Makes `path` the current folder: 0, or -1.
+int enterFolder(const char* path);
+
+// The current folder's absolute path with its NUL: its length, or -1.
+int currentFolder(char* out, int capacity);
+
+// Asks for large pages under a big table that is read at random (fewer TLB misses);
+// `start` and `bytes` are multiples of 2 MiB. A hint only: nothing changes if refused.
+void adviseLargePages(void* start, long bytes);

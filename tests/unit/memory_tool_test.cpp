@@ -1,0 +1,441 @@
+// The memory tool on bytes: the export and its import are exact for any pair, the
+// listings never send a raw invalid byte, check reports each kind of damage once with its
+// record, and an import file with an error names its line.
+
+#include <gtest/gtest.h>
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "memory_tool/memory_check.h"
+#include "memory_tool/memory_folder.h"
+#include "memory_tool/memory_listing.h"
+#include "tests/support/memory_round_trip.h"
+#include "tests/support/record_bytes.h"
+
+namespace {
+
+// Text as a UTF-8 terminal or editor has it (narrow literals here are Shift-JIS).
+std::string utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+
+std::string seedSentences() {
+  return sentenceRecordBytes("こんにちは") + sentenceRecordBytes("そうね") +
+         sentenceRecordBytes("うん");
+}
+
+std::string seedEntries() {
+  return wordEntryBytes("はい", {1, 2}) + wordEntryBytes("こうた", {3});
+}
+
+// ---- The round trip ------------------------------------------------------------------
+
+class PairMaker {
+public:
+  explicit PairMaker(std::uint32_t seed) : random_(seed) {}
+
+  std::string sentences() {
+    std::string bytes;
+    const int count = below(12);
+    for (int i = 0; i < count; ++i) bytes += field(kSentenceRecordSize);
+    if (below(3) == 0) bytes += anyBytes(1 + below(kSentenceRecordSize - 1));
+    return bytes;
+  }
+
+  std::string entries() {
+    std::string bytes;
+    const int count = below(12);
+    for (int i = 0; i < count; ++i) {
+      bytes += field(kWordFieldSize);
+      for (int slot = 0; slot < kSentenceSlots; ++slot) {
+        const int kind = below(4);
+        const unsigned number = kind == 0 ? 0 : kind == 1 ? random_() % 65536 : 1 + below(20);
+        bytes += static_cast<char>(number & 0xFF);
+        bytes += static_cast<char>(number >> 8);
+      }
+      bytes += below(4) == 0 ? anyBytes(kReservedSize) : std::string(kReservedSize, '\0');
+    }
+    if (below(3) == 0) bytes += anyBytes(1 + below(kWordEntrySize - 1));
+    return bytes;
+  }
+
+private:
+  int below(int n) { return static_cast<int>(random_() % static_cast<std::uint32_t>(n)); }
+
+  std::string anyBytes(int count) {
+    std::string bytes;
+    for (int i = 0; i < count; ++i) bytes += static_cast<char>(random_() & 0xFF);
+    return bytes;
+  }
+
+  // Text made of the pieces that matter to the escapes, in a field of `size` bytes.
+  std::string text(int size) {
+    static const char* const pieces[] = {
+        "こ", "ん", "椿", "ー", "？", "・", " ", "a", "\\", "ソ" /* 0x83 0x5C */, "\x87\x90",
+        "\x81\xE0", "\xED\x40", "\xFA\x5C", "\xB1", "\x9B", "\x81", "\x0A", "\x7F", "\xFF",
+        "\x85\x40", "\t", "0"};
+    std::string bytes;
+    const int target = below(size + 1);
+    while (static_cast<int>(bytes.size()) < target) bytes += pieces[below(std::size(pieces))];
+    bytes.resize(static_cast<std::size_t>(std::min(target, size)));
+    return bytes;
+  }
+
+  std::string field(int size) {
+    std::string bytes;
+    switch (below(5)) {
+    case 0: bytes = anyBytes(size); break;                      // anything at all
+    case 1: bytes = text(size); break;                          // possibly full, no NUL
+    case 2: bytes = text(size - 1) + '\0' + anyBytes(size); break; // bytes after the NUL
+    default: bytes = text(size - 1); break;                     // as the programs write it
+    }
+    bytes.resize(static_cast<std::size_t>(size), '\0');
+    return bytes;
+  }
+
+  std::mt19937 random_;
+};
+
+// No byte of the export is a control byte but the line feed, and it is UTF-8.
+void expectPlainUtf8(const std::string& text) {
+  iconv_t check = iconv_open("UTF-16LE", "UTF-8");
+  ASSERT_NE(check, reinterpret_cast<iconv_t>(-1));
+  std::string copy = text;
+  char* in = copy.data();
+  std::size_t inLeft = copy.size();
+  std::string out(copy.size() * 4 + 4, '\0');
+  char* next = out.data();
+  std::size_t outLeft = out.size();
+  EXPECT_NE(iconv(check, &in, &inLeft, &next, &outLeft), static_cast<std::size_t>(-1));
+  iconv_close(check);
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    EXPECT_TRUE(byte == '\n' || (byte >= 0x20 && byte != 0x7F)) << "byte " << int(byte);
+  }
+}
+
+TEST(MemoryExport, ImportOfTheExportGivesBackRandomAndDamagedPairs) {
+  for (std::uint32_t seed = 1; seed <= 400; ++seed) {
+    PairMaker maker(seed);
+    MemoryToolHarness harness;
+    const std::string sentences = maker.sentences();
+    const std::string entries = maker.entries();
+    harness.setPair(sentences, entries);
+    const std::string text = harness.exportText();
+    ASSERT_FALSE(text.empty());
+    expectPlainUtf8(text);
+    std::string sentencesBack;
+    std::string entriesBack;
+    ASSERT_EQ(harness.importText(text, sentencesBack, entriesBack), "") << "seed " << seed << "\n" << text;
+    EXPECT_EQ(sentencesBack, sentences) << "seed " << seed << "\n" << text;
+    EXPECT_EQ(entriesBack, entries) << "seed " << seed << "\n" << text;
+  }
+}
+
+// Every double-byte code in a sentence of its own: the pair comes back, and a code is
+// written as a character only when UTF-8 converts back to the very same bytes.
+TEST(MemoryExport, EveryShiftJisCodeComesBackAndIsEscapedUnlessUtf8KeepsIt) {
+  std::string sentences;
+  std::vector<int> codes;
+  for (int lead = 0x81; lead <= 0xFC; ++lead) {
+    if (lead > 0x9F && lead < 0xE0) continue;
+    for (int trail = 0x40; trail <= 0xFC; ++trail) {
+      if (trail == 0x7F) continue;
+      codes.push_back(lead << 8 | trail);
+      sentences += sentenceRecordBytes(std::string{static_cast<char>(lead), static_cast<char>(trail)});
+    }
+  }
+  MemoryToolHarness harness;
+  harness.setPair(sentences, "");
+  const std::string text = harness.exportText();
+  std::string back;
+  std::string entries;
+  ASSERT_EQ(harness.importText(text, back, entries), "");
+  EXPECT_TRUE(back == sentences);
+
+  iconv_t toSjis = iconv_open("CP932", "UTF-8");
+  ASSERT_NE(toSjis, reinterpret_cast<iconv_t>(-1));
+  std::size_t at = text.find('\n') + 1;
+  int characters = 0;
+  for (const int code : codes) {
+    const std::size_t end = text.find('\n', at);
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
+    std::string value = line.substr(line.find(' ', 2) + 1);
+    if (value.find('\\') != std::string::npos) continue; // escaped
+    ++characters;
+    char out[8];
+    char* in = value.data();
+    std::size_t inLeft = value.size();
+    char* next = out;
+    std::size_t outLeft = sizeof out;
+    ASSERT_NE(iconv(toSjis, &in, &inLeft, &next, &outLeft), static_cast<std::size_t>(-1)) << line;
+    ASSERT_EQ(next - out, 2) << line;
+    EXPECT_EQ((static_cast<unsigned char>(out[0]) << 8) | static_cast<unsigned char>(out[1]), code) << line;
+  }
+  iconv_close(toSjis);
+  EXPECT_GT(characters, 7000); // the JIS rows and the NEC and IBM extensions are text
+
+  EXPECT_NE(text.find("\\x87\\x90\n"), std::string::npos); // 0x8790 also becomes ≒
+  EXPECT_NE(text.find("\\xED\\x40\n"), std::string::npos); // comes back as 0xFA5C
+  EXPECT_EQ(text.find("\\xFA\\x5C\n"), std::string::npos);
+  EXPECT_EQ(text.find("\\x81\\xE0\n"), std::string::npos);
+}
+
+TEST(MemoryExport, EscapesWhatTheLinesRelyOn) {
+  MemoryToolHarness harness;
+  std::string tail = "ab";
+  tail += '\0';
+  harness.setPair(sentenceRecordBytes(" 先頭 と 末尾 ") + sentenceRecordBytes("") +
+                      sentenceRecordBytes(std::string(68, 'x')) +
+                      sentenceRecordBytes(std::string("a\\b\x9B\x0A") + '\0' + "zz") + tail,
+                  wordEntryBytes("a b", {0, 4}) + std::string(46, '\0'));
+  std::string entries = harness.fileSystem.files[kIndexFileName];
+  entries[42] = 1;
+  harness.fileSystem.files[kIndexFileName] = entries;
+  EXPECT_EQ(harness.exportText(),
+            "kotoba-memory export 1\n"
+            "s 1 \\x20" + utf8(u8"先頭 と 末尾") + "\\x20\n"
+            "s 2 \\0\n"
+            "s 3 " + std::string(68, 'x') + "\n"
+            "s 4 a\\\\b\\x9B\\x0A\\0\\x7A\\x7A\n"
+            "tail BUN.DAT ab\\0\n"
+            "w 1 a\\x20b 0 4 reserved=01000000\n"
+            "w 2 \\0\n");
+}
+
+// ---- Listings ------------------------------------------------------------------------
+
+TEST(MemoryListing, ShowsTextInTheTerminalsEncodingAndEscapesTheRest) {
+  for (const TerminalEncoding encoding : {TerminalEncoding::utf8, TerminalEncoding::shiftJis}) {
+    MemoryToolHarness harness(encoding);
+    harness.setPair(sentenceRecordBytes("ねこ\x9B\x1B[2J\\") + sentenceRecordBytes("いぬ"), seedEntries());
+    ASSERT_EQ(showSentences(harness.tool, 1, 0), kStatusSuccess);
+    const std::string neko = encoding == TerminalEncoding::utf8 ? "\xE3\x81\xAD\xE3\x81\x93" : "ねこ";
+    const std::string inu = encoding == TerminalEncoding::utf8 ? "\xE3\x81\x84\xE3\x81\xAC" : "いぬ";
+    EXPECT_EQ(harness.output.bytes, "    1  " + neko + "\\x9B\\x1B[2J\\\\\n    2  " + inu + "\n");
+  }
+}
+
+TEST(MemoryListing, StatsCountsWhatTalkCounts) {
+  MemoryToolHarness harness;
+  std::string entries = wordEntryBytes("はい", {1, 2}) + wordEntryBytes("いいえ", {}) +
+                        wordEntryBytes("よい", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}) +
+                        wordEntryBytes("だめ", {0, 3});
+  harness.setPair(seedSentences() + "tail", entries);
+  ASSERT_EQ(showStats(harness.tool), kStatusSuccess);
+  EXPECT_EQ(harness.output.bytes,
+            "sentences: 3 of 40000\n"
+            "word entries: 4\n"
+            "links: 12\n"
+            "words with no link: 2\n"
+            "entries with all ten slots used: 1\n"
+            "BUN.DAT: 208 bytes\n"
+            "MATRIX.DAT: 184 bytes\n"
+            "torn tail: BUN.DAT 4 bytes (cut at the next start of talk)\n");
+}
+
+TEST(MemoryListing, WordsAndFind) {
+  MemoryToolHarness harness;
+  harness.setPair(seedSentences(), seedEntries() + wordEntryBytes("ね", {9}));
+  const unsigned char words[2][32] = {{0x82, 0xCD, 0x82, 0xA2}, {'x'}}; // はい, x
+  const int lengths[2] = {4, 1};
+  EXPECT_EQ(showWords(harness.tool, words, lengths, 2, true), kStatusFound);
+  EXPECT_EQ(harness.output.bytes, "\xE3\x81\xAF\xE3\x81\x84\n"
+                                  "      1  \xE3\x81\x93\xE3\x82\x93\xE3\x81\xAB\xE3\x81\xA1\xE3\x81\xAF\n"
+                                  "      2  \xE3\x81\x9D\xE3\x81\x86\xE3\x81\xAD\n");
+  EXPECT_EQ(harness.errorOutput.bytes, "x: no such word\n");
+
+  MemoryToolHarness search;
+  search.setPair(seedSentences(), seedEntries() + wordEntryBytes("ね", {9}));
+  const unsigned char ne[] = {0x82, 0xCB};
+  EXPECT_EQ(findText(search.tool, ne, 2), kStatusSuccess);
+  EXPECT_EQ(search.output.bytes, "    2  \xE3\x81\x9D\xE3\x81\x86\xE3\x81\xAD\n"
+                                 "word entry 3: \xE3\x81\xAD\t9\n");
+  // A byte that is only the second half of a character is not found there: ソ is 0x83 0x5C.
+  MemoryToolHarness halves;
+  halves.setPair(sentenceRecordBytes("ソ"), "");
+  const unsigned char backslash[] = {0x5C};
+  EXPECT_EQ(findText(halves.tool, backslash, 1), kStatusFound);
+  EXPECT_EQ(halves.output.bytes, "");
+}
+
+TEST(MemoryListing, APendingReplacementIsReportedAndNothingRead) {
+  MemoryToolHarness harness;
+  harness.setPair(seedSentences(), seedEntries());
+  harness.fileSystem.files[kPendingReplacementName] = "";
+  EXPECT_EQ(showStats(harness.tool), kStatusError);
+  EXPECT_EQ(checkMemory(harness.tool), kStatusError);
+  EXPECT_EQ(harness.output.bytes, "");
+  EXPECT_NE(harness.errorOutput.bytes.find("pending (PAIR.NEW)"), std::string::npos);
+  EXPECT_EQ(harness.fileSystem.readCount, 0);
+  EXPECT_EQ(harness.fileSystem.openHandleCount(), 0);
+}
+
+// ---- check ---------------------------------------------------------------------------
+
+std::string withByte(std::string bytes, std::size_t at, char value) {
+  bytes[at] = value;
+  return bytes;
+}
+
+struct CheckCase {
+  const char* name;
+  std::string sentences;
+  std::string entries;
+  const char* finding;
+};
+
+TEST(MemoryCheck, ReportsEachKindOfDamageOnceWithItsRecord) {
+  const std::string s = seedSentences();
+  const std::string e = seedEntries();
+  std::string many;
+  for (int i = 0; i < kMaxSentences + 1; ++i) many += sentenceRecordBytes("うん");
+  const std::vector<CheckCase> cases = {
+      {"torn sentence", s + "abc", e, "BUN.DAT record 4: incomplete, 3 of 68 bytes (cut at the next start of talk)"},
+      {"torn entry", s, e + std::string(45, 'x'), "MATRIX.DAT record 3: incomplete, 45 of 46 bytes (cut at the next start of talk)"},
+      {"past the end", s, e + wordEntryBytes("ねこ", {2, 4}), "MATRIX.DAT record 3: slot 2 holds sentence 4, past the last sentence (3)"},
+      {"gap", s, e + wordEntryBytes("ねこ", {1, 0, 2}), "MATRIX.DAT record 3: slot 2 is empty but slot 3 is not"},
+      {"twice", s, e + wordEntryBytes("ねこ", {1, 2, 1}), "MATRIX.DAT record 3: sentence 1 twice (slots 1 and 3)"},
+      {"reserved", s, withByte(e, 46 + 44, 7), "MATRIX.DAT record 2: reserved bytes are not zero"},
+      {"empty word", s, e + wordEntryBytes("", {1}), "MATRIX.DAT record 3: empty word"},
+      {"duplicate word", s, e + wordEntryBytes("いぬ", {}) + wordEntryBytes("はい", {3}),
+       "MATRIX.DAT record 4: the word of record 1 again"},
+      {"word without NUL", s, e + wordEntryBytes("abcdefghijklmnopqrstuv", {1}),
+       "MATRIX.DAT record 3: the word field has no NUL"},
+      {"invalid sentence", s + sentenceRecordBytes("ね\x82 こ"), e,
+       "BUN.DAT record 4: the sentence is not valid Shift-JIS at byte 3 (\\x82)"},
+      {"invalid word", s, e + wordEntryBytes("ね\x1B", {1}), "MATRIX.DAT record 3: the word is not valid Shift-JIS at byte 3 (\\x1B)"},
+      {"after a sentence's NUL", withByte(s, 68 + 30, 'z'), e, "BUN.DAT record 2: non-zero bytes after the end of the sentence"},
+      {"after a word's NUL", s, withByte(e, 20, 1), "MATRIX.DAT record 1: non-zero bytes after the end of the word"},
+      {"empty sentence", s + sentenceRecordBytes(""), e, "BUN.DAT record 4: empty sentence (it matches every line)"},
+      {"beyond 40000", many, "", "BUN.DAT record 40001: past the 40000 sentences that talk reads"},
+  };
+  for (const CheckCase& c : cases) {
+    MemoryToolHarness harness;
+    harness.setPair(c.sentences, c.entries);
+    EXPECT_EQ(checkMemory(harness.tool), kStatusFound) << c.name;
+    EXPECT_EQ(harness.output.bytes, std::string(c.finding) + "\n") << c.name;
+  }
+  MemoryToolHarness clean;
+  clean.setPair(s, e);
+  EXPECT_EQ(checkMemory(clean.tool), kStatusSuccess);
+  EXPECT_EQ(clean.output.bytes, "");
+}
+
+std::vector<std::string> sortedLines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// Many words, a few of them twice or three times: every repetition and nothing else,
+// whichever buckets the hashes share, also when the candidates must be compared in
+// several passes.
+TEST(MemoryCheck, FindsEveryRepeatedWordAmongMany) {
+  std::string entries;
+  std::vector<std::string> expected;
+  std::vector<int> recordOf;
+  for (int i = 0; i < 100000; ++i) {
+    entries += wordEntryBytes("w" + std::to_string(i), {});
+    recordOf.push_back(static_cast<int>(entries.size() / 46));
+    if (i % 20000 == 19999) {
+      for (const int first : {7, i / 3}) {
+        entries += wordEntryBytes("w" + std::to_string(first), {});
+        expected.push_back("MATRIX.DAT record " + std::to_string(entries.size() / 46) +
+                           ": the word of record " + std::to_string(recordOf[first]) + " again");
+      }
+    }
+  }
+  std::sort(expected.begin(), expected.end());
+  for (const int limit : {kCandidateLimit, 16}) {
+    MemoryToolHarness harness;
+    harness.setPair(seedSentences(), entries);
+    EXPECT_EQ(checkMemory(harness.tool, limit), kStatusFound);
+    EXPECT_EQ(sortedLines(harness.output.bytes), expected) << "limit " << limit;
+  }
+}
+
+// ---- import's text -------------------------------------------------------------------
+
+TEST(MemoryImport, AnErrorNamesItsLine) {
+  const std::string header = "kotoba-memory export 1\n";
+  const struct {
+    std::string text;
+    const char* problem;
+  } cases[] = {
+      {"", "line 1: an empty file"},
+      {"kotoba-memory export 2\n", "line 1: not an export"},
+      {header + "s 1 a\ns 3 b\n", "line 3: sentence2 expected here"},
+      {header + "s 1 a\\q\n", "line 2: the sentence: a backslash"},
+      {header + "s 1 \xC3\x28\n", "line 2: the sentence: bytes that are not UTF-8"},
+      {header + "s 1 \xF0\x9F\x98\x80\n", "line 2: the sentence: a character that has no Shift-JIS form"},
+      {header + "s 1 " + std::string(69, 'a') + "\n", "line 2: the sentence: more bytes than the field holds"},
+      {header + "w 1 a 1 2 3 4 5 6 7 8 9 10 11\n", "line 2: more than ten slots"},
+      {header + "w 1 a 65536\n", "line 2: a slot is not a number"},
+      {header + "w 1 a\n\ns 1 b\n", "line 4: a sentence after the word entries"},
+      {header + "\n# note\nx\n", "line 4: a line that is none of"},
+      {header + "tail BUN.DAT " + std::string(68, 'a') + "\n", "line 2: the tail: more bytes"},
+      {header + "w 1 a reserved=0102\n", "line 2: reserved= needs 8 hex digits"},
+  };
+  for (const auto& c : cases) {
+    MemoryToolHarness harness;
+    std::string sentences;
+    std::string entries;
+    const std::string problem = harness.importText(c.text, sentences, entries);
+    EXPECT_EQ(problem.rfind(c.problem, 0), 0u) << problem << "\n" << c.text;
+  }
+}
+
+TEST(MemoryImport, TakesWhatAPersonTypes) {
+  MemoryToolHarness harness;
+  std::string sentences;
+  std::string entries;
+  ASSERT_EQ(harness.importText("\xEF\xBB\xBFkotoba-memory export 1\r\n# mine\r\n\r\n"
+                               "s 1 " + utf8(u8"ねこ が すき") + "\r\nw 1 " + utf8(u8"ねこ") + "  1 0\r\n",
+                               sentences, entries),
+            "");
+  EXPECT_EQ(sentences, sentenceRecordBytes("ねこ が すき"));
+  EXPECT_EQ(entries, wordEntryBytes("ねこ", {1}));
+}
+
+// ---- The memory folder ---------------------------------------------------------------
+
+TEST(MemoryFolder, OptionThenVariableThenTheDataHome) {
+  char out[64];
+  const struct {
+    const char* option;
+    const char* variable;
+    const char* dataHome;
+    const char* home;
+    const char* folder;
+  } cases[] = {
+      {"here", "/v", "/d", "/h", "here"},
+      {nullptr, "/v", "/d", "/h", "/v"},
+      {"", "", "/d", "/h", "/d/kotoba"},
+      {nullptr, nullptr, "relative", "/h", "/h/.local/share/kotoba"},
+      {nullptr, nullptr, nullptr, "/h", "/h/.local/share/kotoba"},
+      {nullptr, nullptr, nullptr, nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    const int length = chooseMemoryFolder(c.option, c.variable, c.dataHome, c.home, out, sizeof out);
+    if (c.folder == nullptr) {
+      EXPECT_EQ(length, -1);
+    } else {
+      EXPECT_EQ(std::string(out), c.folder);
+      EXPECT_EQ(length, static_cast<int>(std::string(c.folder).size()));
+    }
+  }
+  EXPECT_EQ(chooseMemoryFolder(nullptr, nullptr, nullptr, std::string(60, 'h').c_str(), out, sizeof out), -1);
+}
+
+} // namespace
