@@ -14,6 +14,7 @@ TextOutput errors(standardError());
 } // namespace
 
 int main(int argc, char** argv) {
+  // guardStandardDescriptors() comes first here once platform/ has it.
   TextDecoder decoder;
   MemoryTool tool{posixFileSystem(), out, errors, forms, decoder, processTerminalEncoding()};
   const ToolProcess process{environmentValue("KOTOBA_MEMORY"), environmentValue("XDG_DATA_HOME"),

@@ -70,20 +70,12 @@ std::uint64_t lowBytes(std::uint64_t value, int count) {
   return value & ((std::uint64_t{1} << (8 * count)) - 1);
 }
 
-// The number of bytes before the first zero byte of `value`, 8 when there is none.
-int bytesBeforeZero(std::uint64_t value) {
-  const std::uint64_t zeros = (value - 0x0101010101010101ull) & ~value & 0x8080808080808080ull;
-  return zeros == 0 ? 8 : __builtin_ctzll(zeros) / 8;
-}
-
-// An entry's 46 bytes are read 8 at a time: the three words cover the word field (22
-// bytes) and the first slot, which the length (at most 21) always masks off.
-void makeKey(const unsigned char* entry, WordKey& key) {
+// The word of an entry's bytes, `length` (wordLength) long. The 46 bytes are read 8 at
+// a time: three words cover the word field (22 bytes) and the first slot, which the
+// length (at most 21) always masks off.
+void makeKey(const unsigned char* entry, int length, WordKey& key) {
   const std::uint64_t raw[3] = {load64(entry), load64(entry + 8), load64(entry + 16)};
-  int length = bytesBeforeZero(raw[0]);
-  if (length == 8) length += bytesBeforeZero(raw[1]);
-  if (length == 16) length += bytesBeforeZero(raw[2]);
-  key.length = length < kMaxWordLength ? length : kMaxWordLength;
+  key.length = length;
   for (int i = 0; i < 3; ++i) key.words[i] = lowBytes(raw[i], key.length - 8 * i);
   key.after = (raw[0] ^ key.words[0]) | (raw[1] ^ key.words[1]) |
               (lowBytes(raw[2], kWordFieldSize - 16) ^ key.words[2]);
@@ -174,13 +166,13 @@ std::int64_t checkSentences(MemoryTool& tool, const PairForReading& pair, Findin
   return number;
 }
 
-void checkSlots(Findings& findings, std::int64_t record, const unsigned char* entry,
+void checkSlots(Findings& findings, std::int64_t record, const WordEntry& entry,
                 std::int64_t sentences) {
   unsigned numbers[kSentenceSlots];
   unsigned used = 0;    // bit i: slot i holds a number
   unsigned largest = 0;
   for (int slot = 0; slot < kSentenceSlots; ++slot) {
-    numbers[slot] = slotNumber(entry, slot);
+    numbers[slot] = entry.sentenceNumbers[slot];
     used |= (numbers[slot] != 0) << slot;
     largest = numbers[slot] > largest ? numbers[slot] : largest;
   }
@@ -289,10 +281,12 @@ IndexPass checkEntries(MemoryTool& tool, const PairForReading& pair, std::int64_
   {
     BucketBatch batch(pass);
     RecordScan scan(tool.fileSystem, pair.indexFile, kWordEntrySize, toolScanBuffer());
-    while (const unsigned char* entry = scan.next()) {
+    while (const unsigned char* bytes = scan.next()) {
       const std::int64_t record = ++pass.records;
+      WordEntry entry;
+      decodeWordEntry(bytes, entry);
       WordKey key;
-      makeKey(entry, key);
+      makeKey(bytes, wordLength(entry), key);
       if (key.length == 0) {
         findings.line(kIndexFileName, record, "empty word");
       } else {
@@ -303,9 +297,9 @@ IndexPass checkEntries(MemoryTool& tool, const PairForReading& pair, std::int64_
                       key.length == kMaxWordLength ? "the word field has no NUL"
                                                    : "non-zero bytes after the end of the word");
       }
-      reportInvalidText(findings, tool, kIndexFileName, record, "the word", entry, key.length);
+      reportInvalidText(findings, tool, kIndexFileName, record, "the word", bytes, key.length);
       checkSlots(findings, record, entry, sentences);
-      if ((entry[42] | entry[43] | entry[44] | entry[45]) != 0) {
+      if ((entry.reserved[0] | entry.reserved[1] | entry.reserved[2] | entry.reserved[3]) != 0) {
         findings.line(kIndexFileName, record, "reserved bytes are not zero");
       }
     }
@@ -352,7 +346,9 @@ std::int64_t findDuplicates(MemoryTool& tool, const PairForReading& pair, const 
     const unsigned char* entry = scan.next();
     more = entry != nullptr && ++record <= first.lastCollision;
     if (more && entry[0] != 0) {
-      makeKey(entry, keys[waiting]);
+      WordEntry decoded;
+      decodeWordEntry(entry, decoded);
+      makeKey(entry, wordLength(decoded), keys[waiting]);
       __builtin_prefetch(&suspectBits[suspectOf(bucketOf(keys[waiting])) >> 6]);
       records[waiting++] = record;
     }

@@ -39,18 +39,21 @@ bool writeTail(MemoryTool& tool, int handle, std::int64_t records, std::int32_t 
   return true;
 }
 
-void writeEntry(MemoryTool& tool, std::int64_t number, const unsigned char* entry, TextOutput& out) {
+void writeEntry(MemoryTool& tool, std::int64_t number, const unsigned char* bytes, TextOutput& out) {
+  WordEntry entry;
+  decodeWordEntry(bytes, entry);
   out.put("w ");
   out.putNumber(number);
   out.put(' ');
-  writeExportedField(out, entry, kWordFieldSize, tool.forms, true);
+  writeExportedField(out, reinterpret_cast<const unsigned char*>(entry.word), kWordFieldSize,
+                     tool.forms, true);
   int last = kSentenceSlots;
-  while (last > 0 && slotNumber(entry, last - 1) == 0) --last;
+  while (last > 0 && entry.sentenceNumbers[last - 1] == 0) --last;
   for (int slot = 0; slot < last; ++slot) {
     out.put(' ');
-    out.putNumber(slotNumber(entry, slot));
+    out.putNumber(entry.sentenceNumbers[slot]);
   }
-  const unsigned char* reserved = entry + kWordFieldSize + 2 * kSentenceSlots;
+  const unsigned char* reserved = entry.reserved;
   if ((reserved[0] | reserved[1] | reserved[2] | reserved[3]) != 0) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     out.put(" reserved=");

@@ -199,7 +199,7 @@ int readEntryLine(Reading& reading, const char* rest, int length) {
   int at = readRecordNumber(reading, rest, length, reading.entries + 1, "word entry",
                             kMaxEntryRecords);
   if (at < 0) return -1;
-  unsigned char entry[kWordEntrySize] = {};
+  WordEntry entry{};
   // The tokens: the word, then the slots, then the reserved bytes.
   int token = 0;
   int slots = 0;
@@ -214,7 +214,9 @@ int readEntryLine(Reading& reading, const char* rest, int length) {
     const char* text = rest + at;
     const int size = end - at;
     if (token == 0) {
-      if (readField(reading, text, size, entry, kWordFieldSize, "the word: ") < 0) return -1;
+      unsigned char word[kWordFieldSize];
+      if (readField(reading, text, size, word, kWordFieldSize, "the word: ") < 0) return -1;
+      for (int i = 0; i < kWordFieldSize; ++i) entry.word[i] = static_cast<char>(word[i]);
     } else if (startsWith(text, size, "reserved=")) {
       int value[kReservedSize * 2];
       bool valid = size == 9 + 2 * kReservedSize && !reserved;
@@ -224,8 +226,7 @@ int readEntryLine(Reading& reading, const char* rest, int length) {
         return -1;
       }
       for (int i = 0; i < kReservedSize; ++i) {
-        entry[kWordFieldSize + 2 * kSentenceSlots + i] =
-            static_cast<unsigned char>(value[2 * i] << 4 | value[2 * i + 1]);
+        entry.reserved[i] = static_cast<unsigned char>(value[2 * i] << 4 | value[2 * i + 1]);
       }
       reserved = true;
     } else {
@@ -239,9 +240,7 @@ int readEntryLine(Reading& reading, const char* rest, int length) {
         setProblem(reading.problem, reading.line, "more than ten slots");
         return -1;
       }
-      entry[kWordFieldSize + 2 * slots] = static_cast<unsigned char>(number & 0xFF);
-      entry[kWordFieldSize + 2 * slots + 1] = static_cast<unsigned char>(number >> 8);
-      ++slots;
+      entry.sentenceNumbers[slots++] = static_cast<std::uint16_t>(number);
     }
     ++token;
     at = end;
@@ -251,7 +250,9 @@ int readEntryLine(Reading& reading, const char* rest, int length) {
     return -1;
   }
   ++reading.entries;
-  return emit(reading, ExportPart::entries, entry, kWordEntrySize);
+  unsigned char bytes[kWordEntrySize];
+  encodeWordEntry(entry, bytes);
+  return emit(reading, ExportPart::entries, bytes, kWordEntrySize);
 }
 
 int readTailLine(Reading& reading, const char* rest, int length) {

@@ -3,8 +3,10 @@
 #include "memory_tool/memory_pair.h"
 #include "memory_tool/memory_tool.h"
 #include "memory_tool/text_output.h"
+#include "learning/record_io.h"
 #include "platform/file_system.h"
 #include "text/byte_class.h"
+#include "text/sjis_text.h"
 
 namespace {
 
@@ -25,32 +27,29 @@ void putSentenceLine(MemoryTool& tool, std::int64_t number, const unsigned char*
   tool.out.put('\n');
 }
 
-// The numbers in the used slots (those before the first empty one), as talk counts them.
-int usedSlots(const unsigned char* entry) {
-  int count = 0;
-  while (count < kSentenceSlots && slotNumber(entry, count) != 0) ++count;
-  return count;
+const unsigned char* wordBytes(const WordEntry& entry) {
+  return reinterpret_cast<const unsigned char*>(entry.word);
 }
 
-// "word<TAB>4 5 6"
-void putEntryLine(MemoryTool& tool, const unsigned char* entry) {
-  writeShownText(tool, tool.out, entry, wordFieldLength(entry));
+// "word<TAB>4 5 6": the numbers that talk uses, those before the first empty slot.
+void putEntryLine(MemoryTool& tool, const WordEntry& entry) {
+  writeShownText(tool, tool.out, wordBytes(entry), wordLength(entry));
   tool.out.put('\t');
-  const int used = usedSlots(entry);
+  const int used = sentenceCount(entry);
   for (int slot = 0; slot < used; ++slot) {
     if (slot > 0) tool.out.put(' ');
-    tool.out.putNumber(slotNumber(entry, slot));
+    tool.out.putNumber(entry.sentenceNumbers[slot]);
   }
   tool.out.put('\n');
 }
 
-void putLinkedSentences(MemoryTool& tool, const PairForReading& pair, const unsigned char* entry) {
-  const int used = usedSlots(entry);
+void putLinkedSentences(MemoryTool& tool, const PairForReading& pair, const WordEntry& entry) {
+  const int used = sentenceCount(entry);
   for (int slot = 0; slot < used; ++slot) {
-    unsigned char record[kSentenceRecordSize + 1];
-    const unsigned number = slotNumber(entry, slot);
-    if (readSentence(tool, pair, number, record)) {
-      putSentenceLine(tool, number, record, 2);
+    char text[kSentenceRecordSize + 1];
+    const std::uint16_t number = entry.sentenceNumbers[slot];
+    if (readSentence(tool.fileSystem, pair.sentenceFile, number, text) == 1) {
+      putSentenceLine(tool, number, reinterpret_cast<const unsigned char*>(text), 2);
     } else {
       tool.out.put("  ");
       putPadded(tool.out, number, 5);
@@ -68,12 +67,9 @@ int finish(MemoryTool& tool, int status) {
   return status;
 }
 
-bool sameWord(const unsigned char* entry, const unsigned char* word, int length) {
-  if (wordFieldLength(entry) != length) return false;
-  for (int i = 0; i < length; ++i) {
-    if (entry[i] != word[i]) return false;
-  }
-  return true;
+bool sameWord(const WordEntry& entry, const unsigned char* word, int length) {
+  return wordLength(entry) == length &&
+         SjisText::sameBytes(entry.word, reinterpret_cast<const char*>(word), length);
 }
 
 // Whether `text` occurs in `bytes` starting on a character boundary.
@@ -106,8 +102,10 @@ int showStats(MemoryTool& tool) {
   std::int64_t full = 0;
   {
     RecordScan scan(tool.fileSystem, pair.indexFile, kWordEntrySize, toolScanBuffer());
-    while (const unsigned char* entry = scan.next()) {
-      const int used = usedSlots(entry);
+    while (const unsigned char* bytes = scan.next()) {
+      WordEntry entry;
+      decodeWordEntry(bytes, entry);
+      const int used = sentenceCount(entry);
       ++entries;
       links += used;
       unlinked += used == 0;
@@ -180,14 +178,16 @@ int showWords(MemoryTool& tool, const unsigned char (*words)[32], const int* len
   static bool seen[kMaxNamedWords];
   for (int i = 0; i < count; ++i) seen[i] = false;
   RecordScan scan(tool.fileSystem, pair.indexFile, kWordEntrySize, toolScanBuffer());
-  while (const unsigned char* entry = scan.next()) {
+  while (const unsigned char* bytes = scan.next()) {
+    WordEntry entry;
+    decodeWordEntry(bytes, entry);
     bool wanted = count == 0;
     for (int i = 0; i < count; ++i) {
       if (sameWord(entry, words[i], lengths[i])) seen[i] = wanted = true;
     }
     if (!wanted) continue;
     if (withSentences) {
-      writeShownText(tool, tool.out, entry, wordFieldLength(entry));
+      writeShownText(tool, tool.out, wordBytes(entry), wordLength(entry));
       tool.out.put('\n');
       putLinkedSentences(tool, pair, entry);
     } else {
@@ -226,8 +226,10 @@ int findText(MemoryTool& tool, const unsigned char* text, int length) {
   if (length <= kMaxWordLength) {
     RecordScan scan(tool.fileSystem, pair.indexFile, kWordEntrySize, toolScanBuffer());
     std::int64_t number = 0;
-    while (const unsigned char* entry = scan.next()) {
+    while (const unsigned char* bytes = scan.next()) {
       ++number;
+      WordEntry entry;
+      decodeWordEntry(bytes, entry);
       if (!sameWord(entry, text, length)) continue;
       tool.out.put("word entry ");
       tool.out.putNumber(number);

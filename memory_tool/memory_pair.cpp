@@ -2,6 +2,7 @@
 
 #include "memory_tool/memory_tool.h"
 #include "platform/file_system.h"
+#include "text/sjis_text.h"
 
 namespace {
 
@@ -46,11 +47,6 @@ void closePair(MemoryTool& tool, PairForReading& pair) {
   pair.indexFile = -1;
 }
 
-bool readSentence(MemoryTool& tool, const PairForReading& pair, std::int64_t number,
-                  unsigned char (&record)[kSentenceRecordSize + 1]) {
-  record[kSentenceRecordSize] = 0;
-  const std::int64_t offset = (number - 1) * kSentenceRecordSize;
-  if (number < 1 || offset + kSentenceRecordSize > INT32_MAX) return false;
-  return tool.fileSystem.readAt(pair.sentenceFile, record, kSentenceRecordSize,
-                                static_cast<std::int32_t>(offset)) == kSentenceRecordSize;
+int sentenceTextLength(const unsigned char* record) {
+  return SjisText::length(reinterpret_cast<const char*>(record), kSentenceRecordSize);
 }

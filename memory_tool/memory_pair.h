@@ -26,29 +26,8 @@ struct PairForReading {
 int openPairForReading(MemoryTool& tool, PairForReading& pair);
 void closePair(MemoryTool& tool, PairForReading& pair);
 
-// Sentence `number` (1-based) into `record`, its 68 bytes and a NUL after them; false
-// when the file holds no such whole record.
-bool readSentence(MemoryTool& tool, const PairForReading& pair, std::int64_t number,
-                  unsigned char (&record)[kSentenceRecordSize + 1]);
-
 // The one scan window of the tool: subcommands run one scan at a time.
 ScanBuffer& toolScanBuffer();
 
-// The 16-bit slot of an entry's bytes.
-inline unsigned slotNumber(const unsigned char* entry, int slot) {
-  return entry[kWordFieldSize + 2 * slot] | entry[kWordFieldSize + 2 * slot + 1] << 8;
-}
-
-// The word as talk compares it: up to its NUL, at most 21 bytes.
-inline int wordFieldLength(const unsigned char* entry) {
-  int length = 0;
-  while (length < kMaxWordLength && entry[length] != 0) ++length;
-  return length;
-}
-
-// The text of a sentence record as talk reads it: up to its NUL, at most 68 bytes.
-inline int sentenceTextLength(const unsigned char* record) {
-  int length = 0;
-  while (length < kSentenceRecordSize && record[length] != 0) ++length;
-  return length;
-}
+// The text length of a sentence record as talk reads it: up to its NUL, at most 68.
+int sentenceTextLength(const unsigned char* record);
