@@ -8,7 +8,6 @@
 #include "memory_tool/record_text.h"
 #include "memory_tool/text_output.h"
 #include "platform/file_system.h"
-#include "platform/tool_process.h"
 
 namespace {
 
@@ -18,8 +17,7 @@ constexpr int kCandidateSlots = 1 << 16;           // 2.5 MiB of candidate words
 static_assert(kCandidateLimit <= kCandidateSlots / 4 * 3);
 constexpr int kMaxSplits = 64;
 
-constexpr long kLargePage = 2 * 1024 * 1024;
-alignas(kLargePage) std::uint64_t seenBits[(1u << kSeenBitsLog) / 64];
+std::uint64_t seenBits[(1u << kSeenBitsLog) / 64];
 std::uint64_t suspectBits[(1u << kSuspectBitsLog) / 64];
 
 struct Candidate {
@@ -273,8 +271,6 @@ IndexPass checkEntries(MemoryTool& tool, const PairForReading& pair, std::int64_
   if (used) {
     for (std::uint64_t& bits : seenBits) bits = 0;
     for (std::uint64_t& bits : suspectBits) bits = 0;
-  } else {
-    adviseLargePages(seenBits, sizeof seenBits);
   }
   used = true;
   IndexPass pass;

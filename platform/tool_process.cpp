@@ -4,7 +4,6 @@
 #include <clocale>
 #include <cstdlib>
 #include <langinfo.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -54,8 +53,4 @@ int currentFolder(char* out, int capacity) {
   int length = 0;
   while (out[length] != '\0') ++length;
   return length;
-}
-
-void adviseLargePages(void* start, long bytes) {
-  ::madvise(start, static_cast<size_t>(bytes), MADV_HUGEPAGE);
 }

@@ -29,7 +29,3 @@ int enterFolder(const char* path);
 
 // The current folder's absolute path with its NUL: its length, or -1.
 int currentFolder(char* out, int capacity);
-
-// Asks for large pages under a big table that is read at random (fewer TLB misses);
-// `start` and `bytes` are multiples of 2 MiB. A hint only: nothing changes if refused.
-void adviseLargePages(void* start, long bytes);
