@@ -1,5 +1,6 @@
 # The launcher and the install: `cmake --install BUILD --prefix P` gives
 #   P/bin/kotoba                       the one command (talk is a standard Unix name)
+#   P/bin/kotoba-memory                her memory looked into, checked, exported, imported
 #   P/libexec/kotoba/talk, seeddict    the programs, under their own names
 #   P/share/kotoba/JYOGAI.TNG          the shipped exclusion list
 #   P/share/man/man6/*.6               the manual pages
@@ -34,3 +35,4 @@ install(TARGETS talk seeddict RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/ko
 install(FILES data/JYOGAI.TNG DESTINATION ${CMAKE_INSTALL_DATADIR}/kotoba)
 install(FILES man/kotoba.6 man/talk.6 man/seeddict.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(PROGRAMS ${CMAKE_BINARY_DIR}/installed/kotoba DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS kotoba-memory RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -124,7 +124,7 @@ int exportMemory(MemoryTool& tool, const char* file) {
     handle = tool.fileSystem.open(file, FileOpenMode::createReadWrite);
     if (handle < 0) {
       closePair(tool, pair);
-      reportError(tool, "cannot create ", file);
+      reportError(tool, file, ": ", tool.fileSystem.lastFailure());
       return kStatusError;
     }
   }

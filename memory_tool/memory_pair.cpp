@@ -11,12 +11,12 @@ ScanBuffer scanBuffer;
 int openForReading(MemoryTool& tool, const char* name, int& handle, std::int32_t& size) {
   handle = tool.fileSystem.open(name, FileOpenMode::readOnly);
   if (handle < 0) {
-    reportError(tool, "cannot open ", name);
+    reportError(tool, name, ": ", tool.fileSystem.lastFailure());
     return kStatusError;
   }
   size = tool.fileSystem.seek(handle, 0, SeekOrigin::end);
   if (size < 0) {
-    reportError(tool, "cannot find the size of ", name);
+    reportError(tool, name, ": cannot find its size: ", tool.fileSystem.lastFailure());
     return kStatusError;
   }
   return kStatusSuccess;

@@ -11,9 +11,6 @@
 #include "memory_tool/record_text.h"
 #include "memory_tool/text_output.h"
 
-#ifndef KOTOBA_VERSION
-#define KOTOBA_VERSION "1.00"
-#endif
 
 namespace {
 
@@ -196,7 +193,7 @@ int runMemoryTool(MemoryTool& tool, const ToolProcess& process, int argc, const 
         return tool.out.flush() ? kStatusSuccess : kStatusError;
       }
       if (sameText(argument, "--version")) {
-        tool.out.put("kotoba-memory " KOTOBA_VERSION "\n");
+        tool.out.put(process.version);
         return tool.out.flush() ? kStatusSuccess : kStatusError;
       }
       if (sameText(argument, "--memory")) {

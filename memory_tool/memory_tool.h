@@ -35,6 +35,7 @@ struct ToolProcess {
   const char* home;           // HOME
   int (*enterFolder)(const char* path);             // 0, or -1
   int (*currentFolder)(char* out, int capacity);    // its length, or -1
+  const char* version;                              // the text of --version
 };
 
 // The whole command line (argv[0] is the program): options, the memory folder entered,

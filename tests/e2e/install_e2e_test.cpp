@@ -127,6 +127,7 @@ TEST_F(InstalledTest, PrefixHoldsTheProgramsAndOnlyOurCommandsInBin) {
     EXPECT_EQ(name.rfind("kotoba", 0), 0u) << "not one of ours: bin/" << name;
   }
   EXPECT_EQ(modeOf(prefix("/bin/kotoba")) & 0111, 0111);
+  EXPECT_EQ(modeOf(prefix("/bin/kotoba-memory")) & 0111, 0111);
   EXPECT_TRUE(fileExists(prefix("/libexec/kotoba/talk")));
   EXPECT_TRUE(fileExists(prefix("/libexec/kotoba/seeddict")));
   EXPECT_EQ(readFile(prefix("/share/kotoba/JYOGAI.TNG")),
@@ -169,6 +170,11 @@ TEST_F(InstalledTest, FirstRunMakesTheMemoryAndLaterRunsGoOnWithIt) {
     EXPECT_EQ(talk->transcript().find("fresh memory"), std::string::npos);
   }
   EXPECT_EQ(readFile(memory + "/BUN.DAT"), learned + sentenceRecordBytes("わたし は ねこ が すき です"));
+  // The memory tool beside the launcher finds the same folder with nothing but HOME.
+  const CommandResult sentences =
+      runCommand({prefix("/bin/kotoba-memory"), "sentences", "--from", "10"}, work_, {"HOME=" + home_});
+  EXPECT_EQ(sentences.status, 0) << sentences.errors;
+  EXPECT_EQ(sentences.output, utf8(u8"   10  ねこ です\n   11  わたし は ねこ が すき です\n"));
   EXPECT_TRUE(namesIn(work_).empty());
   for (const auto& [path, entry] : folderTree(root_.path())) {
     EXPECT_TRUE(path == "." || path == "/work" || path.rfind("/home", 0) == 0) << path;

@@ -3,53 +3,21 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
+#include "tests/e2e/command_run.h"
 #include "tests/e2e/programs.h"
 #include "tests/e2e/terminal_session.h"
 
 namespace e2e {
 namespace {
 
-struct ToolRun {
-  int status = -1; // the exit status, or -1 when the tool did not exit normally
-  std::string output;
-  std::string errors;
-};
+using ToolRun = CommandResult;
 
-// The tool with its standard output and error in files of `work`, its input empty.
-ToolRun runTool(const WorkDirectory& work, const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  std::string program = KOTOBA_MEMORY_TOOL_PATH;
-  argv.push_back(program.data());
-  std::vector<std::string> copies = arguments;
-  for (std::string& argument : copies) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  const std::string outName = work / "tool.out";
-  const std::string errName = work / "tool.err";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int in = ::open("/dev/null", O_RDONLY);
-    const int out = ::open(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = ::open(errName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ToolRun run;
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
-  run.output = readFile(outName);
-  run.errors = readFile(errName);
-  return run;
+ToolRun runTool(const WorkDirectory& work, std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), KOTOBA_MEMORY_TOOL_PATH);
+  return runCommand(arguments, work.path());
 }
 
 class MemoryToolTest : public ::testing::Test {
