@@ -287,6 +287,24 @@ TEST_F(ScreenTest, TranscriptHoldsTheConversationAndTheSameFilesAreWritten) {
   }
 }
 
+// A start that fails: its messages in the transcript, each on a line of its own, with
+// no empty line before them.
+TEST_F(ScreenTest, MessagesInATranscriptStandOnLinesOfTheirOwn) {
+  removeFile(dir_ / "BUN.DAT");
+  WorkDirectory outside;
+  Launch launch = talkLaunch(dir_.path(), kAfternoon);
+  launch.arguments = {"/bin/sh", "-c", "exec \"$0\" < /dev/null 2> \"$1\"", KOTOBA_TALK_PATH,
+                      outside / "log.txt"};
+  TerminalSession shell(launch);
+  ASSERT_EQ(shell.waitExit(), Ending::exited(255));
+  const std::string log = readFile(outside / "log.txt");
+  const std::string message = utf8(u8"辞書ファイルがオープンできません\n");
+  EXPECT_EQ(log.substr(0, message.size()), message);
+  EXPECT_EQ(log.back(), '\n');
+  EXPECT_EQ(log.find("\n\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find_first_of("\r\x1b"), std::string::npos) << log;
+}
+
 // The width probe, answered as each kind of terminal would. 「ねこ①②」 typed (partly
 // before the answer), then ② erased: the echo pads ① and ② to two columns only where the
 // terminal draws them in one, and every key arrives, in order.
@@ -314,7 +332,7 @@ TEST_P(WidthProbeTest, PadsOnlyForATerminalThatDrawsOneColumn) {
   talk->type(test.keysBefore);
   for (const std::string& piece : test.answer) {
     talk->type(piece);
-    talk->waitFor([] { return false; }, 20); // a read of its own
+    talk->waitFor([] { return false; }, 10); // a read of its own
   }
   const std::string word = utf8(u8"ねこ①②");
   talk->type(word.substr(test.keysBefore.size()));
