@@ -27,7 +27,8 @@
 // then "\x1b[6n"; an answer of column 3 within kProbeWaitMs means the terminal draws
 // such characters two columns wide. Keys typed meanwhile are kept, in order. An answer
 // that comes after the wait, whole within one read, is taken out of the keys and still
-// counts. KOTOBA_AMBIGUOUS_WIDTH=1 or 2 gives the answer instead.
+// counts. KOTOBA_AMBIGUOUS_WIDTH=1 or 2 gives the answer instead, also with keys from a
+// pipe, where no terminal can be asked.
 
 #include "platform/process_console.h"
 
@@ -219,14 +220,19 @@ public:
     }
   }
 
+  // The answer KOTOBA_AMBIGUOUS_WIDTH gives, if it gives one; true then.
+  bool takeForcedAmbiguousWidth() {
+    const char* forced = std::getenv("KOTOBA_AMBIGUOUS_WIDTH");
+    if (forced == nullptr || (std::strcmp(forced, "1") != 0 && std::strcmp(forced, "2") != 0)) {
+      return false;
+    }
+    encoder_.setAmbiguousWide(forced[0] == '2');
+    return true;
+  }
+
   // Asks the terminal how wide it draws ①; see the top of this file.
   void probeAmbiguousWidth() {
     if (encoding_ != TerminalEncoding::utf8) return; // Shift-JIS: always two columns
-    const char* forced = std::getenv("KOTOBA_AMBIGUOUS_WIDTH");
-    if (forced != nullptr && (std::strcmp(forced, "1") == 0 || std::strcmp(forced, "2") == 0)) {
-      encoder_.setAmbiguousWide(forced[0] == '2');
-      return;
-    }
     static constexpr char kProbe[] = "\x1b[1;1H\xe2\x91\xa0\x1b[6n"; // ① in UTF-8
     writeAll(kProbe, sizeof kProbe - 1);
     PositionReplyScanner scanner;
@@ -391,6 +397,7 @@ Console& openProcessConsole(KeyInput input) {
 
 int startRawKeys() {
   watchScreen();
+  const bool widthForced = processConsole != nullptr && processConsole->takeForcedAmbiguousWidth();
   if (!terminal.isTerminal) return 0;
   if (::tcgetattr(kInputFd, &terminal.saved) != 0) return -1;
   terminal.raw = terminal.saved;
@@ -411,7 +418,8 @@ int startRawKeys() {
     terminal.rawActive = 0;
     return -1;
   }
-  if (processConsole != nullptr && processConsole->drawsScreen() && ::isatty(kOutputFd) == 1) {
+  if (!widthForced && processConsole != nullptr && processConsole->drawsScreen() &&
+      ::isatty(kOutputFd) == 1) {
     processConsole->probeAmbiguousWidth();
   }
   return 0;

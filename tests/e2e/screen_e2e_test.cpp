@@ -370,6 +370,20 @@ INSTANTIATE_TEST_SUITE_P(
         ProbeCase{"ForcedNarrow", "", {}, {"KOTOBA_AMBIGUOUS_WIDTH=1"}, false}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// Keys from a pipe leave no terminal to ask, but the variable still counts.
+TEST_F(ScreenTest, TheVariableCountsWithKeysFromAPipe) {
+  for (const char* columns : {"1", "2"}) {
+    SCOPED_TRACE(columns);
+    Launch launch = talkLaunch(dir_.path(), kAfternoon);
+    launch.standardInput = utf8(u8"ねこ①②") + "\n";
+    launch.environment = {std::string("KOTOBA_AMBIGUOUS_WIDTH=") + columns};
+    TerminalSession talk(launch);
+    EXPECT_EQ(talk.waitExit(), Ending::exited(0));
+    EXPECT_NE(talk.transcript().find(columns[0] == '2' ? utf8(u8"ねこ①②") : utf8(u8"ねこ① ② ")),
+              std::string::npos);
+  }
+}
+
 // An answer after the wait (a slow link) is no key: the screen, drawn with the guess of
 // one column, is drawn again for two.
 TEST_F(ScreenTest, ALateAnswerIsNoKeyAndRedrawsForIt) {
