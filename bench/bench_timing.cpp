@@ -13,6 +13,12 @@ double now() {
   return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
 }
 
+double processorTime() {
+  timespec time;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
+}
+
 double median(std::vector<double> values) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
@@ -24,12 +30,13 @@ namespace {
 volatile unsigned long readSink; // the bytes of the limit must really be read
 } // namespace
 
-double readLimit(const std::string& folder) {
+double readLimit(const std::string& folder, bool processor, int reads) {
   static char buffer[1 << 16];
   std::vector<double> times;
   unsigned long checksum = 0;
-  for (int run = 0; run < 16; ++run) {
-    const double start = now();
+  double (*const clock)() = processor ? processorTime : now;
+  for (int run = 0; run < reads; ++run) {
+    const double start = clock();
     for (const char* name : {kSentenceFileName, kIndexFileName}) {
       const int fd = ::open((folder + "/" + name).c_str(), O_RDONLY);
       ssize_t n;
@@ -37,7 +44,7 @@ double readLimit(const std::string& folder) {
         checksum += static_cast<unsigned char>(buffer[n - 1]);
       ::close(fd);
     }
-    if (run > 0) times.push_back(now() - start); // the first run fills the page cache
+    if (run > 0) times.push_back(clock() - start); // the first run fills the page cache
   }
   readSink = checksum;
   return median(times);

@@ -281,6 +281,7 @@ struct Options {
   std::string folder;
   std::string talk = KOTOBA_TALK_PATH;
   std::string before; // another talk binary measured beside it, for the gain
+  bool processorTime = true; // talk's and the plain read's user and system time
 };
 
 bool parse(int argc, char** argv, Options& options) {
@@ -304,6 +305,8 @@ bool parse(int argc, char** argv, Options& options) {
       options.mostRuns = std::max(options.fewestRuns, options.mostRuns);
     } else if (const char* seconds = value("--budget=")) {
       options.budget = std::atof(seconds);
+    } else if (argument == "--wall") {
+      options.processorTime = false;
     } else if (argument == "--turns") {
       options.turns = true;
     } else if (argument == "--no-reference") {
@@ -318,7 +321,7 @@ bool parse(int argc, char** argv, Options& options) {
       std::fprintf(stderr,
                    "usage: %s [--entries=10000,...] [--lines=N] [--runs=N] [--budget=SECONDS]\n"
                    "          [--turns [--no-reference]] [--folder=DIR] [--talk=PATH]\n"
-                   "          [--before=PATH]\n"
+                   "          [--before=PATH] [--wall]\n"
                    "  --entries    MATRIX.DAT sizes; every size has %d sentences (the seed\n"
                    "               memory, 0, is always made: it is the baseline)\n"
                    "  --lines      lines of each piped conversation of talk (0: none; at most 100)\n"
@@ -328,7 +331,8 @@ bool parse(int argc, char** argv, Options& options) {
                    "               store beside them unless --no-reference\n"
                    "  --folder     where the files are made (default: a new folder in $TMPDIR)\n"
                    "  --talk       the talk binary (default: the one built)\n"
-                   "  --before     an earlier talk binary, run on the same conversations\n",
+                   "  --before     an earlier talk binary, run on the same conversations\n"
+                   "  --wall       wall-clock time rather than processor time (user and system)\n",
                    argv[0], kFullSentences);
       return false;
     }
@@ -352,7 +356,8 @@ bool parse(int argc, char** argv, Options& options) {
 }
 
 struct TalkRun {
-  double seconds = 0;
+  double seconds = 0;          // wall-clock
+  double processorSeconds = 0; // user and system time of talk
   long peakKiB = 0;
   int status = -1;
 };
@@ -396,8 +401,11 @@ int launchTalk(const char* talk, const char* folder) {
     }
     ::usleep(200);
   }
-  std::printf("%.6f %ld %d\n", now() - start, peak > 0 ? peak : usage.ru_maxrss,
-              WIFEXITED(exitStatus) ? WEXITSTATUS(exitStatus) : -1);
+  const double processor =
+      static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+  std::printf("%.6f %ld %d %.6f\n", now() - start, peak > 0 ? peak : usage.ru_maxrss,
+              WIFEXITED(exitStatus) ? WEXITSTATUS(exitStatus) : -1, processor);
   return 0;
 }
 
@@ -408,7 +416,8 @@ TalkRun runTalk(const std::string& talk, const std::string& folder) {
                               talk + "' '" + folder + "'";
   std::FILE* launcher = ::popen(command.c_str(), "r");
   if (launcher == nullptr) return run;
-  if (std::fscanf(launcher, "%lf %ld %d", &run.seconds, &run.peakKiB, &run.status) != 3) {
+  if (std::fscanf(launcher, "%lf %ld %d %lf", &run.seconds, &run.peakKiB, &run.status,
+                  &run.processorSeconds) != 4) {
     run.status = -1;
   }
   ::pclose(launcher);
@@ -441,6 +450,7 @@ bool writeConversations(const std::string& folder, MemoryGenerator& generator, i
 // The same conversation on the files of `pristine` and on the seed files, alternately,
 // each run on fresh copies: the median time of each, and the peaks.
 struct PairedRuns {
+  std::vector<double> limits; // the plain read, measured before each run
   double seconds = 0;
   double seedSeconds = 0;
   long peakKiB = 0;
@@ -464,11 +474,13 @@ PairedRuns runPaired(const Options& options, const std::string& talk, const std:
         paired.failed = true;
         return paired;
       }
+      const bool seed = from == &seedPristine;
+      if (!seed) paired.limits.push_back(readLimit(work, options.processorTime, 6));
       const TalkRun result = runTalk(talk, work);
       removeFolder(work);
       if (result.status != 0) paired.failed = true;
-      const bool seed = from == &seedPristine;
-      (seed ? seedTimes : times).push_back(result.seconds);
+      (seed ? seedTimes : times)
+          .push_back(options.processorTime ? result.processorSeconds : result.seconds);
       long& peak = seed ? paired.seedPeakKiB : paired.peakKiB;
       peak = std::max(peak, result.peakKiB);
     }
@@ -490,11 +502,11 @@ struct LineFigures {
   }
 };
 
-void printLines(const std::vector<LineFigures>& sizes, int lines, bool before) {
+void printLines(const std::vector<LineFigures>& sizes, int lines, bool before, bool processor) {
   std::printf("\ntalk on piped conversations of %d lines, each a statement of ten candidates not "
-              "yet stored.\nPer line: the time beyond the same conversation on the seed files; "
+              "yet stored.\nPer line: the %s time beyond the same conversation on the seed files; "
               "read: one plain read of both files.\n",
-              lines);
+              lines, processor ? "processor (user + system)" : "wall-clock");
   const char* const kinds[] = {"line of known words", "line of new words"};
   std::printf("%-16s %7s %8s", "", "", "");
   for (const char* kind : kinds) std::printf(" | %-*s", before ? 39 : 20, kind);
@@ -666,11 +678,7 @@ int main(int argc, char** argv) {
       figures.mebibytes = static_cast<double>(fileSize(pristine + "/" + kSentenceFileName) +
                                               fileSize(pristine + "/" + kIndexFileName)) /
                           (1024.0 * 1024.0);
-      // The limit on a fresh copy, as talk meets its files.
-      const std::string work = pristine + ".talk";
-      if (!copyMemory(pristine, work)) return 1;
-      figures.limit = readLimit(work);
-      removeFolder(work);
+      std::vector<double> limits;
       for (int kind = 0; kind < kLineKinds; ++kind) {
         figures.kinds[kind] =
             runPaired(options, options.talk, pristine, seed, kConversationFiles[kind]);
@@ -678,14 +686,19 @@ int main(int argc, char** argv) {
           figures.before[kind] =
               runPaired(options, options.before, pristine, seed, kConversationFiles[kind]);
         }
+        for (const PairedRuns* runs : {&figures.kinds[kind], &figures.before[kind]}) {
+          limits.insert(limits.end(), runs->limits.begin(), runs->limits.end());
+        }
       }
+      // The plain read on the fresh copies that talk met, before each of its runs.
+      figures.limit = median(limits);
       std::printf("  %-20s talk: %d + %d + %d runs\n", figures.label.c_str(),
                   figures.kinds[knownWords].runs, figures.kinds[newWords].runs,
                   figures.kinds[emptyConversation].runs);
       std::fflush(stdout);
       lines.push_back(figures);
     }
-    printLines(lines, options.lines, !options.before.empty());
+    printLines(lines, options.lines, !options.before.empty(), options.processorTime);
   }
   if (options.turns) {
     printTable(sizes, false, options.reference);
