@@ -82,6 +82,7 @@ public:
   int syncToDisk(int handle) override { return real_.syncToDisk(handle); }
   int rename(const char* from, const char* to) override { return real_.rename(from, to); }
   int remove(const char* name) override { return real_.remove(name); }
+  int openFolder() override { return real_.openFolder(); }
   const char* lastFailure() override { return real_.lastFailure(); }
 
 private:

@@ -1,6 +1,8 @@
 #include "learning/learning_files.h"
 
 #include "learning/failure_line.h"
+#include "learning/memory_lock.h"
+#include "learning/pair_replacement.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 
@@ -19,6 +21,11 @@ constexpr char kFixRestoreIndex[] =
     "restore it from a backup; seeddict would start her memory over, replacing BUN.DAT";
 constexpr char kFixInUse[] = "end the other talk or seeddict on this memory first";
 constexpr char kFixDamaged[] = "talk cannot read it; move it away and restore a backup";
+constexpr char kFixOdd[] = "it must be a regular file; move it away and restore a backup";
+constexpr char kFixFolder[] = "make this folder one that you may read and write (chmod u+rwx .)";
+constexpr char kFixPending[] =
+    "a replacement of the pair (PAIR.NEW) could not be completed; make this folder writable "
+    "and start again";
 
 // The English line for a record file that could not be opened for reading and writing.
 void explainOpenFailure(FileSystem& fileSystem, Console& console, const char* name,
@@ -63,43 +70,71 @@ int loadExclusionText(FileSystem& fileSystem, Console& console,
 
 int openLearningFiles(FileSystem& fileSystem, Console& console, LearningFiles& files) {
   files.fileSystem = &fileSystem;
+  // One memory, one writer: the lock on the folder lasts as long as its handle, so while
+  // another talk, a seeddict or an import holds it, no file here is cut, read or written.
+  const int folder = lockMemory(fileSystem);
+  if (folder == kMemoryInUse) {
+    console.writeText("\n辞書ファイルは他のプログラムが使用中です\n");
+    writeFailureLine(console, kSentenceFileName, fileSystem.lastFailure(), kFixInUse);
+    return -1;
+  }
+  if (folder < 0) {
+    console.writeText("\n辞書ファイルがオープンできません\n");
+    writeFailureLine(console, ".", fileSystem.lastFailure(), kFixFolder);
+    return -1;
+  }
+  PairFailure pending;
+  if (finishPendingReplacement(fileSystem, folder, pending) != 0) {
+    console.writeText("\n辞書ファイルがオープンできません\n");
+    writeFailureLine(console, pending.file, pending.reason, kFixPending);
+    fileSystem.close(folder);
+    return -1;
+  }
   const int sentenceFile = fileSystem.open(kSentenceFileName, FileOpenMode::readWrite);
-  if (sentenceFile < 0) {
+  if (sentenceFile == FileSystem::kNotRegularFile) {
+    console.writeText("\n辞書ファイルが異常です\n");
+    writeFailureLine(console, kSentenceFileName, fileSystem.lastFailure(), kFixOdd);
+  } else if (sentenceFile < 0) {
     console.writeText("\n辞書ファイルがオープンできません\n");
     explainOpenFailure(fileSystem, console, kSentenceFileName, kIndexFileName,
                        kFixRestoreSentences);
-    return -1;
   }
-  // One memory, one writer: the lock on BUN.DAT lasts as long as the handle, so while
-  // another talk or a seeddict holds it, neither file is cut, read or written here.
-  if (fileSystem.lockExclusive(sentenceFile) < 0) {
-    console.writeText("\n辞書ファイルは他のプログラムが使用中です\n");
-    writeFailureLine(console, kSentenceFileName, fileSystem.lastFailure(), kFixInUse);
-    fileSystem.close(sentenceFile);
+  if (sentenceFile < 0) {
+    fileSystem.close(folder);
     return -1;
   }
   const int indexFile = fileSystem.open(kIndexFileName, FileOpenMode::readWrite);
-  if (indexFile < 0) {
+  if (indexFile == FileSystem::kNotRegularFile) {
+    console.writeText("\nインデックスファイルが異常です\n");
+    writeFailureLine(console, kIndexFileName, fileSystem.lastFailure(), kFixOdd);
+  } else if (indexFile < 0) {
     console.writeText("\nマトリックスファイルがオープンできません\n");
     explainOpenFailure(fileSystem, console, kIndexFileName, kSentenceFileName, kFixRestoreIndex);
+  }
+  if (indexFile < 0) {
     fileSystem.close(sentenceFile);
+    fileSystem.close(folder);
     return -1;
   }
+  const char* damaged = nullptr;
+  const char* damagedFile = nullptr;
   if (cutToWholeRecords(fileSystem, sentenceFile, kSentenceRecordSize) < 0) {
-    console.writeText("\n辞書ファイルが異常です\n");
-    writeFailureLine(console, kSentenceFileName, fileSystem.lastFailure(), kFixDamaged);
-    fileSystem.close(sentenceFile);
-    fileSystem.close(indexFile);
-    return -1;
+    damaged = "\n辞書ファイルが異常です\n";
+    damagedFile = kSentenceFileName;
+  } else if (cutToWholeRecords(fileSystem, indexFile, kWordEntrySize) < 0) {
+    damaged = "\nインデックスファイルが異常です\n";
+    damagedFile = kIndexFileName;
   }
-  if (cutToWholeRecords(fileSystem, indexFile, kWordEntrySize) < 0) {
-    console.writeText("\nインデックスファイルが異常です\n");
-    writeFailureLine(console, kIndexFileName, fileSystem.lastFailure(), kFixDamaged);
+  if (damaged != nullptr) {
+    console.writeText(damaged);
+    writeFailureLine(console, damagedFile, fileSystem.lastFailure(), kFixDamaged);
     fileSystem.close(sentenceFile);
     fileSystem.close(indexFile);
+    fileSystem.close(folder);
     return -1;
   }
   files.sentenceFile = sentenceFile;
   files.indexFile = indexFile;
+  files.folder = folder;
   return 0;
 }

@@ -11,6 +11,7 @@ struct LearningFiles {
   FileSystem* fileSystem = nullptr;
   int sentenceFile = -1; // BUN.DAT, open for reading and writing
   int indexFile = -1;    // MATRIX.DAT, open for reading and writing
+  int folder = -1;       // the memory folder, holding the memory lock for the run
 };
 
 // Reads at most 10000 bytes of JYOGAI.TNG into the zero-filled `exclusionText`.
@@ -18,8 +19,10 @@ struct LearningFiles {
 int loadExclusionText(FileSystem& fileSystem, Console& console,
                       char (&exclusionText)[kExclusionBufferSize]);
 
-// Opens BUN.DAT and MATRIX.DAT for reading and writing, locks BUN.DAT for the rest of
-// the run, and cuts each back to its last whole record. 0 with both open; -1 after its
-// message, with nothing left open (and nothing touched when another process holds the
-// lock).
+// Locks the memory for the rest of the run, completes a replacement of the pair that a
+// crash left pending, opens BUN.DAT and MATRIX.DAT for reading and writing, and cuts
+// each back to its last whole record. 0 with both open; -1 after its message, with
+// nothing left open (and nothing touched when another process holds the lock). A name
+// that is no regular file, or a file too large for 32-bit offsets, is that file's
+// damaged-file message.
 int openLearningFiles(FileSystem& fileSystem, Console& console, LearningFiles& files);

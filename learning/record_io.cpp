@@ -45,5 +45,6 @@ int writeWordEntry(FileSystem& fileSystem, int handle, std::int32_t offset,
 int appendWordEntry(FileSystem& fileSystem, int handle, const WordEntry& entry) {
   const std::int32_t count = countRecords(fileSystem, handle, kWordEntrySize);
   if (count < 0) return -1;
+  if (count > (INT32_MAX - kWordEntrySize) / kWordEntrySize) return -1; // past 32-bit offsets
   return writeWordEntry(fileSystem, handle, wordEntryOffset(count), entry);
 }

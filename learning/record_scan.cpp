@@ -1,5 +1,7 @@
 #include "learning/record_scan.h"
 
+#include <cstdint>
+
 #include "platform/file_system.h"
 
 RecordScan::RecordScan(FileSystem& fileSystem, int handle, int recordSize, ScanBuffer& buffer)
@@ -15,7 +17,10 @@ bool RecordScan::fill() {
   // From the first record not yet delivered, whole or partly read.
   fillOffset_ += position_;
   position_ = 0;
-  filled_ = fileSystem_.readAt(handle_, bytes_, request_, fillOffset_);
+  // Offsets are 32-bit: a file that grew past them ends the scan there.
+  const std::int32_t room = INT32_MAX - fillOffset_;
+  const int request = room < request_ ? static_cast<int>(room) : request_;
+  filled_ = fileSystem_.readAt(handle_, bytes_, request, fillOffset_);
   if (filled_ < recordSize_) {
     failed_ = filled_ < 0;
     filled_ = 0;

@@ -3,6 +3,7 @@
 #include "memory_tool/memory_tool.h"
 #include "memory_tool/text_output.h"
 #include "platform/file_system.h"
+#include "platform/standard_descriptors.h"
 #include "platform/tool_process.h"
 
 namespace {
@@ -14,7 +15,8 @@ TextOutput errors(standardError());
 } // namespace
 
 int main(int argc, char** argv) {
-  // guardStandardDescriptors() comes first here once platform/ has it.
+  // Before any file is opened: no learning file may become a standard stream.
+  if (guardStandardDescriptors() != 0) return 2;
   TextDecoder decoder;
   MemoryTool tool{posixFileSystem(), out, errors, forms, decoder, processTerminalEncoding()};
   const ToolProcess process{environmentValue("KOTOBA_MEMORY"), environmentValue("XDG_DATA_HOME"),

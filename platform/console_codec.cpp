@@ -19,7 +19,12 @@
 // checked (no overlong forms, no surrogates, nothing above U+10FFFF) and converted to
 // CP932; whatever has no Shift-JIS form is dropped, never waited on beyond one character.
 //
-// For a Shift-JIS terminal both sides pass the bytes, except the control-byte rule.
+// For a Shift-JIS terminal keys pass as they are; the screen gets the same filter as a
+// UTF-8 one, without the conversion: printable single bytes, half-width katakana and
+// whole double-byte characters pass, and every other byte (a lone lead byte, 0x80,
+// 0xA0, 0xFD-0xFF, a control) is a mark, so that no byte from a file can start or join a
+// control sequence (0x9B is an 8-bit CSI to some terminals, and a lead byte right before
+// ESC would swallow it).
 
 #include "platform/console_codec.h"
 
@@ -181,9 +186,15 @@ void putControlByte(Output& output, unsigned char byte) {
 
 bool isControlByte(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
-// A double-byte character in exactly two columns, or two marks.
-void putDoubleByte(Output& output, void* converter, unsigned char lead, unsigned char trail,
-                   bool ambiguousWide) {
+// A double-byte character in exactly two columns, or two marks. A Shift-JIS terminal
+// gets the pair itself.
+void putDoubleByte(Output& output, TerminalEncoding encoding, void* converter,
+                   unsigned char lead, unsigned char trail, bool ambiguousWide) {
+  if (encoding == TerminalEncoding::shiftJis) {
+    output.put(static_cast<char>(lead));
+    output.put(static_cast<char>(trail));
+    return;
+  }
   const unsigned char pair[2] = {lead, trail};
   char utf8[8];
   const int length = convertCharacter(converter, pair, 2, utf8, sizeof utf8);
@@ -198,8 +209,13 @@ void putDoubleByte(Output& output, void* converter, unsigned char lead, unsigned
 }
 
 // A single byte from 0x80 up that is not a lead byte: half-width katakana, or a mark.
-void putHighSingleByte(Output& output, void* converter, unsigned char byte) {
+void putHighSingleByte(Output& output, TerminalEncoding encoding, void* converter,
+                       unsigned char byte) {
   const bool katakana = byte >= 0xA1 && byte <= 0xDF;
+  if (encoding == TerminalEncoding::shiftJis) {
+    output.put(katakana ? static_cast<char>(byte) : kHiddenByteMark);
+    return;
+  }
   char utf8[8];
   const int length = katakana ? convertCharacter(converter, &byte, 1, utf8, sizeof utf8) : -1;
   if (length > 0 && displayWidth(utf8, length) == 1) {
@@ -278,11 +294,11 @@ int ScreenEncoder::encode(const char* bytes, int count, char* out, int capacity)
   Output output(out, capacity);
   const auto* text = reinterpret_cast<const unsigned char*>(bytes);
   int i = 0;
-  if (encoding_ == TerminalEncoding::utf8 && heldLead_ >= 0 && count > 0) {
+  if (heldLead_ >= 0 && count > 0) {
     const auto lead = static_cast<unsigned char>(heldLead_);
     if (ByteClass::isSjisTrail(text[0])) {
       if (heldLeadShown_) output.put('\b'); // over the mark shown while waiting
-      putDoubleByte(output, converter_, lead, text[0], ambiguousWide_);
+      putDoubleByte(output, encoding_, converter_, lead, text[0], ambiguousWide_);
       i = 1;
     } else if (!heldLeadShown_) {
       output.put(kHiddenByteMark);
@@ -294,20 +310,20 @@ int ScreenEncoder::encode(const char* bytes, int count, char* out, int capacity)
     const unsigned char byte = text[i];
     if (isControlByte(byte)) {
       putControlByte(output, byte);
-    } else if (byte < 0x80 || encoding_ == TerminalEncoding::shiftJis) {
+    } else if (byte < 0x80) {
       output.put(static_cast<char>(byte));
     } else if (ByteClass::isSjisLead(byte)) {
       if (i + 1 == count) {
         heldLead_ = byte;
         heldLeadShown_ = false;
       } else if (ByteClass::isSjisTrail(text[i + 1])) {
-        putDoubleByte(output, converter_, byte, text[i + 1], ambiguousWide_);
+        putDoubleByte(output, encoding_, converter_, byte, text[i + 1], ambiguousWide_);
         ++i;
       } else {
         output.put(kHiddenByteMark); // a lone lead; the next byte stands on its own
       }
     } else {
-      putHighSingleByte(output, converter_, byte);
+      putHighSingleByte(output, encoding_, converter_, byte);
     }
   }
   return output.count();

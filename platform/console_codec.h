@@ -37,7 +37,8 @@ private:
 // Shift-JIS text to terminal bytes. Every Shift-JIS byte keeps its column on screen:
 // a double-byte character takes two columns (padded with a space where the terminal
 // draws it one column wide), a single byte one. A line feed becomes CR LF, a backspace
-// passes, and any other control byte becomes a one-column mark.
+// passes, and any other control byte, a lone lead byte or a byte that is no character
+// becomes a one-column mark, for a Shift-JIS terminal as for a UTF-8 one.
 class ScreenEncoder {
 public:
   explicit ScreenEncoder(TerminalEncoding encoding);

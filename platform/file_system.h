@@ -17,8 +17,11 @@ enum class SeekOrigin { start, current, end };
 class FileSystem {
 public:
   virtual bool exists(const char* name) = 0;
-  // A handle (0 or more), or -1 when the file cannot be opened so.
+  // A handle (0 or more); -1 when the file cannot be opened so (a directory among
+  // them); kNotRegularFile when the name is a FIFO, a device or a socket, which is never
+  // memory. Opening such a name never waits.
   virtual int open(const char* name, FileOpenMode mode) = 0;
+  static constexpr int kNotRegularFile = -2;
   // Bytes transferred (0 at the end of the file), or -1 on failure.
   virtual int read(int handle, void* buffer, int count) = 0;
   virtual int write(int handle, const void* buffer, int count) = 0;
@@ -39,10 +42,14 @@ public:
   // Replaces `to` by `from` in one step: 0, or -1.
   virtual int rename(const char* from, const char* to) = 0;
   virtual int remove(const char* name) = 0;
+  // The folder itself, for lockExclusive (a lock no rename can replace) and for
+  // syncToDisk (renames and removals on disk): a handle, or -1.
+  virtual int openFolder() = 0;
 
   // Why the last call that failed (or fell short) failed, in English whatever the locale:
   // the system's reason ("No such file or directory"), or our own where the system gave
-  // none ("in use by another talk", "too large"). Empty before any failure.
+  // none ("in use by another talk", "too large", "not a regular file"). Empty before any
+  // failure.
   virtual const char* lastFailure() = 0;
 
 protected:

@@ -9,9 +9,11 @@
 // (Enter arrives as CR), IXON and IXOFF (Ctrl-S and Ctrl-Q are keys), ISTRIP, BRKINT,
 // PARMRK and INPCK (bytes pass as they are) and OPOST (CR LF is written explicitly).
 // VMIN 1, VTIME 0.
-// The previous mode is saved and put back at the end, on SIGTERM, SIGHUP, SIGINT and
-// SIGQUIT (then the signal is raised again with its default action), and on SIGTSTP
-// (the shell gets its mode back; SIGCONT brings raw mode back).
+// The previous mode is saved and put back at the end, on every catchable signal whose
+// default action ends the process (kEndingSignals; then the signal is raised again with
+// its default action, so the status is that signal's), and on SIGTSTP (the shell gets its
+// mode back; SIGCONT brings raw mode back). SIGPIPE and SIGXFSZ are ignored, so a closed
+// console or a file size limit is a failed write, reported as such.
 //
 // Keys: the terminal's erase character (VERASE) becomes backspace 0x08. From a pipe or a
 // file, LF and CR LF are Enter. UTF-8 from the terminal becomes Shift-JIS (KeyDecoder).
@@ -115,6 +117,11 @@ void onEndingSignal(int signalNumber) {
 
 void installHandler(int signalNumber, void (*handler)(int));
 
+// Real-time signals keep their default.
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2,
+                                  SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGABRT, SIGSEGV,
+                                  SIGBUS,  SIGFPE,  SIGILL,  SIGSYS,  SIGTRAP};
+
 void onStop(int) {
   const int savedErrno = errno;
   restoreSavedMode();
@@ -166,7 +173,8 @@ public:
     for (;;) {
       if (queueHead_ < queueCount_) return queue_[queueHead_++];
       if (ended_) return kEndOfInput;
-      showHeldText();
+      // Only before a wait: the trail byte of a character typed whole is already here.
+      if (rawHead_ == rawCount_) showHeldText();
       const int byte = nextInputByte();
       if (byte == kScreenLost) return kScreenLost;
       if (byte < 0) {
@@ -383,6 +391,7 @@ void watchScreen() {
 Console& openProcessConsole(KeyInput input) {
   std::setlocale(LC_ALL, "");
   ::signal(SIGPIPE, SIG_IGN); // a closed console must not end a write to the files
+  ::signal(SIGXFSZ, SIG_IGN); // past a file size limit a write fails (EFBIG) instead
   terminal.isTerminal = ::isatty(kInputFd) == 1;
   if (terminal.isTerminal && ::tcgetattr(kInputFd, &terminal.saved) == 0) {
     const cc_t erase = terminal.saved.c_cc[VERASE];
@@ -407,10 +416,7 @@ int startRawKeys() {
   terminal.raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   terminal.raw.c_cc[VMIN] = 1;
   terminal.raw.c_cc[VTIME] = 0;
-  installHandler(SIGTERM, onEndingSignal);
-  installHandler(SIGHUP, onEndingSignal);
-  installHandler(SIGINT, onEndingSignal);
-  installHandler(SIGQUIT, onEndingSignal);
+  for (const int signalNumber : kEndingSignals) installHandler(signalNumber, onEndingSignal);
   installHandler(SIGTSTP, onStop);
   installHandler(SIGCONT, onContinue);
   terminal.rawActive = 1;

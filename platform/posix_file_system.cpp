@@ -15,6 +15,7 @@
 namespace {
 
 constexpr char kInUse[] = "in use by another talk";
+constexpr char kNotRegular[] = "not a regular file";
 constexpr char kTooLarge[] = "too large";
 constexpr char kShortTransfer[] = "short transfer";
 
@@ -25,8 +26,10 @@ public:
     return ::stat(name, &attributes) == 0;
   }
 
+  // O_NONBLOCK: a FIFO opens at once (and is then refused) instead of waiting for a
+  // writer; on a regular file it changes nothing.
   int open(const char* name, FileOpenMode mode) override {
-    int flags = O_CLOEXEC;
+    int flags = O_CLOEXEC | O_NONBLOCK;
     switch (mode) {
     case FileOpenMode::readOnly: flags |= O_RDONLY; break;
     case FileOpenMode::readWrite: flags |= O_RDWR; break;
@@ -37,7 +40,29 @@ public:
     do {
       fd = ::open(name, flags, 0600);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) noteSystemFailure();
+    if (fd < 0) {
+      noteSystemFailure();
+      // A socket cannot be opened at all; it is as odd as a FIFO.
+      struct stat attributes;
+      if (errno == ENXIO && ::stat(name, &attributes) == 0 && !S_ISREG(attributes.st_mode) &&
+          !S_ISDIR(attributes.st_mode)) {
+        note(kNotRegular);
+        return kNotRegularFile;
+      }
+      return -1;
+    }
+    struct stat attributes;
+    if (::fstat(fd, &attributes) != 0 || !S_ISREG(attributes.st_mode)) {
+      const bool directory = S_ISDIR(attributes.st_mode);
+      ::close(fd);
+      if (!directory) {
+        note(kNotRegular);
+        return kNotRegularFile;
+      }
+      errno = EISDIR; // as an open for writing says it
+      noteSystemFailure();
+      return -1;
+    }
     return fd;
   }
 
@@ -105,8 +130,8 @@ public:
     char* bytes = static_cast<char*>(buffer);
     int done = 0;
     while (done < count) {
-      const ssize_t n =
-          ::pread(handle, bytes + done, static_cast<size_t>(count - done), offset + done);
+      const ssize_t n = ::pread(handle, bytes + done, static_cast<size_t>(count - done),
+                                static_cast<off_t>(offset) + done);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) noteSystemFailure();
       if (n < 0 && done == 0) return -1;
@@ -121,7 +146,7 @@ public:
     int written = 0;
     while (written < count) {
       const ssize_t n = ::pwrite(handle, bytes + written, static_cast<size_t>(count - written),
-                                 offset + written);
+                                 static_cast<off_t>(offset) + written);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         noteShortWrite(n);
@@ -149,6 +174,15 @@ public:
   }
 
   int remove(const char* name) override { return succeeded(::unlink(name) == 0); }
+
+  int openFolder() override {
+    int fd;
+    do {
+      fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) noteSystemFailure();
+    return fd;
+  }
 
   const char* lastFailure() override { return lastFailure_; }
 

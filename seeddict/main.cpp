@@ -3,6 +3,7 @@
 #include "platform/file_system.h"
 #include "platform/information_request.h"
 #include "platform/process_console.h"
+#include "platform/standard_descriptors.h"
 #include "seeddict/seed_dictionary.h"
 
 namespace {
@@ -27,6 +28,8 @@ constexpr char kVersion[] = "seeddict (kotoba) " KOTOBA_VERSION "\n";
 } // namespace
 
 int main(int argc, char* argv[]) {
+  // Before any file is opened: no learning file may become a standard stream.
+  if (guardStandardDescriptors() != 0) return 1;
   switch (findInformationRequest(argc, argv)) {
   case InformationRequest::help: return writeInConsoleEncoding(1, kUsage) == 0 ? 0 : 1;
   case InformationRequest::version: return writeInConsoleEncoding(1, kVersion) == 0 ? 0 : 1;

@@ -5,6 +5,7 @@
 #include "platform/file_system.h"
 #include "platform/information_request.h"
 #include "platform/process_console.h"
+#include "platform/standard_descriptors.h"
 #include "talk/conversation.h"
 
 namespace {
@@ -33,6 +34,8 @@ constexpr char kVersion[] = "talk (kotoba) " KOTOBA_VERSION "\n";
 } // namespace
 
 int main(int argc, char* argv[]) {
+  // Before any file is opened: no learning file may become a standard stream.
+  if (guardStandardDescriptors() != 0) return 255;
   // Asking what the program is never starts a conversation nor opens her memory.
   switch (findInformationRequest(argc, argv)) {
   case InformationRequest::help: return writeInConsoleEncoding(1, kUsage) == 0 ? 0 : 1;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <sys/resource.h>
 #include <functional>
 #include <memory>
 #include <string>
@@ -234,7 +235,16 @@ TEST_F(TalkTest, SttyShowsTheSameModeBeforeAndAfter) {
   EXPECT_EQ(readFile(dir_ / "after"), before);
 }
 
-class EndingSignalTest : public TalkTest, public ::testing::WithParamInterface<int> {};
+// Every catchable signal whose default action ends the process, the core-dumping ones
+// among them (with no core file written here).
+class EndingSignalTest : public TalkTest, public ::testing::WithParamInterface<int> {
+protected:
+  void SetUp() override {
+    TalkTest::SetUp();
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+  }
+};
 
 TEST_P(EndingSignalTest, RestoresTheModeAndEndsBySignal) {
   auto talk = startTalk();
@@ -245,7 +255,10 @@ TEST_P(EndingSignalTest, RestoresTheModeAndEndsBySignal) {
   EXPECT_EQ(sttyForm(talk->mode()), sttyForm(talk->initialMode()));
 }
 
-INSTANTIATE_TEST_SUITE_P(FromOutside, EndingSignalTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+INSTANTIATE_TEST_SUITE_P(FromOutside, EndingSignalTest,
+                         ::testing::Values(SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2,
+                                           SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGABRT, SIGSEGV,
+                                           SIGBUS, SIGFPE, SIGILL, SIGSYS, SIGTRAP),
                          [](const auto& test) { return std::string(sigabbrev_np(test.param)); });
 
 TEST_F(TalkTest, StopGivesTheModeBackAndContinueTypesRawAgain) {
@@ -288,7 +301,7 @@ TEST_P(StartupFailureTest, PrintsTheMessageAndLeavesTheScreenAlone) {
   int holder = -1; // another talk, as far as the lock is concerned
   GetParam().prepare(dir_.path());
   if (GetParam().name == std::string("SentenceFileInUse")) {
-    holder = ::open((dir_ / "BUN.DAT").c_str(), O_RDONLY | O_CLOEXEC);
+    holder = ::open(dir_.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); // the memory lock
     ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
   }
   const std::string sentencesBefore = readFile(dir_ / "BUN.DAT");

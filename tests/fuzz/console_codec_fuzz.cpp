@@ -10,10 +10,10 @@
 //  3. every result fits in encodedCapacity: an encoder writing into a heap buffer of
 //     exactly that size gives the same bytes as one with ample room;
 //  4. no control byte comes out but \b and the CR LF that stands for each line feed;
-//  5. for a Shift-JIS terminal the bytes pass, a control byte other than \b and \n
-//     becoming one mark;
+//  5. for a Shift-JIS terminal every result is Shift-JIS text: printable single bytes,
+//     half-width katakana and whole double-byte characters;
 //  6. for a UTF-8 terminal every result is whole UTF-8 characters, each printable in one
-//     or two columns, and the columns add up: after a flush or the end of a run the
+//     or two columns; for both, the columns add up: after a flush or the end of a run the
 //     output has advanced exactly one column per byte given (a backspace one column
 //     back, a line feed none); between them it may lag by one column (a held lead).
 
@@ -141,20 +141,36 @@ private:
   ScreenEncoder ample_;
 };
 
-// What a Shift-JIS terminal receives for `bytes`.
-std::string passedThrough(const char* bytes, int count) {
-  std::string expected;
-  for (int i = 0; i < count; ++i) {
-    const auto byte = static_cast<unsigned char>(bytes[i]);
-    if (byte == '\n') {
-      expected += "\r\n";
-    } else if (byte == '\b' || !isControl(byte)) {
-      expected += bytes[i];
+// What a Shift-JIS terminal receives is text: CR LF, backspace, printable single bytes,
+// half-width katakana and whole double-byte characters, nothing else (`text` false
+// otherwise). The columns it takes, a backspace one back.
+long shiftJisColumns(const std::string& out, bool& text) {
+  text = true;
+  long columns = 0;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(out[i]);
+    if (byte == '\b') {
+      --columns;
+    } else if (byte == '\r' || byte == '\n') {
+    } else if ((byte >= 0x20 && byte <= 0x7E) || (byte >= 0xA1 && byte <= 0xDF)) {
+      ++columns;
+    } else if (ByteClass::isSjisLead(byte) && i + 1 < out.size() &&
+               ByteClass::isSjisTrail(static_cast<unsigned char>(out[i + 1]))) {
+      columns += 2;
+      ++i;
     } else {
-      expected += kHiddenByteMark;
+      text = false;
     }
   }
-  return expected;
+  return columns;
+}
+
+long shownColumns(bool utf8, const std::string& out) {
+  if (utf8) return utf8Columns(out);
+  bool text = false;
+  const long columns = shiftJisColumns(out, text);
+  FUZZ_CHECK(text);
+  return columns;
 }
 
 // The columns the bytes take: one each, a backspace one back, a line feed none.
@@ -184,25 +200,21 @@ void checkScreen(TerminalEncoding encoding, const std::uint8_t* data, std::size_
 
     std::string out = encoders.encode(bytes, count);
     checkControlBytes(out);
-    if (!utf8) FUZZ_CHECK(out == passedThrough(bytes, count));
     given += givenColumns(bytes, count);
-    if (utf8) shown += utf8Columns(out);
+    shown += shownColumns(utf8, out);
 
     const int after = header >> 5; // 0-3: nothing; 4-5: flush; 6-7: end of the run
     if (after < 4) {
-      if (utf8) FUZZ_CHECK(given - shown == 0 || given - shown == 1);
+      FUZZ_CHECK(given - shown == 0 || given - shown == 1);
       continue;
     }
     out = after < 6 ? encoders.flush() : encoders.endRun();
     checkControlBytes(out);
-    if (!utf8) FUZZ_CHECK(out.empty());
-    if (utf8) {
-      shown += utf8Columns(out);
-      FUZZ_CHECK(given == shown);
-    }
+    shown += shownColumns(utf8, out);
+    FUZZ_CHECK(given == shown);
   }
   const std::string out = encoders.endRun();
-  if (utf8) FUZZ_CHECK(given == shown + utf8Columns(out));
+  FUZZ_CHECK(given == shown + shownColumns(utf8, out));
 }
 
 } // namespace

@@ -388,24 +388,12 @@ protected:
     return runProgram(seeddictPath(), {}, options);
   }
 
-  // The pair as talk will see it: the learned pair, the fresh one, or the fresh index
-  // over the learned sentences (what a run that stops between its two renames leaves):
-  // the seed numbers 1 to 8 then point at the eight seed sentences that a learned memory
-  // begins with, so every number still means what it was written for.
+  // The pair once a program has started over it (and completed a pending replacement):
+  // the learned pair or the fresh one, with no temporary file or marker left.
   std::string pairState() {
-    FileSet files = readLearningFiles(directory_->path());
-    files.erase("BUN.TMP");
-    files.erase("MATRIX.TMP");
+    const FileSet files = readLearningFiles(directory_->path());
     if (describeDifference(learned_, files).empty()) return "learned";
     if (describeDifference(seedFiles(), files).empty()) return "fresh";
-    const FileSet seeds = seedFiles();
-    if (files.count(kIndexFile) != 0 && files.count(kSentenceFile) != 0 &&
-        files.at(kIndexFile) == seeds.at(kIndexFile) &&
-        files.at(kSentenceFile) == learned_.at(kSentenceFile) &&
-        learned_.at(kSentenceFile).compare(0, seeds.at(kSentenceFile).size(),
-                                           seeds.at(kSentenceFile)) == 0) {
-      return "fresh index";
-    }
     return "mixed: against the learned pair " + describeDifference(learned_, files) +
            "; against the fresh pair " + describeDifference(seedFiles(), files);
   }
@@ -417,12 +405,11 @@ protected:
     EXPECT_EQ(result.exitStatus, 0) << context << "\n" << lastWords(result.console);
   }
 
-  const Operation& lastRenameOf() const {
-    const Operation* last = nullptr;
+  const Operation& firstRenameOf() const {
     for (const Operation& operation : log_) {
-      if (operation.kind == "rename") last = &operation;
+      if (operation.kind == "rename") return operation;
     }
-    return *last;
+    return log_.back();
   }
 
   std::unique_ptr<ScratchDirectory> directory_;
@@ -444,18 +431,18 @@ TEST_F(SeeddictFaults, AFailureIsReportedAndKeepsTheLearnedPair) {
                           contains(result.console, "FILE write error");
       const bool succeeded = contains(result.console, "Making of a dictionary was successful");
       EXPECT_NE(failed, succeeded) << context;
+      expectTalkStarts(context); // it completes a replacement left pending
       if (failed) {
         EXPECT_NE(result.exitStatus, 0) << context;
+        // A failure leaves the learned pair, unless the new pair was already decided (its
+        // marker whole): a failed rename or sync from the first rename on.
+        const bool decided = &operation > &firstRenameOf();
         const std::string state = pairState();
-        // Only the last rename can fail after the index has been replaced.
-        const bool lastRename = operation.kind == "rename" && &operation == &lastRenameOf();
-        EXPECT_TRUE(state == "learned" || (lastRename && state == "fresh index"))
-            << context << ": " << state;
+        EXPECT_TRUE(state == "learned" || (decided && state == "fresh")) << context << ": " << state;
       } else {
         EXPECT_EQ(result.exitStatus, 0) << context;
         EXPECT_EQ(pairState(), "fresh") << context;
       }
-      expectTalkStarts(context);
     }
   }
   std::printf("%d faults under seeddict\n", faults);
@@ -471,8 +458,7 @@ TEST_F(SeeddictFaults, ACrashLeavesOneWholePair) {
       EXPECT_EQ(result.signal, SIGKILL) << context;
       expectTalkStarts(context); // the repair runs here
       const std::string state = pairState();
-      EXPECT_TRUE(state == "learned" || state == "fresh" || state == "fresh index")
-          << context << ": " << state;
+      EXPECT_TRUE(state == "learned" || state == "fresh") << context << ": " << state;
       // Running it again clears what the crash left and completes the pair.
       const RunResult again = seeddict({});
       EXPECT_TRUE(contains(again.console, "Making of a dictionary was successful"))

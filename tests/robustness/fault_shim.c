@@ -1,7 +1,8 @@
 /* A preloaded library that sits between the programs and the C library and breaks the
  * operations on the learning files on purpose.
  *
- * Only files whose base name is BUN.DAT, MATRIX.DAT, BUN.TMP or MATRIX.TMP are watched;
+ * Only files whose base name is BUN.DAT, MATRIX.DAT, BUN.TMP, MATRIX.TMP or PAIR.NEW, and
+ * the folder "." itself, are watched;
  * every other file and the console pass through untouched. The descriptors opened on
  * those names are followed through dup, dup2, dup3, fcntl(F_DUPFD) and close.
  *
@@ -14,6 +15,8 @@
  *          part     transfers half of the bytes; later calls work, so a retry completes
  *          kill     the process is killed with SIGKILL; a write first transfers half
  *          killafter  the operation is done, then the process is killed
+ *          delay    the operation waits KOTOBA_FAULT_DELAY_MS milliseconds (default 1000)
+ *                   first, then is done: a race that is rare on its own happens every time
  * KOTOBA_FAULT_LOG  a file to which one line per watched operation is appended:
  *                   "seq kind n file fd offset count result errno data" with the bytes of
  *                   every transfer that changed a file in hex (data "-" otherwise); for
@@ -44,7 +47,7 @@ static const char* const kKindNames[kKindCount] = {"open",  "read",      "pread"
                                                    "pwrite", "lseek",    "ftruncate", "fsync",
                                                    "rename", "unlink",   "flock"};
 
-enum Mode { kNone, kEio, kEnospc, kShort, kPart, kKill, kKillAfter };
+enum Mode { kNone, kEio, kEnospc, kShort, kPart, kKill, kKillAfter, kDelay };
 
 #define kMaxFaults 16
 #define kMaxFds 4096
@@ -65,10 +68,13 @@ static struct {
   int logFd;
   int fixedTime;
   time_t fixedSeconds;
+  long delayMilliseconds;
   signed char watched[kMaxFds]; /* 0: not watched, else 1 + index into kWatchedNames */
 } shim;
 
-static const char* const kWatchedNames[] = {"BUN.DAT", "MATRIX.DAT", "BUN.TMP", "MATRIX.TMP"};
+/* "." is the memory folder, which the programs lock and sync. */
+static const char* const kWatchedNames[] = {"BUN.DAT", "MATRIX.DAT", "BUN.TMP", "MATRIX.TMP",
+                                            "PAIR.NEW", "."};
 #define kWatchedNameCount ((int)(sizeof kWatchedNames / sizeof kWatchedNames[0]))
 
 /* The next definitions of the functions we stand in for. */
@@ -112,7 +118,8 @@ static int parseKind(const char* text, size_t length) {
 }
 
 static int parseMode(const char* text) {
-  static const char* const names[] = {"", "eio", "enospc", "short", "part", "kill", "killafter"};
+  static const char* const names[] = {"",     "eio",       "enospc", "short",
+                                      "part", "kill",      "killafter", "delay"};
   for (int mode = 1; mode < (int)(sizeof names / sizeof names[0]); ++mode) {
     if (strcmp(text, names[mode]) == 0) return mode;
   }
@@ -174,6 +181,8 @@ static void setUp(void) {
     shim.fixedTime = 1;
     shim.fixedSeconds = (time_t)strtoll(seconds, NULL, 10);
   }
+  const char* delay = getenv("KOTOBA_FAULT_DELAY_MS");
+  shim.delayMilliseconds = delay != NULL && *delay != '\0' ? strtol(delay, NULL, 10) : 1000;
   const char* log = getenv("KOTOBA_FAULT_LOG");
   if (log != NULL && *log != '\0') {
     shim.logFd = real_open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
@@ -267,6 +276,11 @@ static int failsBefore(int mode) {
     return 1;
   }
   if (mode == kKill) killNow();
+  if (mode == kDelay) {
+    struct timespec pause = {shim.delayMilliseconds / 1000, shim.delayMilliseconds % 1000 * 1000000L};
+    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
+  }
   return 0;
 }
 

@@ -106,6 +106,12 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
     ::dup2(input[0], 0);
     ::dup2(null, 1);
     ::dup2(output[1], 2);
+    for (const int fd : options.closedDescriptors) ::close(fd);
+    if (options.fileSizeLimit >= 0) {
+      const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit),
+                         static_cast<rlim_t>(options.fileSizeLimit)};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
     ::execve(program.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }

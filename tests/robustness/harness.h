@@ -35,6 +35,8 @@ struct RunOptions {
   bool preload = true;                   // the fault library and the frozen clock
   double killAfterSeconds = -1;          // SIGKILL after this long (negative: never)
   double timeoutSeconds = 120;           // SIGKILL after this long in any case
+  std::vector<int> closedDescriptors;    // of 0, 1 and 2: closed when the program starts
+  long fileSizeLimit = -1;               // RLIMIT_FSIZE in bytes (negative: unchanged)
 };
 
 struct RunResult {

@@ -14,7 +14,8 @@ namespace {
 
 constexpr int kWordField = 22;
 constexpr int kSlots = 10;
-constexpr const char* kWatchedNames[] = {"BUN.DAT", "MATRIX.DAT", "BUN.TMP", "MATRIX.TMP"};
+constexpr const char* kWatchedNames[] = {"BUN.DAT", "MATRIX.DAT", "BUN.TMP", "MATRIX.TMP",
+                                           "PAIR.NEW"};
 
 int recordSizeOf(const std::string& name) {
   if (name == kSentenceFile) return kSentenceSize;

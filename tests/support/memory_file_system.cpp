@@ -6,6 +6,10 @@
 bool MemoryFileSystem::exists(const char* name) { return files.count(name) != 0; }
 
 int MemoryFileSystem::open(const char* name, FileOpenMode mode) {
+  if (std::find(oddNames.begin(), oddNames.end(), name) != oddNames.end()) {
+    fail("not a regular file");
+    return kNotRegularFile;
+  }
   const bool present = files.count(name) != 0;
   const bool readOnly =
       std::find(readOnlyNames.begin(), readOnlyNames.end(), name) != readOnlyNames.end();
@@ -121,9 +125,18 @@ int MemoryFileSystem::lockExclusive(int handle) {
 }
 
 int MemoryFileSystem::syncToDisk(int handle) {
-  if (find(handle) == nullptr || failSync) return fail("Input/output error");
-  ++syncCount;
+  Handle* h = find(handle);
+  if (h == nullptr || failSync) return fail("Input/output error");
+  ++(h->name == "." ? folderSyncCount : syncCount);
   return 0;
+}
+
+int MemoryFileSystem::openFolder() {
+  Handle handle;
+  handle.name = ".";
+  handle.open = true;
+  handles_.push_back(handle);
+  return static_cast<int>(handles_.size()) - 1;
 }
 
 int MemoryFileSystem::rename(const char* from, const char* to) {

@@ -37,7 +37,12 @@ public:
   int syncToDisk(int handle) override;
   int rename(const char* from, const char* to) override;
   int remove(const char* name) override;
+  // A handle named ".", which lockedByOthers can name too.
+  int openFolder() override;
   const char* lastFailure() override { return lastFailure_.c_str(); }
+
+  std::vector<std::string> oddNames; // FIFOs, devices: open gives kNotRegularFile
+  int folderSyncCount = 0;
 
   std::vector<std::string> lockedByOthers; // lockExclusive fails on these names
   int syncCount = 0;

@@ -122,18 +122,50 @@ TEST(ShiftJisTerminal, EveryKeyBytePassesAtOnce) {
   }
 }
 
-TEST(ShiftJisTerminal, ScreenBytesPassExceptControlBytes) {
-  ScreenEncoder encoder(TerminalEncoding::shiftJis);
-  std::string printable;
-  for (int b = 0x20; b < 256; ++b) {
-    if (b != 0x7F) printable += static_cast<char>(b);
+// Only text reaches a Shift-JIS terminal: every byte value alone, and every lead byte
+// with every byte after it, is either passed as a whole character or a mark per byte.
+TEST(ShiftJisTerminal, OnlyWholeCharactersPass) {
+  const auto isLead = [](int b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); };
+  const auto isTrail = [](int b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); };
+  for (int b = 0; b < 256; ++b) {
+    if (b == '\n' || b == '\b') continue;
+    ScreenEncoder encoder(TerminalEncoding::shiftJis);
+    const std::string alone(1, static_cast<char>(b));
+    const bool single = (b >= 0x20 && b <= 0x7E) || (b >= 0xA1 && b <= 0xDF);
+    EXPECT_EQ(encodeText(encoder, alone + " "), (single ? alone : "?") + " ") << b;
   }
-  EXPECT_EQ(encodeText(encoder, printable), printable);
+  for (int lead = 0x81; lead <= 0xFC; ++lead) {
+    if (!isLead(lead)) continue;
+    for (int next = 0; next < 256; ++next) {
+      if (next == '\n' || next == '\b') continue;
+      ScreenEncoder encoder(TerminalEncoding::shiftJis);
+      const std::string pair{static_cast<char>(lead), static_cast<char>(next)};
+      const std::string shown = encodeText(encoder, pair);
+      if (isTrail(next)) {
+        EXPECT_EQ(shown, pair) << lead << " " << next;
+      } else {
+        EXPECT_EQ(shown.substr(0, 1), "?") << lead << " " << next;
+      }
+    }
+  }
+  ScreenEncoder encoder(TerminalEncoding::shiftJis);
   EXPECT_EQ(encodeText(encoder, "ねこ\n\b \b\x1b[2J\x7f\x03"), "ねこ\r\n\b \b?[2J??");
-  // A lead byte at the end is the terminal's business: nothing is held back.
-  EXPECT_EQ(encodeText(encoder, "\x82"), "\x82");
-  EXPECT_EQ(flushHeld(encoder), "");
-  EXPECT_EQ(endRun(encoder), "");
+  EXPECT_EQ(encodeText(encoder, "\x9b" "2J\xff\x80\xa0\xfd"), "?2J????");
+}
+
+// The line editor echoes a character byte by byte: a lead byte is held until its trail
+// comes, shown as a mark while a key is awaited, and given up at a cursor move, so it
+// never pairs with the ESC that follows.
+TEST(ShiftJisTerminal, ALeadByteWaitsForItsTrail) {
+  ScreenEncoder encoder(TerminalEncoding::shiftJis);
+  EXPECT_EQ(encodeText(encoder, "\x82"), "");
+  EXPECT_EQ(encodeText(encoder, "\xcb"), "ね");
+  EXPECT_EQ(encodeText(encoder, "\x82"), "");
+  EXPECT_EQ(flushHeld(encoder), "?");
+  EXPECT_EQ(encodeText(encoder, "\xb1"), "\bこ");
+  EXPECT_EQ(encodeText(encoder, "\x82"), "");
+  EXPECT_EQ(endRun(encoder), "?");
+  EXPECT_EQ(encodeText(encoder, "\xcb"), "\xcb"); // alone now: a half-width katakana
 }
 
 // ---- Keys from a UTF-8 terminal ----------------------------------------------------

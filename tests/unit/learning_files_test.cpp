@@ -49,7 +49,7 @@ TEST_F(StartupFixture, RepairCutsBothFilesToWholeRecords) {
   EXPECT_EQ(fs.files["BUN.DAT"], sentences);
   EXPECT_EQ(fs.files["MATRIX.DAT"], "");
   EXPECT_EQ(console.text, "");
-  EXPECT_EQ(fs.openHandleCount(), 2);
+  EXPECT_EQ(fs.openHandleCount(), 3); // the two files and the locked folder
   EXPECT_GE(files.sentenceFile, 0);
   EXPECT_GE(files.indexFile, 0);
 }
@@ -62,15 +62,15 @@ TEST_F(StartupFixture, WholeRecordsKeepTheirLength) {
   EXPECT_EQ(fs.files["MATRIX.DAT"].size(), 2u * 46);
 }
 
-// One memory, one writer: while another process holds BUN.DAT's lock, talk stops before
-// it cuts or reads anything, even when both files hold torn records.
-TEST_F(StartupFixture, SentenceFileInUseIsLeftAlone) {
+// One memory, one writer: while another process holds the folder's lock, talk stops
+// before it cuts or reads anything, even when both files hold torn records.
+TEST_F(StartupFixture, MemoryInUseIsLeftAlone) {
   const std::string sentences = records(2, 68, 's') + "xyz";
   const std::string index = records(1, 46, 'w') + "ab";
   for (const bool indexPresent : {true, false}) {
     fs.files["BUN.DAT"] = sentences;
     if (indexPresent) fs.files["MATRIX.DAT"] = index;
-    fs.lockedByOthers = {"BUN.DAT"};
+    fs.lockedByOthers = {"."};
     console.text.clear();
     const int reads = fs.readCount;
     EXPECT_EQ(openLearningFiles(fs, console, files), -1);
@@ -88,12 +88,12 @@ TEST_F(StartupFixture, SentenceFileInUseIsLeftAlone) {
   }
 }
 
-// The lock is taken on the handle that stays open: a lock on any other file does not stop
+// The lock is the folder's, which no rename can replace: a lock on a file does not stop
 // talk.
-TEST_F(StartupFixture, LockOnlyConcernsTheSentenceFile) {
+TEST_F(StartupFixture, LockOnlyConcernsTheFolder) {
   fs.files["BUN.DAT"] = records(1, 68, 's');
   fs.files["MATRIX.DAT"] = records(1, 46, 'w');
-  fs.lockedByOthers = {"MATRIX.DAT", "BUN.TMP"};
+  fs.lockedByOthers = {"BUN.DAT", "MATRIX.DAT", "BUN.TMP"};
   EXPECT_EQ(openLearningFiles(fs, console, files), 0);
   EXPECT_EQ(console.text, "");
 }
@@ -104,6 +104,7 @@ struct OpenFailure {
   const char* seekFile;
   std::string message;
   std::size_t sentenceSizeAfter;
+  const char* oddFile = ""; // a FIFO or a device under this name
 };
 
 class OpenFailures : public ::testing::TestWithParam<OpenFailure> {};
@@ -120,6 +121,7 @@ TEST_P(OpenFailures, PrintTheirMessageAndCloseEverything) {
   if (c.readOnlyIndex) fs.readOnlyNames.push_back("MATRIX.DAT");
   fs.failSeekToEnd = c.failSeek;
   fs.failSeekName = c.seekFile;
+  fs.oddNames.push_back(c.oddFile);
   EXPECT_EQ(openLearningFiles(fs, console, files), -1);
   EXPECT_EQ(console.text, c.message);
   EXPECT_EQ(fs.openHandleCount(), 0);
@@ -155,7 +157,15 @@ INSTANTIATE_TEST_SUITE_P(
         OpenFailure{"IndexFileEndUnknown", true, true, false, true, "MATRIX.DAT",
                     "\nインデックスファイルが異常です\n"
                     "MATRIX.DAT: too large - talk cannot read it; move it away and restore a "
-                    "backup\n", 136}),
+                    "backup\n", 136},
+        OpenFailure{"OddSentenceFile", true, true, false, false, "",
+                    "\n辞書ファイルが異常です\n"
+                    "BUN.DAT: not a regular file - it must be a regular file; move it away and "
+                    "restore a backup\n", 139, "BUN.DAT"},
+        OpenFailure{"OddIndexFile", true, true, false, false, "",
+                    "\nインデックスファイルが異常です\n"
+                    "MATRIX.DAT: not a regular file - it must be a regular file; move it away "
+                    "and restore a backup\n", 139, "MATRIX.DAT"}),
     [](const ::testing::TestParamInfo<OpenFailure>& test) { return std::string(test.param.name); });
 
 } // namespace

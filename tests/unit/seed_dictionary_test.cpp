@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "learning/learning_files.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/support/scripted_console.h"
 #include "tests/support/record_bytes.h"
@@ -141,6 +142,12 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ReadOnlySentenceFile",
                     [](MemoryFileSystem& fs) { fs.readOnlyNames.push_back("BUN.DAT"); },
                     "FILE open error\nBUN.DAT: Permission denied" + kOpenFix},
+        FailureCase{"OddSentenceFile",
+                    [](MemoryFileSystem& fs) { fs.oddNames.push_back("BUN.DAT"); },
+                    "FILE open error\nBUN.DAT: not a regular file" + kOpenFix},
+        FailureCase{"OddIndexFile",
+                    [](MemoryFileSystem& fs) { fs.oddNames.push_back("MATRIX.DAT"); },
+                    "FILE open error\nMATRIX.DAT: not a regular file" + kOpenFix},
         FailureCase{"ReadOnlyIndexFile",
                     [](MemoryFileSystem& fs) { fs.readOnlyNames.push_back("MATRIX.DAT"); },
                     "FILE open error\nMATRIX.DAT: Permission denied" + kOpenFix},
@@ -169,19 +176,19 @@ INSTANTIATE_TEST_SUITE_P(
                     "FILE write error\nMATRIX.DAT: Input/output error" + kWriteFix}),
     [](const ::testing::TestParamInfo<FailureCase>& test) { return std::string(test.param.name); });
 
-// A temporary file whose lock is held belongs to a seeddict running now: not ours to
-// delete, and nothing is replaced.
-TEST(SeedDictionary, LockedTempIsLeftToItsOwner) {
-  for (const char* temp : {"BUN.TMP", "MATRIX.TMP"}) {
+// A temporary name that is no regular file (a FIFO would block a writer) is refused and
+// left as it is, and nothing is replaced.
+TEST(SeedDictionary, OddTempIsLeftAsItIs) {
+  for (const char* temp : {"BUN.TMP", "MATRIX.TMP", "PAIR.NEW"}) {
     MemoryFileSystem fs;
     fs.files["BUN.DAT"] = "old sentences";
     fs.files["MATRIX.DAT"] = "old index";
-    fs.files[temp] = "being written";
-    fs.lockedByOthers.push_back(temp);
+    fs.files[temp] = "a fifo";
+    fs.oddNames.push_back(temp);
     ScriptedConsole console("y\n");
     EXPECT_EQ(makeDictionary(fs, console), 1);
-    EXPECT_EQ(console.text, kNotice + inUse(temp));
-    EXPECT_EQ(fs.files[temp], "being written");
+    EXPECT_EQ(console.text, kNotice + "FILE open error\n" + temp + ": not a regular file" + kOpenFix);
+    EXPECT_EQ(fs.files[temp], "a fifo");
     EXPECT_EQ(fs.files["BUN.DAT"], "old sentences");
     EXPECT_EQ(fs.files["MATRIX.DAT"], "old index");
     EXPECT_EQ(fs.files.size(), 3u);
@@ -202,30 +209,61 @@ TEST(SeedDictionary, StaleTempFilesFromACrashAreReplaced) {
   EXPECT_GE(fs.syncCount, 2); // both new files reached the disk before the renames
 }
 
-// The index is renamed first: when the second rename fails, the seed index (numbers 1 to
-// 8 only) sits next to the old sentences, never the old index next to 8 fresh records.
-TEST(SeedDictionary, SentenceRenameFailureLeavesTheSeedIndexBesideTheOldSentences) {
-  MemoryFileSystem fs;
-  const std::string oldSentences = std::string(20 * 68, 's');
-  fs.files["BUN.DAT"] = oldSentences;
-  fs.files["MATRIX.DAT"] = wordEntryBytes("old", {20});
-  fs.failRenameTo = "BUN.DAT";
-  ScriptedConsole console("y\n");
-  EXPECT_EQ(makeDictionary(fs, console), 1);
-  EXPECT_EQ(console.text, kNotice + "FILE write error\nBUN.DAT: Input/output error" + kWriteFix);
-  EXPECT_EQ(fs.files["BUN.DAT"], oldSentences);
-  EXPECT_EQ(fs.files["MATRIX.DAT"].size(), 2806u);
-  EXPECT_FALSE(fs.exists("BUN.TMP"));
-  EXPECT_FALSE(fs.exists("MATRIX.TMP"));
+// Once the marker is whole the new pair is decided: when the second rename fails, the
+// next start (of seeddict or of talk) completes it.
+TEST(SeedDictionary, ARenameLeftPendingIsCompletedByTheNextStart) {
+  for (const bool talkFinishes : {false, true}) {
+    MemoryFileSystem fs;
+    fs.files["BUN.DAT"] = std::string(20 * 68, 's');
+    fs.files["MATRIX.DAT"] = wordEntryBytes("old", {20});
+    fs.failRenameTo = "BUN.DAT";
+    ScriptedConsole console("y\n");
+    EXPECT_EQ(makeDictionary(fs, console), 1);
+    EXPECT_EQ(console.text, kNotice + "FILE write error\nBUN.DAT: Input/output error" + kWriteFix);
+    EXPECT_TRUE(fs.exists("PAIR.NEW"));
+    fs.failRenameTo.clear();
+    if (talkFinishes) {
+      ScriptedConsole talkConsole;
+      LearningFiles files;
+      EXPECT_EQ(openLearningFiles(fs, talkConsole, files), 0);
+      EXPECT_EQ(talkConsole.text, "");
+    } else {
+      ScriptedConsole again("n\n");
+      EXPECT_EQ(makeDictionary(fs, again), 0);
+      EXPECT_EQ(again.text, kNotice);
+    }
+    EXPECT_EQ(fs.files["BUN.DAT"].size(), 544u);
+    EXPECT_EQ(fs.files["MATRIX.DAT"].size(), 2806u);
+    EXPECT_EQ(fs.files.size(), 2u);
+  }
 }
 
-// While talk holds its lock on BUN.DAT, seeddict asks nothing and changes nothing.
+// A marker torn by a crash while it was written never decided anything: the temporary
+// files are discarded and the old pair stays.
+TEST(SeedDictionary, ATornMarkerLeavesTheOldPair) {
+  MemoryFileSystem fs;
+  const std::string oldSentences = sentenceRecordBytes("old");
+  const std::string oldIndex = wordEntryBytes("old", {1});
+  fs.files["BUN.DAT"] = oldSentences;
+  fs.files["MATRIX.DAT"] = oldIndex;
+  fs.files["BUN.TMP"] = std::string(544, 'n');
+  fs.files["MATRIX.TMP"] = std::string(2806, 'n');
+  fs.files["PAIR.NEW"] = "BUN.TMP MAT";
+  ScriptedConsole console;
+  LearningFiles files;
+  EXPECT_EQ(openLearningFiles(fs, console, files), 0);
+  EXPECT_EQ(fs.files["BUN.DAT"], oldSentences);
+  EXPECT_EQ(fs.files["MATRIX.DAT"], oldIndex);
+  EXPECT_EQ(fs.files.size(), 2u);
+}
+
+// While talk holds the memory lock, seeddict asks nothing and changes nothing.
 TEST(SeedDictionary, DictionaryInUseChangesNothing) {
   for (const bool indexPresent : {false, true}) {
     MemoryFileSystem fs;
     fs.files["BUN.DAT"] = "in use";
     if (indexPresent) fs.files["MATRIX.DAT"] = "in use too";
-    fs.lockedByOthers.push_back("BUN.DAT");
+    fs.lockedByOthers.push_back(".");
     ScriptedConsole console("y\n");
     EXPECT_EQ(makeDictionary(fs, console), 1);
     EXPECT_EQ(console.text, inUse("BUN.DAT"));

@@ -1,0 +1,61 @@
+#pragma once
+// Replacing BUN.DAT and MATRIX.DAT as a pair, all or nothing, across crashes and power
+// cuts too. Whoever replaces the pair (seeddict, the memory tool's import) holds the
+// memory lock (memory_lock.h) for the whole replacement, and every program that opens
+// the pair finishes a pending replacement first, under the same lock.
+//
+// The protocol, in the memory folder:
+//  1. BUN.TMP and MATRIX.TMP are written and synced, then the folder is synced.
+//  2. The marker PAIR.NEW is written and synced, then the folder: from here on the new
+//     pair is decided, and whoever finds the marker completes it.
+//  3. MATRIX.TMP is renamed to MATRIX.DAT, BUN.TMP to BUN.DAT; the folder is synced.
+//  4. The marker is removed and the folder synced.
+// A crash before the marker is whole leaves the old pair (the temporary files are
+// discarded at the next start); a crash after it leaves the new pair once the next start
+// has done the renames that are left. A failure before step 3 leaves the old pair.
+
+class FileSystem;
+
+inline constexpr char kSentenceTempName[] = "BUN.TMP";
+inline constexpr char kIndexTempName[] = "MATRIX.TMP";
+inline constexpr char kPairMarkerName[] = "PAIR.NEW";
+
+// The records of the new pair, written by the caller through the handle it is given.
+class PairContents {
+public:
+  // True when every record was written in full.
+  virtual bool writeSentences(FileSystem& fileSystem, int handle) = 0;
+  virtual bool writeWordEntries(FileSystem& fileSystem, int handle) = 0;
+
+protected:
+  ~PairContents() = default;
+};
+
+enum class PairReplacement {
+  done,        // the new pair is in place
+  openFailed,  // a name could not be opened or created (read-only, not a regular file);
+               // the old pair as it was
+  writeFailed, // a write, sync or rename failed; the old pair as it was, unless the
+               // marker was already whole, and then the next start completes the new one
+};
+
+// What failed, for the English line after a message: the name, and the file system's
+// reason at that moment (the clean-up that follows may fail too and must not replace it).
+struct PairFailure {
+  const char* file = nullptr;
+  char reason[96] = {};
+};
+
+// `folder` is the handle that holds the memory lock (lockMemory).
+PairReplacement replacePair(FileSystem& fileSystem, int folder, PairContents& contents,
+                            PairFailure& failure);
+
+// At the start of every program that opens the pair, with the lock held: completes a
+// replacement whose marker is whole, and discards temporary files left without one.
+// 0, or -1 when a pending replacement could not be completed (the pair is then not to
+// be used).
+int finishPendingReplacement(FileSystem& fileSystem, int folder, PairFailure& failure);
+
+// For tools that only read: a replacement is pending, and the pair on disk is the old
+// one or half of each until a writer has completed it.
+bool replacementPending(FileSystem& fileSystem);
