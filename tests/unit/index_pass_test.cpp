@@ -61,7 +61,7 @@ struct Maker {
     std::string field;
     switch (below(12)) {
       case 0:
-        field = words.empty() ? word() : words[static_cast<std::size_t>(below(static_cast<int>(words.size())))];
+        field = words.empty() ? word() : held();
         break;
       case 1: field = ""; break;
       case 2: field = word() + " " + word(); break;
@@ -91,13 +91,18 @@ struct Maker {
     return bytes;
   }
 
+  // A word the index holds already.
+  std::string held() {
+    return words[static_cast<std::size_t>(below(static_cast<int>(words.size())))];
+  }
+
   // A word to look up: one the index holds, one of its beginnings or extensions, or new.
   std::string candidate() {
     if (words.empty() || below(4) == 0) return word();
-    std::string held = words[static_cast<std::size_t>(below(static_cast<int>(words.size())))];
-    if (below(3) == 0 && !held.empty()) held.pop_back();
-    if (below(3) == 0) held += "a";
-    return held;
+    std::string text = held();
+    if (below(3) == 0 && !text.empty()) text.pop_back();
+    if (below(3) == 0) text += "a";
+    return text;
   }
 
   // A line of words from the index and new ones; sometimes with a leading space or two
@@ -162,8 +167,9 @@ TEST(IndexPass, AgreesWithLinkingThenLookingUpRecordByRecord) {
       const char* pointers[kMaxCandidates];
       for (int i = 0; i < count; ++i) pointers[i] = words[static_cast<std::size_t>(i)].c_str();
       // 0 links nothing (a full BUN.DAT); small numbers are often held already.
+      const int kind = maker.below(15);
       const auto number = static_cast<std::uint16_t>(
-          maker.below(5) == 0 ? 0 : maker.below(3) == 0 ? 1 + maker.below(40000) : 1 + maker.below(40));
+          kind < 3 ? 0 : kind < 7 ? 1 + maker.below(kMaxSentences) : 1 + maker.below(40));
 
       CandidateEntries found;
       CandidateEntries expected;

@@ -42,7 +42,8 @@ struct Maker {
     const int count = below(4) == 0 ? kSentenceSlots : below(4);
     for (int slot = 0; slot < count; ++slot) {
       const int range = sentences > 0 ? sentences : 1;
-      list.push_back(static_cast<std::uint16_t>(1 + (below(12) == 0 ? range + below(5) : below(range))));
+      const int number = 1 + (below(12) == 0 ? range + below(5) : below(range));
+      list.push_back(static_cast<std::uint16_t>(number));
     }
     return list;
   }
@@ -62,8 +63,9 @@ struct Maker {
       }
       std::string entry = wordEntryBytes("", numbers(sentences));
       entry.replace(0, field.size(), field);
-      if (below(8) == 0 && field.size() + 1 < kWordFieldSize) {
-        entry[field.size() + 1 + static_cast<std::size_t>(below(kWordFieldSize - 1 - static_cast<int>(field.size())))] = 'z';
+      const int after = static_cast<int>(field.size()) + 1;
+      if (below(8) == 0 && after < kWordFieldSize) {
+        entry[static_cast<std::size_t>(after + below(kWordFieldSize - after))] = 'z';
       }
       bytes += entry;
     }
@@ -72,7 +74,9 @@ struct Maker {
 
   std::string sentences(int count) {
     std::string bytes;
-    for (int n = 0; n < count; ++n) bytes += sentenceRecordBytes(word() + " " + word() + " " + word());
+    for (int n = 0; n < count; ++n) {
+      bytes += sentenceRecordBytes(word() + " " + word() + " " + word());
+    }
     return bytes;
   }
 
@@ -122,8 +126,9 @@ TEST(LineEquivalence, ConversationsOnDamagedFilesMatchTheReference) {
     if (trial % 10 == 3) sentences = kMaxSentences;     // nothing more can be stored
     if (trial % 10 == 7) sentences = kMaxSentences - 1; // one line more
     files[kSentenceFileName] =
-        sentences >= kMaxSentences - 1 ? fullFile.substr(0, static_cast<std::size_t>(sentences) * kSentenceRecordSize)
-                                       : maker.sentences(sentences);
+        sentences >= kMaxSentences - 1
+            ? fullFile.substr(0, static_cast<std::size_t>(sentences) * kSentenceRecordSize)
+            : maker.sentences(sentences);
     files[kIndexFileName] = maker.index(sentences);
     files[kExclusionFileName] = maker.below(3) == 0 ? "だいすき" : "これ";
     std::string keys;
@@ -144,8 +149,7 @@ TEST(LineEquivalence, ConversationsOnDamagedFilesMatchTheReference) {
     ASSERT_EQ(fused.console.stream, reference.console.stream);
     EXPECT_EQ(fused.clock.reads, reference.clock.reads);
     EXPECT_EQ(fused.state->newWordCount, reference.state->newWordCount);
-    EXPECT_EQ(fused.fileSystem.files[kSentenceFileName], reference.fileSystem.files[kSentenceFileName]);
-    EXPECT_EQ(fused.fileSystem.files[kIndexFileName], reference.fileSystem.files[kIndexFileName]);
+    EXPECT_EQ(fused.fileSystem.files, reference.fileSystem.files);
   }
 }
 
