@@ -88,18 +88,25 @@ ToolFigures measure(const std::string& tool, const std::string& folder,
   return figures;
 }
 
+// Made in a child process: the generator's words never count in this process's pages,
+// which a spawned tool's peak would include until its exec.
 bool makeMemory(const std::string& folder, int entries) {
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  if (::chdir(folder.c_str()) != 0) return false;
-  SilentConsole console;
-  if (makeDictionary(posixFileSystem(), console) != 0) return false;
-  if (entries == 0) return true;
-  MemoryGenerator generator(20240611, "");
-  return generator.extend(kMaxSentences, entries);
+  const pid_t pid = ::fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) ::_exit(1);
+    if (::chdir(folder.c_str()) != 0) ::_exit(1);
+    SilentConsole console;
+    if (makeDictionary(posixFileSystem(), console) != 0) ::_exit(1);
+    MemoryGenerator generator(20240611, "");
+    ::_exit(entries == 0 || generator.extend(kMaxSentences, entries) ? 0 : 1);
+  }
+  int status = 0;
+  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 void removeFolder(const std::string& folder) {
-  for (const char* name : {kSentenceFileName, kIndexFileName, "export.txt"}) {
+  for (const char* name : {kSentenceFileName, kIndexFileName}) {
     ::unlink((folder + "/" + name).c_str());
   }
   ::rmdir(folder.c_str());
@@ -169,7 +176,9 @@ int main(int argc, char** argv) {
   };
   for (const Row& row : rows) {
     const ToolFigures big = measure(tool, full, row.command, row.output, runs);
-    const ToolFigures small = measure(tool, seed, row.command, row.output, 3);
+    std::vector<std::string> seedCommand = row.command;
+    if (seedCommand.size() == 2) seedCommand[1] = base + "/seed-export.txt";
+    const ToolFigures small = measure(tool, seed, seedCommand, row.output, 3);
     std::printf("%-22s %10.2f %8.2f %14ld %16ld %7d\n", row.name, big.seconds * 1e3,
                 limit > 0 ? big.seconds / limit : 0.0, big.peakKiB, small.peakKiB, big.status);
   }
@@ -178,6 +187,7 @@ int main(int argc, char** argv) {
   if (folder.empty()) {
     removeFolder(seed);
     removeFolder(full);
+    for (const char* name : {"/export.txt", "/seed-export.txt"}) ::unlink((base + name).c_str());
     ::rmdir(base.c_str());
   }
   return 0;

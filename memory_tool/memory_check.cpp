@@ -68,12 +68,22 @@ std::uint64_t lowBytes(std::uint64_t value, int count) {
   return value & ((std::uint64_t{1} << (8 * count)) - 1);
 }
 
-// The word of an entry's bytes, `length` (wordLength) long. The 46 bytes are read 8 at
-// a time: three words cover the word field (22 bytes) and the first slot, which the
-// length (at most 21) always masks off.
-void makeKey(const unsigned char* entry, int length, WordKey& key) {
+// The number of bytes before the first zero byte of `value`, 8 when there is none.
+int bytesBeforeZero(std::uint64_t value) {
+  const std::uint64_t zeros = (value - 0x0101010101010101ull) & ~value & 0x8080808080808080ull;
+  return zeros == 0 ? 8 : __builtin_ctzll(zeros) / 8;
+}
+
+// The word of an entry's bytes, its length the one wordLength gives (up to the NUL, at
+// most 21 bytes), found 8 bytes at a time: a million entries are hashed twice. The three
+// words cover the word field (22 bytes) and the first slot, which the length always
+// masks off.
+void makeKey(const unsigned char* entry, WordKey& key) {
   const std::uint64_t raw[3] = {load64(entry), load64(entry + 8), load64(entry + 16)};
-  key.length = length;
+  int length = bytesBeforeZero(raw[0]);
+  if (length == 8) length += bytesBeforeZero(raw[1]);
+  if (length == 16) length += bytesBeforeZero(raw[2]);
+  key.length = length < kMaxWordLength ? length : kMaxWordLength;
   for (int i = 0; i < 3; ++i) key.words[i] = lowBytes(raw[i], key.length - 8 * i);
   key.after = (raw[0] ^ key.words[0]) | (raw[1] ^ key.words[1]) |
               (lowBytes(raw[2], kWordFieldSize - 16) ^ key.words[2]);
@@ -230,7 +240,7 @@ struct IndexPass {
 // Buckets waiting for their bit: the bitmap is far larger than the caches, so the bits
 // of a few entries are fetched together (prefetched as each entry comes) rather than one
 // miss after the other.
-constexpr int kBatchSize = 16;
+constexpr int kBatchSize = 32;
 
 class BucketBatch {
 public:
@@ -282,7 +292,7 @@ IndexPass checkEntries(MemoryTool& tool, const PairForReading& pair, std::int64_
       WordEntry entry;
       decodeWordEntry(bytes, entry);
       WordKey key;
-      makeKey(bytes, wordLength(entry), key);
+      makeKey(bytes, key);
       if (key.length == 0) {
         findings.line(kIndexFileName, record, "empty word");
       } else {
@@ -342,9 +352,7 @@ std::int64_t findDuplicates(MemoryTool& tool, const PairForReading& pair, const 
     const unsigned char* entry = scan.next();
     more = entry != nullptr && ++record <= first.lastCollision;
     if (more && entry[0] != 0) {
-      WordEntry decoded;
-      decodeWordEntry(entry, decoded);
-      makeKey(entry, wordLength(decoded), keys[waiting]);
+      makeKey(entry, keys[waiting]);
       __builtin_prefetch(&suspectBits[suspectOf(bucketOf(keys[waiting])) >> 6]);
       records[waiting++] = record;
     }
