@@ -3,7 +3,7 @@
 #   P/bin/kotoba-memory                her memory looked into, checked, exported, imported
 #   P/libexec/kotoba/talk, seeddict    the programs, under their own names
 #   P/share/kotoba/JYOGAI.TNG          the shipped exclusion list
-#   P/share/man/man6/*.6               the manual pages
+#   P/share/man/man6/*.6, man1/*.1     the manual pages
 include(GNUInstallDirs)
 set(KOTOBA_LAUNCHER_SOURCE ${CMAKE_SOURCE_DIR}/launcher/kotoba.in)
 
@@ -34,5 +34,6 @@ kotoba_launcher(${CMAKE_BINARY_DIR}/installed/kotoba "\"$here/${KOTOBA_BIN_TO_PR
 install(TARGETS talk seeddict RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/kotoba)
 install(FILES data/JYOGAI.TNG DESTINATION ${CMAKE_INSTALL_DATADIR}/kotoba)
 install(FILES man/kotoba.6 man/talk.6 man/seeddict.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES man/kotoba-memory.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(PROGRAMS ${CMAKE_BINARY_DIR}/installed/kotoba DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS kotoba-memory RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -132,6 +132,7 @@ TEST_F(InstalledTest, PrefixHoldsTheProgramsAndOnlyOurCommandsInBin) {
   EXPECT_TRUE(fileExists(prefix("/libexec/kotoba/seeddict")));
   EXPECT_EQ(readFile(prefix("/share/kotoba/JYOGAI.TNG")),
             readFile(std::string(KOTOBA_SOURCE_DIR) + "/data/JYOGAI.TNG"));
+  EXPECT_TRUE(fileExists(prefix("/share/man/man1/kotoba-memory.1")));
   for (const char* page : {"kotoba.6", "talk.6", "seeddict.6"}) {
     EXPECT_TRUE(fileExists(prefix("/share/man/man6/") + page)) << page;
   }
