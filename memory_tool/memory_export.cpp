@@ -1,5 +1,6 @@
 #include "memory_tool/memory_export.h"
 
+#include "learning/pair_replacement.h"
 #include "memory_tool/memory_pair.h"
 #include "memory_tool/memory_tool.h"
 #include "memory_tool/record_text.h"
@@ -71,7 +72,7 @@ bool isMemoryFileName(const char* path) {
     if (*p == '/') base = p + 1;
   }
   static constexpr const char* kNames[] = {kSentenceFileName, kIndexFileName, kExclusionFileName,
-                                           kPendingReplacementName, "BUN.TMP", "MATRIX.TMP"};
+                                           kPairMarkerName, kSentenceTempName, kIndexTempName};
   for (const char* name : kNames) {
     int i = 0;
     while (name[i] != '\0' && name[i] == base[i]) ++i;

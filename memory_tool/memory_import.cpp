@@ -1,9 +1,12 @@
 #include "memory_tool/memory_import.h"
 
+#include "learning/memory_lock.h"
+#include "learning/pair_replacement.h"
 #include "learning/record_formats.h"
 #include "memory_tool/memory_export.h"
 #include "memory_tool/memory_tool.h"
 #include "memory_tool/record_text.h"
+#include "memory_tool/text_output.h"
 #include "platform/file_system.h"
 
 namespace {
@@ -316,7 +319,7 @@ int readLine(Reading& reading, const char* line, int length) {
 } // namespace
 
 int readExportText(FileSystem& fileSystem, int handle, TextDecoder& decoder, ExportPart part,
-                   RecordWriter* writer, ImportProblem& problem) {
+                   RecordWriter* writer, ImportProblem& problem, ExportCounts* counts) {
   LineReader& reader = lineReader;
   reader.start(fileSystem, handle);
   Reading reading{part, writer, decoder, problem};
@@ -340,5 +343,133 @@ int readExportText(FileSystem& fileSystem, int handle, TextDecoder& decoder, Exp
     setProblem(problem, 1, "an empty file, not an export of kotoba-memory");
     return -1;
   }
+  if (counts != nullptr) *counts = {reading.sentences, reading.entries};
   return 0;
+}
+
+namespace {
+
+// Records to a new file through one fixed buffer.
+class FileRecordWriter final : public RecordWriter {
+public:
+  void start(FileSystem& fileSystem, int handle) {
+    fileSystem_ = &fileSystem;
+    handle_ = handle;
+    count_ = 0;
+  }
+  int write(const unsigned char* bytes, int count) override {
+    if (count_ + count > kWriteBufferSize && flush() != 0) return -1;
+    for (int i = 0; i < count; ++i) buffer_[count_++] = bytes[i];
+    return 0;
+  }
+  int flush() {
+    const int count = count_;
+    count_ = 0;
+    return count == 0 || fileSystem_->write(handle_, buffer_, count) == count ? 0 : -1;
+  }
+
+private:
+  static constexpr int kWriteBufferSize = 64 * 1024;
+  FileSystem* fileSystem_ = nullptr;
+  int handle_ = -1;
+  int count_ = 0;
+  unsigned char buffer_[kWriteBufferSize];
+};
+
+FileRecordWriter recordWriter; // its 64 KiB buffer in static storage
+
+// The new pair, generated afresh from the export text for each file.
+class ExportContents final : public PairContents {
+public:
+  ExportContents(MemoryTool& tool, int text, ImportProblem& problem)
+      : tool_(tool), text_(text), problem_(problem) {}
+
+  bool writeSentences(FileSystem& fileSystem, int handle) override {
+    return write(ExportPart::sentences, fileSystem, handle);
+  }
+  bool writeWordEntries(FileSystem& fileSystem, int handle) override {
+    return write(ExportPart::entries, fileSystem, handle);
+  }
+
+private:
+  bool write(ExportPart part, FileSystem& fileSystem, int handle) {
+    recordWriter.start(fileSystem, handle);
+    return readExportText(tool_.fileSystem, text_, tool_.decoder, part, &recordWriter, problem_) == 0 &&
+           recordWriter.flush() == 0;
+  }
+
+  MemoryTool& tool_;
+  int text_;
+  ImportProblem& problem_;
+};
+
+void reportProblem(MemoryTool& tool, const char* file, const ImportProblem& problem) {
+  TextOutput& errors = tool.errors;
+  errors.put("kotoba-memory: ");
+  errors.put(file);
+  if (problem.line > 0) {
+    errors.put(" line ");
+    errors.putNumber(problem.line);
+  }
+  errors.put(": ");
+  errors.put(problem.text);
+  errors.put("; nothing changed\n");
+  errors.flush();
+}
+
+} // namespace
+
+int importMemory(MemoryTool& tool, const char* file) {
+  FileSystem& fileSystem = tool.fileSystem;
+  const int text = fileSystem.open(file, FileOpenMode::readOnly);
+  if (text < 0) {
+    reportError(tool, file, ": ", fileSystem.lastFailure());
+    return kStatusError;
+  }
+  ImportProblem problem;
+  ExportCounts counts;
+  if (readExportText(fileSystem, text, tool.decoder, ExportPart::check, nullptr, problem, &counts) != 0) {
+    fileSystem.close(text);
+    reportProblem(tool, file, problem);
+    return kStatusError;
+  }
+  const int folder = lockMemory(fileSystem);
+  if (folder < 0) {
+    fileSystem.close(text);
+    reportError(tool, folder == kMemoryInUse
+                          ? "the memory is in use (a talk or seeddict runs on it); nothing changed"
+                          : "cannot open the memory folder; nothing changed");
+    return kStatusError;
+  }
+  PairReplacement result = PairReplacement::writeFailed;
+  PairFailure failure;
+  if (finishPendingReplacement(fileSystem, folder, failure) == 0) {
+    ExportContents contents(tool, text, problem);
+    result = replacePair(fileSystem, folder, contents, failure);
+  }
+  fileSystem.close(folder);
+  fileSystem.close(text);
+  if (result == PairReplacement::done) {
+    tool.out.put("imported ");
+    tool.out.putNumber(counts.sentences);
+    tool.out.put(" sentences and ");
+    tool.out.putNumber(counts.entries);
+    tool.out.put(" word entries\n");
+    tool.out.flush();
+    return kStatusSuccess;
+  }
+  if (problem.line > 0) reportProblem(tool, file, problem); // the text changed meanwhile
+  TextOutput& errors = tool.errors;
+  errors.put("kotoba-memory: ");
+  if (failure.file != nullptr) {
+    errors.put(failure.file);
+    errors.put(": ");
+  }
+  errors.put(failure.reason[0] != '\0' ? failure.reason : "cannot write the new pair");
+  // Once the marker is whole the new pair is decided: the next start completes it.
+  errors.put(result == PairReplacement::writeFailed && replacementPending(fileSystem)
+                 ? "; the new memory is decided, and the next start of talk completes it\n"
+                 : "; her memory is as it was\n");
+  errors.flush();
+  return kStatusError;
 }

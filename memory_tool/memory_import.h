@@ -31,11 +31,20 @@ protected:
 
 enum class ExportPart { check, sentences, entries };
 
+// What a text holds: its records, torn tails not counted.
+struct ExportCounts {
+  std::int64_t sentences = 0;
+  std::int64_t entries = 0;
+};
+
 // Reads the export text of `handle` from its start. With `part` check, only checks it;
 // otherwise writes the bytes of that file (its records, then its torn tail) to
-// `writer`. 0; -1 with `problem` (line 0 when the text file itself failed or the writer
-// fell short).
+// `writer`. 0, with `counts` when given; -1 with `problem` (line 0 when the text file
+// itself failed or the writer fell short).
 int readExportText(FileSystem& fileSystem, int handle, TextDecoder& decoder, ExportPart part,
-                   RecordWriter* writer, ImportProblem& problem);
+                   RecordWriter* writer, ImportProblem& problem, ExportCounts* counts = nullptr);
 
+// import FILE: the whole text checked, then the pair replaced under the memory lock, as
+// seeddict replaces it (learning/pair_replacement.h); a talk running on the memory
+// holds the lock, and the import is refused. The exit status.
 int importMemory(MemoryTool& tool, const char* file);

@@ -1,5 +1,6 @@
 #include "memory_tool/memory_pair.h"
 
+#include "learning/pair_replacement.h"
 #include "memory_tool/memory_tool.h"
 #include "platform/file_system.h"
 #include "text/sjis_text.h"
@@ -27,7 +28,7 @@ int openForReading(MemoryTool& tool, const char* name, int& handle, std::int32_t
 ScanBuffer& toolScanBuffer() { return scanBuffer; }
 
 int openPairForReading(MemoryTool& tool, PairForReading& pair) {
-  if (tool.fileSystem.exists(kPendingReplacementName)) {
+  if (replacementPending(tool.fileSystem)) {
     reportError(tool, "a replacement of the memory is pending (PAIR.NEW); "
                       "the next start of talk, seeddict or an import finishes it");
     return kStatusError;

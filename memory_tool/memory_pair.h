@@ -10,10 +10,6 @@
 
 struct MemoryTool;
 
-// Present while a replacement of the pair is pending: the next start of talk, seeddict
-// or an import finishes it, and until then the pair on disk is not the memory.
-inline constexpr char kPendingReplacementName[] = "PAIR.NEW";
-
 struct PairForReading {
   int sentenceFile = -1;
   int indexFile = -1;

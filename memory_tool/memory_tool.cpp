@@ -215,7 +215,7 @@ int runMemoryTool(MemoryTool& tool, const ToolProcess& process, int argc, const 
   const int argumentCount = count - 1;
 
   const bool isExport = sameText(command, "export");
-  const bool isImport = false;
+  const bool isImport = sameText(command, "import");
   const char* file = nullptr;
   if (isExport || isImport) {
     if (argumentCount > 1 || (isImport && argumentCount == 0)) {
@@ -251,5 +251,6 @@ int runMemoryTool(MemoryTool& tool, const ToolProcess& process, int argc, const 
   if (sameText(command, "sentences")) return runSentences(tool, argumentCount, arguments);
   if (sameText(command, "words")) return runWords(tool, argumentCount, arguments);
   if (sameText(command, "find")) return runFind(tool, argumentCount, arguments);
-  return exportMemory(tool, file);
+  if (isExport) return exportMemory(tool, file);
+  return importMemory(tool, file);
 }

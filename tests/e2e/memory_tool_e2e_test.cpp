@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <ctime>
+
 #include <string>
 #include <vector>
 
@@ -12,6 +15,19 @@
 
 namespace e2e {
 namespace {
+
+double secondsNow() {
+  timespec now {};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+void sleepSeconds(double seconds) {
+  timespec pause {};
+  pause.tv_sec = static_cast<time_t>(seconds);
+  pause.tv_nsec = static_cast<long>((seconds - static_cast<double>(pause.tv_sec)) * 1e9);
+  ::nanosleep(&pause, nullptr);
+}
 
 using ToolRun = CommandResult;
 
@@ -111,6 +127,122 @@ TEST_F(MemoryToolTest, WaitsWhileAReplacementIsPendingAndExplainsItsErrors) {
   const ToolRun help = runTool(work_, {"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.output.rfind("Usage: kotoba-memory", 0), 0u);
+}
+
+
+// An export edited as a person would, imported, and recalled in a conversation.
+TEST_F(MemoryToolTest, AnEditedExportIsImportedAndRecalled) {
+  const std::string file = work_ / "memory.txt";
+  ASSERT_EQ(run({"export", file}).status, 0);
+  std::string text = readFile(file);
+  const std::string old = "s 8 " + utf8(u8"一号艇の船長さん") + "\n";
+  const std::size_t at = text.find(old);
+  ASSERT_NE(at, std::string::npos) << text;
+  text.replace(at, old.size(), "s 8 " + utf8(u8"船長さん は うみ が すき") + "\r\n");
+  writeFile(file, text);
+  const ToolRun imported = run({"import", file});
+  EXPECT_EQ(imported.status, 0) << imported.errors;
+  EXPECT_EQ(imported.output, "imported 8 sentences and 61 word entries\n");
+  EXPECT_NE(onScreen({"sentences", "--from", "8"}).find(utf8(u8"    8  船長さん は うみ が すき")),
+            std::string::npos);
+
+  // こうた is known and links sentence 8; the question itself becomes the second of its
+  // sentences, and a clock at an even second picks the first.
+  Launch launch = talkLaunch(memory_.path(), "2026-12-20 15:20:00");
+  launch.standardInput = utf8(u8"こうた は だれ？") + "\n\n";
+  TerminalSession talk(launch);
+  ASSERT_EQ(talk.waitExit(), Ending::exited(0)) << talk.screen();
+  EXPECT_NE(talk.transcript().find(utf8(u8"うみ が すき")), std::string::npos) << talk.transcript();
+}
+
+TEST_F(MemoryToolTest, AMalformedLineIsReportedWithItsNumberAndChangesNothing) {
+  const std::string file = work_ / "memory.txt";
+  ASSERT_EQ(run({"export", file}).status, 0);
+  std::string text = readFile(file);
+  text.insert(text.find("w 1 "), "s 9 \\q\n"); // line 10
+  writeFile(file, text);
+  const std::string sentences = readFile(memory_ / "BUN.DAT");
+  const std::string entries = readFile(memory_ / "MATRIX.DAT");
+  const ToolRun imported = run({"import", file});
+  EXPECT_EQ(imported.status, 2);
+  EXPECT_EQ(imported.errors, "kotoba-memory: " + file +
+                                 " line 10: the sentence: a backslash that begins no escape "
+                                 "(\\\\, \\0 or \\xHH); nothing changed\n");
+  EXPECT_EQ(readFile(memory_ / "BUN.DAT"), sentences);
+  EXPECT_EQ(readFile(memory_ / "MATRIX.DAT"), entries);
+}
+
+TEST_F(MemoryToolTest, ImportIsRefusedWhileATalkRuns) {
+  const std::string file = work_ / "memory.txt";
+  ASSERT_EQ(run({"export", file}).status, 0);
+  std::string text = readFile(file);
+  text.insert(text.find("w 1 "), "s 9 " + utf8(u8"あたらしい") + "\n");
+  writeFile(file, text);
+  TerminalSession talk(talkLaunch(memory_.path()));
+  ASSERT_TRUE(talk.waitForRow(21, "")) << talk.screen();
+  ASSERT_TRUE(talk.waitFor([&] { return talk.screen().find(utf8(u8"汐凪ミオ")) != std::string::npos; }));
+  const std::string sentences = readFile(memory_ / "BUN.DAT");
+  const ToolRun refused = run({"import", file});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.errors.find("in use"), std::string::npos) << refused.errors;
+  EXPECT_EQ(readFile(memory_ / "BUN.DAT"), sentences);
+  talk.type("\r");
+  EXPECT_EQ(talk.waitExit(), Ending::exited(0));
+  EXPECT_EQ(run({"import", file}).status, 0);
+  EXPECT_EQ(readFile(memory_ / "BUN.DAT").size(), sentences.size() + 68);
+}
+
+// Killed at any moment, an import leaves the old pair or the new one, never a mixture:
+// a pending replacement is completed by the next start of talk.
+TEST_F(MemoryToolTest, AnImportKilledAnywhereLeavesTheOldPairOrTheNew) {
+  // A large text, so that the kills fall inside its passes and its renames.
+  std::string text = "kotoba-memory export 1\n";
+  for (int n = 1; n <= 40000; ++n) text += "s " + std::to_string(n) + " a" + std::to_string(n) + "\n";
+  for (int n = 1; n <= 100000; ++n) text += "w " + std::to_string(n) + " w" + std::to_string(n) + " 1 2\n";
+  const std::string file = work_ / "memory.txt";
+  writeFile(file, text);
+  const std::string oldSentences = readFile(memory_ / "BUN.DAT");
+  const std::string oldEntries = readFile(memory_ / "MATRIX.DAT");
+  const double started = secondsNow();
+  ASSERT_EQ(run({"import", file}).status, 0);
+  const double duration = secondsNow() - started;
+  const std::string newSentences = readFile(memory_ / "BUN.DAT");
+  const std::string newEntries = readFile(memory_ / "MATRIX.DAT");
+  ASSERT_EQ(newSentences.size(), 40000u * 68);
+
+  int oldSeen = 0;
+  int newSeen = 0;
+  for (int attempt = 0; attempt <= 12; ++attempt) {
+    writeFile(memory_ / "BUN.DAT", oldSentences);
+    writeFile(memory_ / "MATRIX.DAT", oldEntries);
+    Launch launch;
+    launch.arguments = {KOTOBA_MEMORY_TOOL_PATH, "--memory", memory_.path(), "import", file};
+    launch.workDirectory = work_.path();
+    TerminalSession import(launch);
+    ASSERT_EQ(import.startError(), "");
+    sleepSeconds(duration * attempt / 6); // from at once to well after its end
+
+    import.sendSignal(SIGKILL);
+    import.waitExit();
+    // The next start of talk completes what the marker decided, or discards the rest.
+    Launch talk = talkLaunch(memory_.path());
+    talk.standardInput = "";
+    TerminalSession next(talk);
+    ASSERT_EQ(next.waitExit(10000), Ending::exited(0)) << next.screen();
+    const std::string sentences = readFile(memory_ / "BUN.DAT");
+    const std::string entries = readFile(memory_ / "MATRIX.DAT");
+    const bool isOld = sentences == oldSentences && entries == oldEntries;
+    const bool isNew = sentences == newSentences && entries == newEntries;
+    EXPECT_TRUE(isOld || isNew) << "attempt " << attempt << ": " << sentences.size() << " and "
+                                << entries.size() << " bytes";
+    oldSeen += isOld;
+    newSeen += isNew;
+    for (const char* leftover : {"BUN.TMP", "MATRIX.TMP", "PAIR.NEW"}) {
+      EXPECT_FALSE(fileExists(memory_ / leftover)) << leftover;
+    }
+  }
+  EXPECT_GT(oldSeen, 0);
+  EXPECT_GT(newSeen, 0);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "memory_tool/memory_check.h"
 #include "memory_tool/memory_folder.h"
 #include "memory_tool/memory_listing.h"
+#include "learning/pair_replacement.h"
 #include "tests/support/memory_round_trip.h"
 #include "tests/support/record_bytes.h"
 
@@ -267,7 +268,7 @@ TEST(MemoryListing, WordsAndFind) {
 TEST(MemoryListing, APendingReplacementIsReportedAndNothingRead) {
   MemoryToolHarness harness;
   harness.setPair(seedSentences(), seedEntries());
-  harness.fileSystem.files[kPendingReplacementName] = "";
+  harness.fileSystem.files[kPairMarkerName] = "";
   EXPECT_EQ(showStats(harness.tool), kStatusError);
   EXPECT_EQ(checkMemory(harness.tool), kStatusError);
   EXPECT_EQ(harness.output.bytes, "");
@@ -406,6 +407,37 @@ TEST(MemoryImport, TakesWhatAPersonTypes) {
             "");
   EXPECT_EQ(sentences, sentenceRecordBytes("ねこ が すき"));
   EXPECT_EQ(entries, wordEntryBytes("ねこ", {1}));
+}
+
+// ---- import --------------------------------------------------------------------------
+
+TEST(MemoryImport, ReplacesThePairWithTheTextOrLeavesItAsItWas) {
+  MemoryToolHarness harness;
+  harness.setPair(seedSentences(), seedEntries());
+  const std::string text = harness.exportText();
+  std::string changed = text;
+  changed.replace(changed.find("s 3 "), 4, "s 3 x");
+  changed.insert(changed.find("w 1 "), "s 4 " + utf8(u8"あたらしい") + "\n");
+  harness.fileSystem.files["memory.txt"] = changed;
+  ASSERT_EQ(importMemory(harness.tool, "memory.txt"), kStatusSuccess) << harness.errorOutput.bytes;
+  EXPECT_EQ(harness.fileSystem.files[kSentenceFileName],
+            sentenceRecordBytes("こんにちは") + sentenceRecordBytes("そうね") +
+                sentenceRecordBytes("xうん") + sentenceRecordBytes("あたらしい"));
+  EXPECT_EQ(harness.fileSystem.files[kIndexFileName], seedEntries());
+  EXPECT_EQ(harness.output.bytes, "imported 4 sentences and 2 word entries\n");
+  EXPECT_EQ(harness.fileSystem.openHandleCount(), 0);
+
+  // A write that falls short: the pair stays as it is, nothing else is left behind.
+  MemoryToolHarness failing;
+  failing.setPair(seedSentences(), seedEntries());
+  failing.fileSystem.files["memory.txt"] = changed;
+  failing.fileSystem.failWriteNumber = 2;
+  failing.fileSystem.shortWriteBytes = 3;
+  EXPECT_EQ(importMemory(failing.tool, "memory.txt"), kStatusError);
+  EXPECT_EQ(failing.fileSystem.files[kSentenceFileName], seedSentences());
+  EXPECT_EQ(failing.fileSystem.files[kIndexFileName], seedEntries());
+  EXPECT_EQ(failing.fileSystem.files.size(), 3u) << "only the pair and the text";
+  EXPECT_EQ(failing.fileSystem.openHandleCount(), 0);
 }
 
 // ---- The memory folder ---------------------------------------------------------------
