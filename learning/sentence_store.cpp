@@ -4,6 +4,7 @@
 #include "learning/record_formats.h"
 #include "learning/record_io.h"
 #include "learning/record_scan.h"
+#include "platform/file_system.h"
 #include "text/sjis_text.h"
 
 namespace {
@@ -20,6 +21,11 @@ bool sameSentence(const unsigned char* stored, const char* sentence, int length)
   }
   return true; // the sentence ended first, or both at once
 }
+
+// A new sentence reaches the disk before any entry that points at it is written: the
+// word index is only ever rewritten or appended after this, so a power cut can lose a
+// link, never leave one to a sentence that is not there. A failed sync is a failed write.
+bool onDisk(FileSystem& fileSystem, int handle) { return fileSystem.syncToDisk(handle) == 0; }
 
 } // namespace
 
@@ -47,9 +53,10 @@ int storeSentence(LearningFiles& files, const char* sentence) {
   }
   // Where the scan stopped: the record's place then always matches its number, and an
   // incomplete record at the end is written over.
-  return writeSentence(fileSystem, handle, static_cast<std::uint16_t>(number), sentence) == 0
-             ? number
-             : -1;
+  if (writeSentence(fileSystem, handle, static_cast<std::uint16_t>(number), sentence) != 0) {
+    return -1;
+  }
+  return onDisk(fileSystem, handle) ? number : -1;
 }
 
 void recallSentence(LearningFiles& files, std::uint16_t number, char* text) {
@@ -57,5 +64,7 @@ void recallSentence(LearningFiles& files, std::uint16_t number, char* text) {
 }
 
 int appendAnswer(LearningFiles& files, const char* answer) {
-  return appendSentence(*files.fileSystem, files.sentenceFile, answer);
+  const int number = appendSentence(*files.fileSystem, files.sentenceFile, answer);
+  if (number <= 0) return number;
+  return onDisk(*files.fileSystem, files.sentenceFile) ? number : -1;
 }

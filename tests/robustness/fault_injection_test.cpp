@@ -26,6 +26,16 @@ bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
+// A word that has two entries in the index, or empty.
+std::string wordTwice(const std::string& index) {
+  std::set<std::string> words;
+  for (const std::string_view record : splitRecords(index, kEntrySize)) {
+    const std::string word = decodeEntry(record).word;
+    if (!words.insert(word).second) return utf8FromSjis(word);
+  }
+  return "";
+}
+
 // The end of what a program wrote to the console, where its last message stands.
 std::string lastWords(const std::string& console) {
   const std::size_t keep = 160;
@@ -359,6 +369,53 @@ TEST_F(TalkFaults, AReadAnsweredInPartIsCompleted) {
   }
 }
 
+// A read of the word index that fails is never "not found": the turn ends as a failed
+// write does (the message, status 1), and no word gets a second entry. (The reads that
+// deliver entries; one that only finds the end again after the last entry hides nothing.)
+TEST_F(TalkFaults, AFailedReadOfTheWordIndexEndsTheTurnAndAddsNoSecondEntry) {
+  std::vector<const Operation*> reads;
+  for (const Operation* read : operationsOf({"read", "pread"})) {
+    if (read->file == kIndexFile && read->result > 0) reads.push_back(read);
+  }
+  const std::vector<const Operation*> chosen = spread(reads, 30);
+  ASSERT_GE(chosen.size(), 5u);
+  for (const Operation* read : chosen) {
+    const RunResult result = runWithFault(*read, "eio");
+    const std::string context = describe(*read, "eio") + "\n" + lastWords(result.console);
+    EXPECT_EQ(result.exitStatus, 1) << context;
+    EXPECT_TRUE(contains(result.console, kWriteError)) << context;
+    const FileSet files = readLearningFiles(directory_->path());
+    EXPECT_EQ(wordTwice(files.at(kIndexFile)), "") << context;
+    EXPECT_EQ(lossesSince(replay(*original_, log_, indexOf(*read)), files), "") << context;
+  }
+  std::printf("%zu reads of the word index failed\n", chosen.size());
+}
+
+// What a turn wrote reaches the disk in an order that a power cut cannot turn into a link
+// to a missing sentence: every sentence appended to BUN.DAT is synced before MATRIX.DAT is
+// written again. One sync per sentence, so at most two a turn and none for a turn that
+// wrote no sentence; MATRIX.DAT itself is never synced.
+TEST_F(TalkFaults, EverySentenceIsOnDiskBeforeTheLinksToIt) {
+  int sentences = 0;
+  int syncs = 0;
+  bool unsynced = false;
+  for (const Operation& operation : log_) {
+    if (isTransfer(operation) && operation.file == kSentenceFile) {
+      ++sentences;
+      unsynced = true;
+    } else if (operation.kind == "fsync") {
+      EXPECT_EQ(operation.file, kSentenceFile);
+      ++syncs;
+      unsynced = false;
+    } else if (isTransfer(operation) && operation.file == kIndexFile) {
+      EXPECT_FALSE(unsynced) << "written before the sentence it may point at was synced: "
+                             << describe(operation, "none");
+    }
+  }
+  EXPECT_GT(sentences, 4);
+  EXPECT_EQ(syncs, sentences);
+}
+
 // seeddict replacing a learned pair: every operation on the files fails, falls short or
 // kills it in turn. A reported failure leaves the learned pair as it was; success leaves
 // the fresh seed pair; a crash leaves one of the two, whole; never half of each.
@@ -469,6 +526,38 @@ TEST_F(SeeddictFaults, ACrashLeavesOneWholePair) {
     }
   }
   std::printf("%d crashes of seeddict\n", faults);
+}
+
+// The replacement's order on disk: both temporary files and the marker synced, the folder
+// synced before the first rename (the marker's name with them) and again after the last
+// one, before the marker goes; so a power cut can neither undo a replacement that was
+// reported nor leave half of one.
+TEST_F(SeeddictFaults, TheReplacementReachesTheDiskInItsOrder) {
+  std::set<std::string> synced;
+  bool folderSyncedSinceMarker = false;
+  bool renamed = false;
+  bool folderSyncedSinceRename = false;
+  int renames = 0;
+  for (const Operation& operation : log_) {
+    if (operation.kind == "fsync" && operation.file == ".") {
+      if (synced.count("PAIR.NEW") != 0) folderSyncedSinceMarker = true;
+      if (renamed) folderSyncedSinceRename = true;
+    } else if (operation.kind == "fsync") {
+      synced.insert(operation.file);
+    } else if (operation.kind == "rename") {
+      for (const char* name : {"BUN.TMP", "MATRIX.TMP", "PAIR.NEW"}) {
+        EXPECT_EQ(synced.count(name), 1u) << name << " not synced before " << operation.file;
+      }
+      EXPECT_TRUE(folderSyncedSinceMarker) << "the folder not synced before " << operation.file;
+      renamed = true;
+      folderSyncedSinceRename = false;
+      ++renames;
+    } else if (operation.kind == "unlink" && operation.file == "PAIR.NEW") {
+      EXPECT_TRUE(folderSyncedSinceRename) << "the marker removed before the renames are on disk";
+    }
+  }
+  EXPECT_EQ(renames, 2);
+  EXPECT_TRUE(folderSyncedSinceRename) << "the renames are not followed by a sync of the folder";
 }
 
 } // namespace

@@ -1,0 +1,185 @@
+#include "tests/support/power_cut_file_system.h"
+
+#include <algorithm>
+#include <cstring>
+
+PowerCutFileSystem::PowerCutFileSystem(const Files& onDisk) {
+  for (const auto& [name, bytes] : onDisk) {
+    const int file = newFile();
+    files_[static_cast<std::size_t>(file)].synced = bytes;
+    files_[static_cast<std::size_t>(file)].now = bytes;
+    names_[name] = file;
+  }
+  syncedNames_ = names_;
+}
+
+PowerCutFileSystem::Files PowerCutFileSystem::current() const {
+  Files result;
+  for (const auto& [name, file] : names_) result[name] = files_[static_cast<std::size_t>(file)].now;
+  return result;
+}
+
+PowerCutFileSystem::Files PowerCutFileSystem::afterPowerCut(std::mt19937& random) const {
+  Files result;
+  for (const auto& [name, file] : syncedNames_) {
+    const File& f = files_[static_cast<std::size_t>(file)];
+    std::string bytes = f.synced;
+    for (const Change& change : f.unsynced) {
+      if (random() % 2 == 0) apply(bytes, change);
+    }
+    result[name] = bytes;
+  }
+  return result;
+}
+
+void PowerCutFileSystem::apply(std::string& bytes, const Change& change) {
+  const auto at = static_cast<std::size_t>(change.offset);
+  if (change.setsLength) {
+    bytes.resize(at, '\0');
+    return;
+  }
+  if (bytes.size() < at + change.bytes.size()) bytes.resize(at + change.bytes.size(), '\0');
+  bytes.replace(at, change.bytes.size(), change.bytes);
+}
+
+int PowerCutFileSystem::newFile() {
+  files_.push_back({});
+  return static_cast<int>(files_.size()) - 1;
+}
+
+void PowerCutFileSystem::change(int file, const Change& change) {
+  File& f = files_[static_cast<std::size_t>(file)];
+  apply(f.now, change);
+  f.unsynced.push_back(change);
+  changed();
+}
+
+void PowerCutFileSystem::changed() const {
+  if (afterChange) afterChange();
+}
+
+PowerCutFileSystem::Handle* PowerCutFileSystem::find(int handle) {
+  if (handle < 0 || handle >= static_cast<int>(handles_.size())) return nullptr;
+  Handle& h = handles_[static_cast<std::size_t>(handle)];
+  return h.open ? &h : nullptr;
+}
+
+bool PowerCutFileSystem::exists(const char* name) { return names_.count(name) != 0; }
+
+int PowerCutFileSystem::open(const char* name, FileOpenMode mode) {
+  const auto found = names_.find(name);
+  int file = found == names_.end() ? -1 : found->second;
+  switch (mode) {
+  case FileOpenMode::readOnly:
+  case FileOpenMode::readWrite:
+    if (file < 0) return -1;
+    break;
+  case FileOpenMode::createNew:
+    if (file >= 0) return -1;
+    [[fallthrough]];
+  case FileOpenMode::createReadWrite:
+    if (file < 0) {
+      file = newFile();
+      names_[name] = file;
+      changed();
+    } else {
+      change(file, {0, {}, true});
+    }
+    break;
+  }
+  handles_.push_back({file});
+  return static_cast<int>(handles_.size()) - 1;
+}
+
+int PowerCutFileSystem::readAt(int handle, void* buffer, int count, std::int32_t offset) {
+  Handle* h = find(handle);
+  if (h == nullptr || h->file < 0 || count < 0 || offset < 0) return -1;
+  const std::string& bytes = files_[static_cast<std::size_t>(h->file)].now;
+  const long available = std::max(0L, static_cast<long>(bytes.size()) - offset);
+  const int n = static_cast<int>(std::min<long>(available, count));
+  if (n > 0) std::memcpy(buffer, bytes.data() + offset, static_cast<std::size_t>(n));
+  return n;
+}
+
+int PowerCutFileSystem::writeAt(int handle, const void* buffer, int count, std::int32_t offset) {
+  Handle* h = find(handle);
+  if (h == nullptr || h->file < 0 || count < 0 || offset < 0) return -1;
+  change(h->file, {offset, std::string(static_cast<const char*>(buffer), static_cast<std::size_t>(count)), false});
+  return count;
+}
+
+int PowerCutFileSystem::read(int handle, void* buffer, int count) {
+  Handle* h = find(handle);
+  if (h == nullptr) return -1;
+  const int n = readAt(handle, buffer, count, static_cast<std::int32_t>(h->position));
+  if (n > 0) h->position += n;
+  return n;
+}
+
+int PowerCutFileSystem::write(int handle, const void* buffer, int count) {
+  Handle* h = find(handle);
+  if (h == nullptr) return -1;
+  const int n = writeAt(handle, buffer, count, static_cast<std::int32_t>(h->position));
+  if (n > 0) h->position += n;
+  return n;
+}
+
+std::int32_t PowerCutFileSystem::seek(int handle, std::int32_t offset, SeekOrigin origin) {
+  Handle* h = find(handle);
+  if (h == nullptr || h->file < 0) return -1;
+  long base = 0;
+  if (origin == SeekOrigin::current) base = h->position;
+  if (origin == SeekOrigin::end) base = static_cast<long>(files_[static_cast<std::size_t>(h->file)].now.size());
+  if (base + offset < 0) return -1;
+  h->position = base + offset;
+  return static_cast<std::int32_t>(h->position);
+}
+
+int PowerCutFileSystem::setLength(int handle, std::int32_t length) {
+  Handle* h = find(handle);
+  if (h == nullptr || h->file < 0 || length < 0) return -1;
+  change(h->file, {length, {}, true});
+  return 0;
+}
+
+void PowerCutFileSystem::close(int handle) {
+  Handle* h = find(handle);
+  if (h != nullptr) h->open = false;
+}
+
+int PowerCutFileSystem::lockExclusive(int handle) { return find(handle) == nullptr ? -1 : 0; }
+
+int PowerCutFileSystem::syncToDisk(int handle) {
+  Handle* h = find(handle);
+  if (h == nullptr) return -1;
+  if (h->file < 0) {
+    if (!folderSyncsIgnored) syncedNames_ = names_;
+  } else if (!fileSyncsIgnored) {
+    File& f = files_[static_cast<std::size_t>(h->file)];
+    f.synced = f.now;
+    f.unsynced.clear();
+  }
+  changed();
+  return 0;
+}
+
+int PowerCutFileSystem::rename(const char* from, const char* to) {
+  const auto found = names_.find(from);
+  if (found == names_.end()) return -1;
+  const int file = found->second;
+  names_.erase(found);
+  names_[to] = file;
+  changed();
+  return 0;
+}
+
+int PowerCutFileSystem::remove(const char* name) {
+  if (names_.erase(name) == 0) return -1;
+  changed();
+  return 0;
+}
+
+int PowerCutFileSystem::openFolder() {
+  handles_.push_back({-1});
+  return static_cast<int>(handles_.size()) - 1;
+}

@@ -1,0 +1,80 @@
+#pragma once
+// A FileSystem for tests that can lose power at any moment. It keeps, for every file, the
+// bytes that a sync put on disk and the writes made since; for the folder, the names that
+// the last sync of the folder put on disk. A power cut leaves the synced bytes with any
+// subset of the later writes (the page cache may have written some of them back, in any
+// order), under the names of the last folder sync: a rename, creation or removal that no
+// sync of the folder followed is undone.
+
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+
+class PowerCutFileSystem final : public FileSystem {
+public:
+  using Files = std::map<std::string, std::string>;
+
+  // `onDisk`: files as a clean start finds them, every byte synced.
+  explicit PowerCutFileSystem(const Files& onDisk);
+
+  // Called after every operation that changes what a power cut can leave.
+  std::function<void()> afterChange;
+  // The faults the tests must be able to see: syncs of files, or of the folder, that
+  // report success and do nothing.
+  bool fileSyncsIgnored = false;
+  bool folderSyncsIgnored = false;
+
+  // The files as every program sees them now.
+  Files current() const;
+  // The files a power cut now would leave, the unsynced writes kept or lost at random.
+  Files afterPowerCut(std::mt19937& random) const;
+
+  bool exists(const char* name) override;
+  int open(const char* name, FileOpenMode mode) override;
+  int read(int handle, void* buffer, int count) override;
+  int write(int handle, const void* buffer, int count) override;
+  std::int32_t seek(int handle, std::int32_t offset, SeekOrigin origin) override;
+  int setLength(int handle, std::int32_t length) override;
+  void close(int handle) override;
+  int readAt(int handle, void* buffer, int count, std::int32_t offset) override;
+  int writeAt(int handle, const void* buffer, int count, std::int32_t offset) override;
+  int lockExclusive(int handle) override;
+  int syncToDisk(int handle) override;
+  int rename(const char* from, const char* to) override;
+  int remove(const char* name) override;
+  int openFolder() override;
+  const char* lastFailure() override { return "failed"; }
+
+private:
+  // A write (bytes at offset) or a change of length (no bytes) not yet synced.
+  struct Change {
+    long offset;
+    std::string bytes;
+    bool setsLength;
+  };
+  struct File {
+    std::string synced;
+    std::string now;
+    std::vector<Change> unsynced;
+  };
+  struct Handle {
+    int file; // -1 for the folder
+    long position = 0;
+    bool open = true;
+  };
+
+  static void apply(std::string& bytes, const Change& change);
+  int newFile();
+  void change(int file, const Change& change);
+  Handle* find(int handle);
+  void changed() const;
+
+  std::vector<File> files_;
+  std::map<std::string, int> names_;
+  std::map<std::string, int> syncedNames_;
+  std::vector<Handle> handles_;
+};
