@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <ctime>
 
@@ -12,6 +14,7 @@
 #include "tests/e2e/command_run.h"
 #include "tests/e2e/programs.h"
 #include "tests/e2e/terminal_session.h"
+#include "tests/support/record_bytes.h"
 
 namespace e2e {
 namespace {
@@ -243,6 +246,25 @@ TEST_F(MemoryToolTest, AnImportKilledAnywhereLeavesTheOldPairOrTheNew) {
   }
   EXPECT_GT(oldSeen, 0);
   EXPECT_GT(newSeen, 0);
+}
+
+
+// Under a Shift-JIS locale the listing is Shift-JIS, as talk's screen would be, and the
+// arguments are taken as Shift-JIS; what is no character is still escaped.
+TEST_F(MemoryToolTest, AShiftJisTerminalGetsShiftJis) {
+  const std::string locales = work_ / "locales";
+  ASSERT_EQ(::mkdir(locales.c_str(), 0700), 0);
+  if (runCommand({"/usr/bin/localedef", "-i", "ja_JP", "-f", "SHIFT_JIS", locales + "/ja_JP.SJIS"},
+                 "/").status > 1) { // 1: warnings only (Shift-JIS is not ASCII-compatible)
+    GTEST_SKIP() << "no Shift-JIS locale can be made here";
+  }
+  const std::vector<std::string> shiftJis = {"LC_ALL=ja_JP.SJIS", "LANG=ja_JP.SJIS",
+                                             "LOCPATH=" + locales};
+  writeFile(memory_ / "BUN.DAT", readFile(memory_ / "BUN.DAT") + sentenceRecordBytes("ねこ\x9B\x1B"));
+  const CommandResult found = runCommand(
+      {KOTOBA_MEMORY_TOOL_PATH, "--memory", memory_.path(), "find", "ねこ"}, work_.path(), shiftJis);
+  EXPECT_EQ(found.status, 0) << found.errors;
+  EXPECT_EQ(found.output, "    9  ねこ\\x9B\\x1B\n"); // Shift-JIS literals, as the program's
 }
 
 } // namespace
