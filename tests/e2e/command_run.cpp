@@ -125,4 +125,14 @@ std::map<std::string, std::string> folderTree(const std::string& root) {
   return tree;
 }
 
+std::vector<std::string> shiftJisLocale(const std::string& folder) {
+  if (::mkdir(folder.c_str(), 0700) != 0) return {};
+  // Status 1: warnings only (Shift-JIS is not ASCII-compatible).
+  if (runCommand({"/usr/bin/localedef", "-i", "ja_JP", "-f", "SHIFT_JIS", folder + "/ja_JP.SJIS"},
+                 "/").status > 1) {
+    return {};
+  }
+  return {"LC_ALL=ja_JP.SJIS", "LANG=ja_JP.SJIS", "LOCPATH=" + folder};
+}
+
 } // namespace e2e

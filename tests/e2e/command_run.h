@@ -23,6 +23,10 @@ CommandResult runCommand(const std::vector<std::string>& arguments, const std::s
 // `environment` with the NAME=value `entries` added, each replacing one of the same name.
 std::vector<std::string> withEntries(std::vector<std::string> environment,
                                      const std::vector<std::string>& entries);
+// A Shift-JIS locale made by localedef under `folder` (created here): the NAME=value
+// entries that select it, or none when no such locale can be made on this machine.
+std::vector<std::string> shiftJisLocale(const std::string& folder);
+
 // The argv or envp form of `strings`, ended by a null pointer; valid while they are.
 std::vector<char*> pointersTo(std::vector<std::string>& strings);
 

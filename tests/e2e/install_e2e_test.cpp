@@ -348,13 +348,8 @@ TEST_P(InformationTest, ChangesNoFile) {
 
 // Under a Shift-JIS locale the usage comes in Shift-JIS, as talk's screen would.
 TEST_F(InstalledTest, UsageSpeaksTheConsoleEncoding) {
-  const std::string locales = root_ / "locales";
-  ASSERT_EQ(::mkdir(locales.c_str(), 0700), 0);
-  if (runCommand({"/usr/bin/localedef", "-i", "ja_JP", "-f", "SHIFT_JIS", locales + "/ja_JP.SJIS"},
-                 "/").status > 1) { // 1: warnings only (Shift-JIS is not ASCII-compatible)
-    GTEST_SKIP() << "no Shift-JIS locale can be made here";
-  }
-  const std::vector<std::string> shiftJis = {"LC_ALL=ja_JP.SJIS", "LANG=ja_JP.SJIS", "LOCPATH=" + locales};
+  const std::vector<std::string> shiftJis = shiftJisLocale(root_ / "locales");
+  if (shiftJis.empty()) GTEST_SKIP() << "no Shift-JIS locale can be made here";
   for (const char* program : {"/libexec/kotoba/talk", "/libexec/kotoba/seeddict", "/bin/kotoba"}) {
     SCOPED_TRACE(program);
     const CommandResult utf8Usage = runCommand({prefix(program), "--help"}, work_);

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <csignal>
 #include <ctime>
 
@@ -252,14 +250,8 @@ TEST_F(MemoryToolTest, AnImportKilledAnywhereLeavesTheOldPairOrTheNew) {
 // Under a Shift-JIS locale the listing is Shift-JIS, as talk's screen would be, and the
 // arguments are taken as Shift-JIS; what is no character is still escaped.
 TEST_F(MemoryToolTest, AShiftJisTerminalGetsShiftJis) {
-  const std::string locales = work_ / "locales";
-  ASSERT_EQ(::mkdir(locales.c_str(), 0700), 0);
-  if (runCommand({"/usr/bin/localedef", "-i", "ja_JP", "-f", "SHIFT_JIS", locales + "/ja_JP.SJIS"},
-                 "/").status > 1) { // 1: warnings only (Shift-JIS is not ASCII-compatible)
-    GTEST_SKIP() << "no Shift-JIS locale can be made here";
-  }
-  const std::vector<std::string> shiftJis = {"LC_ALL=ja_JP.SJIS", "LANG=ja_JP.SJIS",
-                                             "LOCPATH=" + locales};
+  const std::vector<std::string> shiftJis = shiftJisLocale(work_ / "locales");
+  if (shiftJis.empty()) GTEST_SKIP() << "no Shift-JIS locale can be made here";
   writeFile(memory_ / "BUN.DAT", readFile(memory_ / "BUN.DAT") + sentenceRecordBytes("ねこ\x9B\x1B"));
   const CommandResult found = runCommand(
       {KOTOBA_MEMORY_TOOL_PATH, "--memory", memory_.path(), "find", "ねこ"}, work_.path(), shiftJis);
