@@ -2,6 +2,8 @@
 // The console as the programs see it: Shift-JIS bytes in, Shift-JIS bytes out.
 // Whatever the terminal speaks is converted at this boundary (posix_console.cpp).
 
+#include "text/sjis_text.h"
+
 inline constexpr int kEndOfInput = -1;
 // readKey's answer when the terminal may have lost what it showed (its window was
 // resized, or the program was continued after a stop): the screen is to be drawn again.
@@ -27,11 +29,7 @@ public:
   // backspace as it is; every other control byte (ESC and 0x7F among them) is shown as
   // a visible one-column mark, so text can never steer the terminal.
   virtual void writeText(const char* bytes, int count) = 0;
-  void writeText(const char* text) {
-    int count = 0;
-    while (text[count] != '\0') ++count;
-    writeText(text, count);
-  }
+  void writeText(const char* text) { writeText(text, SjisText::length(text)); }
 
   // A terminal control sequence ("\x1b[2J", "\x1b[r;cH"), sent exactly as given.
   virtual void writeControl(const char* sequence) = 0;

@@ -65,7 +65,7 @@ int convertCharacter(void* converter, const unsigned char* bytes, int count, cha
   return static_cast<int>(next - out);
 }
 
-bool hasCode(const char* name, const char* want) {
+bool sameCharsetName(const char* name, const char* want) {
   // Compares a character set name ignoring case, '-' and '_'.
   for (;;) {
     while (*name == '-' || *name == '_') ++name;
@@ -234,7 +234,7 @@ TerminalEncoding terminalEncodingFor(const char* codesetName) {
       "CSSHIFTJIS", "CSWINDOWS31J", "IBM943", "SHIFTJISX0213",
   };
   for (const char* name : kShiftJisNames) {
-    if (hasCode(codesetName, name)) return TerminalEncoding::shiftJis;
+    if (sameCharsetName(codesetName, name)) return TerminalEncoding::shiftJis;
   }
   return TerminalEncoding::utf8;
 }

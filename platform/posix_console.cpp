@@ -199,9 +199,7 @@ public:
   void writeControl(const char* sequence) override {
     writeAll(out_, encoder_.endRun(out_, sizeof out_));
     if (transcript_) return;
-    int count = 0;
-    while (sequence[count] != '\0') ++count;
-    writeAll(sequence, count);
+    writeAll(sequence, SjisText::length(sequence));
   }
 
   bool drawsScreen() override { return !transcript_; }

@@ -66,37 +66,17 @@ public:
     return fd;
   }
 
-  // As for writes: a record comes in whole or the read is short at the end of the file
-  // (or at a failure after some bytes), never short only because the system paused.
   int read(int handle, void* buffer, int count) override {
-    char* bytes = static_cast<char*>(buffer);
-    int done = 0;
-    while (done < count) {
-      const ssize_t n = ::read(handle, bytes + done, static_cast<size_t>(count - done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) noteSystemFailure();
-      if (n < 0 && done == 0) return -1;
-      if (n <= 0) break;
-      done += static_cast<int>(n);
-    }
-    return done;
+    return transferAll(count, Direction::in, [&](int done) {
+      return ::read(handle, static_cast<char*>(buffer) + done, static_cast<size_t>(count - done));
+    });
   }
 
-  // A record is written whole or reported short: a partial transfer is continued
-  // until the count is reached or the system refuses more.
   int write(int handle, const void* buffer, int count) override {
-    const char* bytes = static_cast<const char*>(buffer);
-    int written = 0;
-    while (written < count) {
-      const ssize_t n = ::write(handle, bytes + written, static_cast<size_t>(count - written));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        noteShortWrite(n);
-        break;
-      }
-      written += static_cast<int>(n);
-    }
-    return written;
+    return transferAll(count, Direction::out, [&](int done) {
+      return ::write(handle, static_cast<const char*>(buffer) + done,
+                     static_cast<size_t>(count - done));
+    });
   }
 
   std::int32_t seek(int handle, std::int32_t offset, SeekOrigin origin) override {
@@ -127,34 +107,17 @@ public:
   void close(int handle) override { ::close(handle); }
 
   int readAt(int handle, void* buffer, int count, std::int32_t offset) override {
-    char* bytes = static_cast<char*>(buffer);
-    int done = 0;
-    while (done < count) {
-      const ssize_t n = ::pread(handle, bytes + done, static_cast<size_t>(count - done),
-                                static_cast<off_t>(offset) + done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) noteSystemFailure();
-      if (n < 0 && done == 0) return -1;
-      if (n <= 0) break;
-      done += static_cast<int>(n);
-    }
-    return done;
+    return transferAll(count, Direction::in, [&](int done) {
+      return ::pread(handle, static_cast<char*>(buffer) + done, static_cast<size_t>(count - done),
+                     static_cast<off_t>(offset) + done);
+    });
   }
 
   int writeAt(int handle, const void* buffer, int count, std::int32_t offset) override {
-    const char* bytes = static_cast<const char*>(buffer);
-    int written = 0;
-    while (written < count) {
-      const ssize_t n = ::pwrite(handle, bytes + written, static_cast<size_t>(count - written),
-                                 static_cast<off_t>(offset) + written);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        noteShortWrite(n);
-        break;
-      }
-      written += static_cast<int>(n);
-    }
-    return written;
+    return transferAll(count, Direction::out, [&](int done) {
+      return ::pwrite(handle, static_cast<const char*>(buffer) + done,
+                      static_cast<size_t>(count - done), static_cast<off_t>(offset) + done);
+    });
   }
 
   int lockExclusive(int handle) override {
@@ -187,6 +150,32 @@ public:
   const char* lastFailure() override { return lastFailure_; }
 
 private:
+  enum class Direction { in, out };
+
+  // A record comes in or goes out whole, or the transfer is short at the end of the file
+  // or at a failure after some bytes; never short only because the system paused: a
+  // transfer cut by a signal is retried, a partial one continued until the count is
+  // reached or the system refuses more. `transfer(done)` moves the bytes from `done` on.
+  // The bytes transferred; a read that fails before any byte is -1. A failure, or a
+  // write that the system refuses to continue, is noted for lastFailure.
+  template <typename Transfer>
+  int transferAll(int count, Direction direction, Transfer transfer) {
+    int done = 0;
+    while (done < count) {
+      const ssize_t n = transfer(done);
+      if (n < 0 && errno == EINTR) continue;
+      if (direction == Direction::in) {
+        if (n < 0) noteSystemFailure();
+        if (n < 0 && done == 0) return -1;
+      } else if (n <= 0) {
+        noteShortWrite(n);
+      }
+      if (n <= 0) break;
+      done += static_cast<int>(n);
+    }
+    return done;
+  }
+
   int succeeded(bool ok) {
     if (!ok) noteSystemFailure();
     return ok ? 0 : -1;

@@ -1,6 +1,7 @@
 #include "talk/line_validation.h"
 
 #include "text/byte_class.h"
+#include "text/sjis_text.h"
 
 // Everything here works in place on the caller's line: the normalized text never grows
 // (a double-byte character becomes its own two bytes or one space, a single byte stays
@@ -52,14 +53,8 @@ CharacterClass classifySingleByte(char byte) {
   return CharacterClass::kSeparator;
 }
 
-int textLength(const char* text) {
-  int length = 0;
-  while (text[length] != '\0') ++length;
-  return length;
-}
-
 bool isQuestion(const char* line) {
-  const int length = textLength(line);
+  const int length = SjisText::length(line);
   if (length >= 1 && byteAt(line, length - 1) == kQuestionMark) return true;
   // Bytes only: the pair need not be one character (ａ followed by H ends in 0x81 0x48).
   return length >= 2 && byteAt(line, length - 2) == kFullWidthQuestionLead &&
@@ -146,7 +141,7 @@ int normalizeLine(char* line) {
   }
   collapseSpaces(line);
   // After collapsing there is at most one trailing space; a leading one stays.
-  const int length = textLength(line);
+  const int length = SjisText::length(line);
   if (length > 0 && ByteClass::isSpace(line[length - 1])) line[length - 1] = '\0';
   return 1;
 }

@@ -14,6 +14,9 @@ struct EndingRule {
   const char* replacement;
 };
 
+// The empty entry that closes the table.
+inline bool isEndRow(const EndingRule& rule) { return rule.pattern[0] == '\0'; }
+
 inline constexpr int kEndingRuleCount = 105;
 inline constexpr int kAddresseeFormCount = 48;
 inline constexpr int kSpeakerFormCount = 11;

@@ -41,8 +41,3 @@ const char kFarewellFormat[] = "覚えた新しい 言葉 は %u 個 。じゃ �
 const char kFarewellNoWords[] = "新しい 言葉 は 無かった。じゃ さよなら";
 const char kWriteErrorMessage[] = "\n書き込みエラーが発生しました\n";
 
-int countRows(const char* const table[]) {
-  int rows = 0;
-  while (table[rows][0] != '\0') ++rows;
-  return rows;
-}

@@ -2,10 +2,21 @@
 
 #include <cstdio>
 
+#include "talk/conversation_state.h"
 #include "talk/screen_texts.h"
 #include "text/byte_class.h"
+#include "text/sjis_text.h"
 
 namespace {
+
+// The fixed rows: the title between two rules, the help text, then the persona's and
+// the user's labels, each between two rules, above their reply and input rows.
+constexpr int kTitleRow = 2;
+constexpr int kHelpRow = 4;
+constexpr int kPersonaLabelRow = kReplyRow - 2;
+constexpr int kUserLabelRow = kInputRow - 2;
+// The title's 20 columns stand in the middle of the row.
+constexpr int kTitleColumn = 31;
 
 constexpr char kSeparator[] =
     "--------------------------------------------------------------------------------";
@@ -45,18 +56,19 @@ void awaitRoomForScreen(Console& console) {
 
 void drawFixedRows(Console& console) {
   console.writeControl("\x1b[2J");
-  printAt(console, 1, 1, kSeparator);
-  printAt(console, 31, 2, kTitle);
-  printAt(console, 1, 3, kSeparator);
+  printAt(console, 1, kTitleRow - 1, kSeparator);
+  printAt(console, kTitleColumn, kTitleRow, kTitle);
+  printAt(console, 1, kTitleRow + 1, kSeparator);
   char help[512];
-  std::snprintf(help, sizeof help, kHelpFormat, 68, 34);
-  printAt(console, 1, 4, help);
-  printAt(console, 1, 13, kSeparator);
-  printLabel(console, 14, kPersonaName);
-  printAt(console, 1, 15, kSeparator);
-  printAt(console, 1, 18, kSeparator);
-  printLabel(console, 19, kUserName);
-  printAt(console, 1, 20, kSeparator);
+  // The editor's limit, in bytes and in double-byte characters.
+  std::snprintf(help, sizeof help, kHelpFormat, kLineLimit, kLineLimit / 2);
+  printAt(console, 1, kHelpRow, help);
+  printAt(console, 1, kPersonaLabelRow - 1, kSeparator);
+  printLabel(console, kPersonaLabelRow, kPersonaName);
+  printAt(console, 1, kPersonaLabelRow + 1, kSeparator);
+  printAt(console, 1, kUserLabelRow - 1, kSeparator);
+  printLabel(console, kUserLabelRow, kUserName);
+  printAt(console, 1, kUserLabelRow + 1, kSeparator);
 }
 
 void writeSpeaker(Console& console, const char* name) {
@@ -83,8 +95,7 @@ bool mayBreakAt(const char* text, int at, int previous, int count) {
 // Writes `text` in lines of at most `width` columns (a Shift-JIS byte is one column)
 // from `row` on, never below `lastRow`; returns the row after the last one written.
 int printWrapped(Console& console, const char* text, int width, int row, int lastRow) {
-  int count = 0;
-  while (text[count] != '\0') ++count;
+  const int count = SjisText::length(text);
   int start = 0;
   while (row <= lastRow) {
     while (start < count && text[start] == ' ') ++start;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "talk/persona_tables.h"
+#include "talk/table_rows.h"
 #include "text/sjis_text.h"
 
 namespace {
@@ -13,24 +14,8 @@ constexpr int kScratchSize = 88;
 constexpr char kSpeakerSelf[] = "私";
 constexpr char kAddressee[] = "あなた";
 
-int byteLength(const char* text) {
-  int length = 0;
-  while (text[length] != '\0') ++length;
-  return length;
-}
-
-bool isEndRow(const char* form) { return form[0] == '\0'; }
-bool isEndRow(const EndingRule& rule) { return rule.pattern[0] == '\0'; }
-
-int rowLength(const char* form) { return byteLength(form); }
+int rowLength(const char* form) { return SjisText::length(form); }
 int rowLength(const EndingRule& rule) { return rule.patternLength; }
-
-template <typename Row>
-int countRows(const Row* rows) {
-  int count = 0;
-  while (!isEndRow(rows[count])) ++count;
-  return count;
-}
 
 // The exchange sort of the tables: each row is compared with every later one and the two
 // swap when the earlier is strictly shorter, so the longest rows come first.
@@ -52,7 +37,7 @@ void sortByDecreasingLength(Row* rows) {
 // comparison stops at the sentence's NUL, which matches no byte of a form.
 int leadingFormLength(const char* sentence, const char* const* forms) {
   for (int row = 0; !isEndRow(forms[row]); ++row) {
-    const int length = byteLength(forms[row]);
+    const int length = SjisText::length(forms[row]);
     if (SjisText::sameBytes(sentence, forms[row], length)) return length;
   }
   return 0;
@@ -70,7 +55,7 @@ void prepareSpeechTables() {
   sortByDecreasingLength(addresseeForms);
   sortByDecreasingLength(speakerForms);
   for (int row = 0; !isEndRow(endingRules[row]); ++row) {
-    endingRules[row].patternLength = static_cast<std::int16_t>(byteLength(endingRules[row].pattern));
+    endingRules[row].patternLength = static_cast<std::int16_t>(SjisText::length(endingRules[row].pattern));
   }
   sortByDecreasingLength(endingRules);
 }
@@ -88,13 +73,13 @@ void swapLeadingPerson(char* sentence) {
   char scratch[kScratchSize];
   int length = SjisText::copy(scratch, kScratchSize, replacement);
   length += SjisText::copy(scratch + length, kScratchSize - length, sentence + matched);
-  const int oldLength = byteLength(sentence);
+  const int oldLength = SjisText::length(sentence);
   for (int i = 0; i <= length; ++i) sentence[i] = scratch[i];
   clearTail(sentence, length + 1, oldLength);
 }
 
 void convertEnding(char* sentence) {
-  const int length = byteLength(sentence);
+  const int length = SjisText::length(sentence);
   for (const EndingRule* rule = endingRules; !isEndRow(*rule); ++rule) {
     const int cut = length - rule->patternLength;
     if (cut < 0 || !SjisText::sameBytes(sentence + cut, rule->pattern, rule->patternLength)) {

@@ -8,6 +8,12 @@ int length(const char* text, int capacity) {
   return n;
 }
 
+int length(const char* text) {
+  int n = 0;
+  while (text[n] != '\0') ++n;
+  return n;
+}
+
 int copy(char* destination, int capacity, const char* source) {
   if (capacity <= 0) return 0;
   int n = 0;

@@ -8,6 +8,9 @@ namespace SjisText {
 
 // Bytes before the first NUL, at most `capacity`.
 int length(const char* text, int capacity);
+// Bytes before the first NUL of a text known to be terminated (a built-in text, or one
+// that a bounded operation terminated).
+int length(const char* text);
 
 // Copies at most capacity - 1 bytes and always terminates. Returns the bytes copied.
 int copy(char* destination, int capacity, const char* source);
