@@ -1,19 +1,13 @@
 // Whole conversations with the real talk, from seeddict's files and the shipped exclusion
 // list, under a frozen clock: what she says on the reply row, and what BUN.DAT and
-// MATRIX.DAT hold afterwards, byte for byte. The same conversations, read from a file,
-// must leave the same bytes.
+// MATRIX.DAT hold afterwards, byte for byte. The same conversations, piped in, must
+// leave the same bytes.
 //
 // The clock stands still at a whole minute plus a chosen second, so every random pick
 // of n choices is that second modulo n (n = 1, 2, 4 or 5 here, all divisors of 60).
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -151,7 +145,7 @@ class ConversationTest : public ::testing::Test {
 protected:
   void SetUp() override { prepare(dir_); }
 
-  void prepare(const WorkDirectory& dir) {
+  void prepare(const ScratchFolder& dir) {
     ASSERT_FALSE(dir.path().empty()) << "no temporary directory";
     ASSERT_EQ(seedDictionary(dir.path()), "");
     installExclusionFile(dir.path());
@@ -172,7 +166,7 @@ protected:
   }
 
   // Types every turn in a pty and checks the reply row after each; ends with the farewell.
-  static void converse(const WorkDirectory& dir, int second, const std::vector<std::string>& arguments,
+  static void converse(const ScratchFolder& dir, int second, const std::vector<std::string>& arguments,
                        const std::vector<Turn>& turns) {
     Launch launch = talkLaunch(dir.path(), timeAt(second));
     for (const std::string& argument : arguments) launch.arguments.push_back(argument);
@@ -200,7 +194,7 @@ protected:
     EXPECT_EQ(talk.waitExit(), Ending::exited(0));
   }
 
-  WorkDirectory dir_;
+  ScratchFolder dir_;
   std::string seededSentences_;
   std::string seededWords_;
 };
@@ -218,75 +212,25 @@ TEST_P(ConversationInTerminalTest, RepliesAndLeavesTheExpectedFiles) {
 INSTANTIATE_TEST_SUITE_P(FrozenClock, ConversationInTerminalTest, ::testing::ValuesIn(kConversations),
                          [](const auto& test) { return std::string(test.param.name); });
 
-// talk < lines.txt, its screen into a file: the same clock, the same lines, the same bytes.
-// Returns the exit status, or -1 when it did not end in time or not by itself.
-int runFromFile(const std::string& directory, const std::vector<std::string>& arguments,
-                const std::string& inputFile, const std::string& screenFile, int second) {
-  std::vector<std::string> argumentTexts = {KOTOBA_TALK_PATH};
-  for (const std::string& argument : arguments) argumentTexts.push_back(argument);
-  std::vector<std::string> environmentTexts = {
-      "LANG=C.UTF-8", "LC_ALL=C.UTF-8", "TZ=UTC", "TERM=xterm", "PATH=/usr/bin:/bin",
-      "ASAN_OPTIONS=verify_asan_link_order=0", std::string("LD_PRELOAD=") + KOTOBA_FAKETIME_LIBRARY,
-      "FAKETIME=" + timeAt(second), "FAKETIME_DONT_FAKE_MONOTONIC=1",
-  };
-  std::vector<char*> argv, envp;
-  for (std::string& text : argumentTexts) argv.push_back(text.data());
-  argv.push_back(nullptr);
-  for (std::string& text : environmentTexts) envp.push_back(text.data());
-  envp.push_back(nullptr);
-
-  const pid_t pid = ::fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    const int input = ::open(inputFile.c_str(), O_RDONLY);
-    const int screen = ::open(screenFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int none = ::open("/dev/null", O_WRONLY);
-    if (input < 0 || screen < 0 || none < 0 || ::chdir(directory.c_str()) != 0) ::_exit(126);
-    ::dup2(input, 0);
-    ::dup2(none, 1);
-    ::dup2(screen, 2);
-    ::execve(argv[0], argv.data(), envp.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  for (int waitedMs = 0; waitedMs < kDefaultTimeoutMs; waitedMs += 5) {
-    const pid_t ended = ::waitpid(pid, &status, WNOHANG);
-    if (ended == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (ended < 0 && errno != EINTR) return -1;
-    const struct timespec pause {0, 5 * 1000 * 1000};
-    ::nanosleep(&pause, nullptr);
-  }
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, &status, 0);
-  return -1;
-}
-
 class ConversationFromFileTest : public ConversationTest,
                                  public ::testing::WithParamInterface<Conversation> {};
 
+// The same lines piped in, the same clock: the same files as in the terminal, and every
+// reply shown, in order.
 TEST_P(ConversationFromFileTest, LeavesTheSameFilesAsInTheTerminal) {
   const Conversation& conversation = GetParam();
-  WorkDirectory inTerminal;
-  prepare(inTerminal);
-  converse(inTerminal, conversation.second, conversation.arguments, conversation.turns);
-  if (HasFatalFailure()) return;
-
   std::string lines;
   for (const Turn& turn : conversation.turns) lines += utf8(turn.keys) + "\n";
-  WorkDirectory outside; // the input and the screen stay out of talk's directory
-  writeFile(outside / "lines.txt", lines);
-  EXPECT_EQ(runFromFile(dir_.path(), conversation.arguments, outside / "lines.txt", outside / "screen",
-                        conversation.second),
-            0);
-  EXPECT_EQ(readFile(dir_ / "BUN.DAT"), readFile(inTerminal / "BUN.DAT"));
-  EXPECT_EQ(readFile(dir_ / "MATRIX.DAT"), readFile(inTerminal / "MATRIX.DAT"));
+  Launch launch = talkLaunch(dir_.path(), timeAt(conversation.second));
+  for (const std::string& argument : conversation.arguments) launch.arguments.push_back(argument);
+  const testkit::RunResult result = runPiped(launch, lines);
+  EXPECT_EQ(result.exitStatus, 0) << result.console;
   EXPECT_EQ(readFile(dir_ / "BUN.DAT"), expectedSentences(conversation));
-  // Every reply came, in order.
-  const std::string screen = readFile(outside / "screen");
-  size_t from = 0;
+  EXPECT_EQ(readFile(dir_ / "MATRIX.DAT"), expectedWords(conversation));
+  std::size_t from = 0;
   for (const Turn& turn : conversation.turns) {
     if (turn.reply.empty()) continue;
-    const size_t at = screen.find(utf8(turn.reply), from);
+    const std::size_t at = result.console.find(utf8(turn.reply), from);
     ASSERT_NE(at, std::string::npos) << "not shown: " << utf8(turn.reply);
     from = at;
   }

@@ -1,47 +1,7 @@
 #include "tests/e2e/programs.h"
 
-#include <ftw.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <fstream>
-#include <iterator>
 
 namespace e2e {
-
-namespace {
-
-int removeEntry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
-
-} // namespace
-
-WorkDirectory::WorkDirectory() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/kotoba-e2e-XXXXXX";
-  if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-}
-
-WorkDirectory::~WorkDirectory() {
-  if (!path_.empty()) ::nftw(path_.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
-}
-
-std::string readFile(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const std::string& file, const std::string& bytes) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-bool fileExists(const std::string& file) {
-  struct stat status {};
-  return ::stat(file.c_str(), &status) == 0;
-}
-
-void removeFile(const std::string& file) { ::unlink(file.c_str()); }
 
 Launch talkLaunch(const std::string& directory, const std::string& frozenTime) {
   Launch launch;
@@ -58,19 +18,23 @@ Launch seeddictLaunch(const std::string& directory) {
   return launch;
 }
 
+testkit::RunResult runPiped(const Launch& launch, const std::string& input) {
+  testkit::RunOptions options;
+  options.directory = launch.workDirectory;
+  options.input = input;
+  options.environment = programEnvironment(launch);
+  options.timeoutSeconds = kDefaultTimeoutMs / 1000.0;
+  std::vector<std::string> arguments(launch.arguments.begin() + 1, launch.arguments.end());
+  return testkit::runProgram(launch.arguments[0], arguments, options);
+}
+
 std::string seedDictionary(const std::string& directory) {
-  Launch launch = seeddictLaunch(directory);
-  launch.standardInput = "";
-  TerminalSession seeddict(launch);
-  if (!seeddict.startError().empty()) return seeddict.startError();
-  const Ending ending = seeddict.waitExit();
-  if (ending != Ending::exited(0)) {
-    std::string report = "seeddict ended with ";
-    report += ending.kind == Ending::Kind::exited ? "status " + std::to_string(ending.value)
-                                                  : "no status";
-    return report + "\n" + seeddict.screen();
-  }
-  return {};
+  const testkit::RunResult result = runPiped(seeddictLaunch(directory), "");
+  if (result.exitStatus == 0) return {};
+  return "seeddict ended with " +
+         (result.exitStatus >= 0 ? "status " + std::to_string(result.exitStatus)
+                                 : "signal " + std::to_string(result.signal)) +
+         "\n" + result.console;
 }
 
 std::vector<std::string> screenRows(const std::string& reply, const std::string& input) {

@@ -6,34 +6,26 @@
 #include <vector>
 
 #include "tests/e2e/terminal_session.h"
+#include "tests/support/process_runner.h"
+#include "tests/support/scratch_folder.h"
 
 namespace e2e {
 
-// A fresh directory under $TMPDIR (or /tmp), removed with everything in it at the end.
-class WorkDirectory {
-public:
-  WorkDirectory();
-  ~WorkDirectory();
-  WorkDirectory(const WorkDirectory&) = delete;
-  WorkDirectory& operator=(const WorkDirectory&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-  std::string path_;
-};
-
-std::string readFile(const std::string& file); // empty when missing
-void writeFile(const std::string& file, const std::string& bytes);
-bool fileExists(const std::string& file);
-void removeFile(const std::string& file);
+using testkit::fileExists;
+using testkit::readFile;
+using testkit::removeFile;
+using testkit::ScratchFolder;
+using testkit::writeFile;
 
 Launch talkLaunch(const std::string& directory, const std::string& frozenTime = {});
 Launch seeddictLaunch(const std::string& directory);
 
+// The launch run outside a terminal: its standard input piped from `input`, in the same
+// environment as in the terminal.
+testkit::RunResult runPiped(const Launch& launch, const std::string& input);
+
 // Runs the real seeddict in `directory` through a pipe (no question: no files there yet).
-// Returns an empty text, or what went wrong together with the screen.
+// Returns an empty text, or what went wrong together with what it said.
 std::string seedDictionary(const std::string& directory);
 // talk's screen, rows 1 to 21, with `reply` on the reply row and `input` on the input
 // row (UTF-8, trailing spaces trimmed as TerminalSession::row gives them).

@@ -55,8 +55,8 @@ protected:
     EXPECT_EQ(readFile(dir_ / "MATRIX.DAT"), readFile(reference_ / "MATRIX.DAT"));
   }
 
-  WorkDirectory dir_;
-  WorkDirectory reference_; // what a run in an empty directory writes
+  ScratchFolder dir_;
+  ScratchFolder reference_; // what a run in an empty directory writes
 };
 
 TEST_F(SeeddictTest, WritesFreshFilesWithoutAskingInAnEmptyDirectory) {

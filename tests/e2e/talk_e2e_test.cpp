@@ -82,7 +82,7 @@ protected:
     return ::testing::AssertionFailure() << "no farewell:\n" << talk.screen();
   }
 
-  WorkDirectory dir_;
+  ScratchFolder dir_;
   std::string seededSentences_;
   std::string seededWords_;
 };

@@ -62,25 +62,6 @@ std::string environmentValue(const char* name) {
   return value == nullptr ? std::string() : std::string(value);
 }
 
-std::vector<std::string> childEnvironment(const Launch& launch) {
-  std::vector<std::string> environment = {
-      "LANG=C.UTF-8", "LC_ALL=C.UTF-8", "TZ=UTC", "TERM=xterm", "PATH=/usr/bin:/bin",
-  };
-  // libfaketime is preloaded ahead of a sanitizer runtime; ASan must be told to accept it.
-  std::string asan = environmentValue("ASAN_OPTIONS");
-  environment.push_back("ASAN_OPTIONS=" + asan + (asan.empty() ? "" : ":") +
-                        "verify_asan_link_order=0");
-  for (const char* name : {"UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-    if (std::getenv(name) != nullptr) environment.push_back(std::string(name) + "=" + environmentValue(name));
-  }
-  if (!launch.frozenTime.empty()) {
-    environment.push_back(std::string("LD_PRELOAD=") + KOTOBA_FAKETIME_LIBRARY);
-    environment.push_back("FAKETIME=" + launch.frozenTime); // the absolute form stands still
-    environment.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
-  }
-  return withEntries(environment, launch.environment);
-}
-
 
 bool writeAll(int fd, const void* data, size_t count) {
   const char* bytes = static_cast<const char*>(data);
@@ -142,6 +123,25 @@ bool readExactly(int fd, void* data, size_t count) {
 }
 
 } // namespace
+
+std::vector<std::string> programEnvironment(const Launch& launch) {
+  std::vector<std::string> environment = {
+      "LANG=C.UTF-8", "LC_ALL=C.UTF-8", "TZ=UTC", "TERM=xterm", "PATH=/usr/bin:/bin",
+  };
+  // libfaketime is preloaded ahead of a sanitizer runtime; ASan must be told to accept it.
+  std::string asan = environmentValue("ASAN_OPTIONS");
+  environment.push_back("ASAN_OPTIONS=" + asan + (asan.empty() ? "" : ":") +
+                        "verify_asan_link_order=0");
+  for (const char* name : {"UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    if (std::getenv(name) != nullptr) environment.push_back(std::string(name) + "=" + environmentValue(name));
+  }
+  if (!launch.frozenTime.empty()) {
+    environment.push_back(std::string("LD_PRELOAD=") + KOTOBA_FAKETIME_LIBRARY);
+    environment.push_back("FAKETIME=" + launch.frozenTime); // the absolute form stands still
+    environment.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
+  }
+  return withEntries(environment, launch.environment);
+}
 
 std::ostream& operator<<(std::ostream& out, const Ending& ending) {
   switch (ending.kind) {
@@ -234,7 +234,7 @@ void TerminalSession::start(const Launch& launch) {
   }
 
   std::vector<std::string> arguments = launch.arguments;
-  std::vector<std::string> environment = childEnvironment(launch);
+  std::vector<std::string> environment = programEnvironment(launch);
   std::vector<char*> argumentPointers = pointersTo(arguments);
   std::vector<char*> environmentPointers = pointersTo(environment);
   const std::string directory = launch.workDirectory;

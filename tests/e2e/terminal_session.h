@@ -54,6 +54,10 @@ struct Launch {
   bool emulatorAnswers = true;          // false: the test answers position requests itself
 };
 
+// The whole environment of a launched program: a UTF-8 locale, UTC, an xterm, and
+// libfaketime when the launch freezes the clock.
+std::vector<std::string> programEnvironment(const Launch& launch);
+
 // How the program ended, as waitpid tells it.
 struct Ending {
   enum class Kind { running, exited, signaled };

@@ -48,8 +48,8 @@ TEST(CrashSafety, KillsAtRandomMomentsLeaveAStateOfTheConversation) {
   const Conversation conversation = makeConversation(limits.lines, random, known, exclusion, taken);
   const std::string input = conversation.pipedInput();
 
-  ScratchDirectory directory("crash");
-  writeFile(directory.file("JYOGAI.TNG"), readFile(exclusionSourcePath()));
+  ScratchFolder directory("crash");
+  writeFile((directory / "JYOGAI.TNG"), readFile(exclusionSourcePath()));
   const auto run = [&](const std::string& text, double killAfter,
                        std::vector<std::string> environment = {}) {
     RunOptions options;
@@ -62,7 +62,7 @@ TEST(CrashSafety, KillsAtRandomMomentsLeaveAStateOfTheConversation) {
 
   // The conversation without a kill, and every operation it made.
   writeLearningFiles(directory.path(), original);
-  const std::string logPath = directory.file("operations.log");
+  const std::string logPath = (directory / "operations.log");
   const RunResult clean = run(input, -1, {"KOTOBA_FAULT_LOG=" + logPath});
   ASSERT_EQ(clean.exitStatus, 0) << clean.console;
   ASSERT_TRUE(contains(clean.console, kFarewell));

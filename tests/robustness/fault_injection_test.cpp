@@ -89,8 +89,8 @@ protected:
   }
 
   void SetUp() override {
-    directory_ = std::make_unique<ScratchDirectory>("faults");
-    writeFile(directory_->file("JYOGAI.TNG"), readFile(exclusionSourcePath()));
+    directory_ = std::make_unique<ScratchFolder>("faults");
+    writeFile((*directory_ / "JYOGAI.TNG"), readFile(exclusionSourcePath()));
     const FaultFree run = runWithoutFaults(*original_);
     log_ = run.log;
     final_ = run.files;
@@ -107,7 +107,7 @@ protected:
   // that changed, and the conversation must have learned something.
   FaultFree runWithoutFaults(const FileSet& start) {
     writeLearningFiles(directory_->path(), start);
-    const std::string logPath = directory_->file("operations.log");
+    const std::string logPath = (*directory_ / "operations.log");
     removeFile(logPath);
     const RunResult result = talk(conversation_->pipedInput(), {"KOTOBA_FAULT_LOG=" + logPath});
     EXPECT_EQ(result.exitStatus, 0) << lastWords(result.console);
@@ -140,7 +140,7 @@ protected:
   // The faulty run, from the original files; its own log is kept for the checks.
   RunResult runWithFault(const Operation& operation, const std::string& mode) {
     writeLearningFiles(directory_->path(), *original_);
-    const std::string logPath = directory_->file("faulty.log");
+    const std::string logPath = (*directory_ / "faulty.log");
     removeFile(logPath);
     const RunResult result = talk(conversation_->pipedInput(),
                                   {faultSetting(operation, mode), "KOTOBA_FAULT_LOG=" + logPath});
@@ -213,7 +213,7 @@ protected:
   static std::string* exclusion_;
   static FileSet* original_;
   static Conversation* conversation_;
-  std::unique_ptr<ScratchDirectory> directory_;
+  std::unique_ptr<ScratchFolder> directory_;
   std::vector<Operation> log_;
   FileSet final_;
   std::string console_;
@@ -422,14 +422,14 @@ TEST_F(TalkFaults, EverySentenceIsOnDiskBeforeTheLinksToIt) {
 class SeeddictFaults : public ::testing::Test {
 protected:
   void SetUp() override {
-    directory_ = std::make_unique<ScratchDirectory>("seeddict");
-    writeFile(directory_->file("JYOGAI.TNG"), readFile(exclusionSourcePath()));
+    directory_ = std::make_unique<ScratchFolder>("seeddict");
+    writeFile((*directory_ / "JYOGAI.TNG"), readFile(exclusionSourcePath()));
     Random random(7);
     std::set<std::string> taken;
     learned_ = seedFiles();
     growLearningFiles(learned_, 25, 20, random, exclusionText(exclusionSourcePath()), taken);
     writeLearningFiles(directory_->path(), learned_);
-    const std::string logPath = directory_->file("operations.log");
+    const std::string logPath = (*directory_ / "operations.log");
     const RunResult result = seeddict({"KOTOBA_FAULT_LOG=" + logPath});
     ASSERT_EQ(result.exitStatus, 0) << lastWords(result.console);
     ASSERT_TRUE(contains(result.console, "Making of a dictionary was successful"));
@@ -469,7 +469,7 @@ protected:
     return log_.back();
   }
 
-  std::unique_ptr<ScratchDirectory> directory_;
+  std::unique_ptr<ScratchFolder> directory_;
   FileSet learned_;
   std::vector<Operation> log_;
 };

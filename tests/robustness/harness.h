@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/process_runner.h"
+#include "tests/support/scratch_folder.h"
+
 namespace robustness {
 
 // The sanitizer build runs every program several times slower; the tests shrink there.
@@ -39,15 +42,11 @@ struct RunOptions {
   long fileSizeLimit = -1;               // RLIMIT_FSIZE in bytes (negative: unchanged)
 };
 
-struct RunResult {
-  int exitStatus = -1; // -1 when a signal ended it
-  int signal = 0;
-  std::string console; // everything written to standard error (UTF-8)
-  long maxRssKiB = 0;
-  double seconds = 0;
-  bool timedOut = false;
-};
+// The console is UTF-8: the programs run in a UTF-8 locale.
+using testkit::RunResult;
 
+// testkit::runProgram in the parent's environment, less its locale and preloads, in
+// C.UTF-8, with the run's own entries.
 RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                      const RunOptions& options);
 
@@ -56,31 +55,18 @@ std::string talkPath();
 std::string seeddictPath();
 std::string exclusionSourcePath();
 
-// A fresh directory under the temporary directory, removed again by the destructor.
-class ScratchDirectory {
-public:
-  explicit ScratchDirectory(const std::string& tag);
-  ~ScratchDirectory();
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-  std::string path_;
-};
-
-std::string readFile(const std::string& path);
-bool fileExists(const std::string& path);
-void writeFile(const std::string& path, const std::string& bytes);
-void removeFile(const std::string& path);
+using testkit::fileExists;
+using testkit::readFile;
+using testkit::removeFile;
+using testkit::ScratchFolder;
+using testkit::writeFile;
 
 // Shift-JIS (as the tests' narrow literals are) to UTF-8 (as the console speaks), and a
 // UTF-8 literal as bytes.
 std::string utf8FromSjis(const std::string& sjis);
 std::string utf8(const char8_t* text);
 
-double secondsSince(double start);
-double monotonicSeconds();
+using testkit::monotonicSeconds;
+using testkit::secondsSince;
 
 } // namespace robustness

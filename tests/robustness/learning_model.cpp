@@ -570,7 +570,7 @@ std::string normalizedForm(const std::string& line) {
 
 FileSet seedFiles() {
   static const FileSet seeds = [] {
-    ScratchDirectory directory("seed");
+    ScratchFolder directory("seed");
     RunOptions options;
     options.directory = directory.path();
     options.preload = false;

@@ -55,8 +55,8 @@ TEST(LongRun, FiveThousandLinesOnLargeFiles) {
   known.insert(known.end(), vocabulary.begin(), vocabulary.end());
   const Conversation conversation = makeConversation(lines, random, known, exclusion, taken);
 
-  ScratchDirectory directory("long");
-  writeFile(directory.file("JYOGAI.TNG"), readFile(exclusionSourcePath()));
+  ScratchFolder directory("long");
+  writeFile((directory / "JYOGAI.TNG"), readFile(exclusionSourcePath()));
   const auto talk = [&](const Conversation& script) {
     writeLearningFiles(directory.path(), original);
     RunOptions options;
