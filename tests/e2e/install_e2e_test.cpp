@@ -43,7 +43,7 @@ std::vector<std::string> namesIn(const std::string& folder) {
 class InstalledTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    prefix_ = new WorkDirectory;
+    prefix_ = new ScratchFolder;
     const CommandResult install = runCommand(
         {KOTOBA_CMAKE_COMMAND, "--install", KOTOBA_BUILD_DIR, "--prefix", prefix_->path()}, "/");
     installed_ = install.status == 0;
@@ -109,16 +109,16 @@ protected:
     return readFile(seeds_ / name);
   }
 
-  static WorkDirectory* prefix_;
+  static ScratchFolder* prefix_;
   static bool installed_;
   static std::string installLog_;
-  WorkDirectory root_; // holds HOME and the current folder, and nothing else
+  ScratchFolder root_; // holds HOME and the current folder, and nothing else
   const std::string home_ = root_ / "home";
   const std::string work_ = root_ / "work";
-  WorkDirectory seeds_;
+  ScratchFolder seeds_;
 };
 
-WorkDirectory* InstalledTest::prefix_ = nullptr;
+ScratchFolder* InstalledTest::prefix_ = nullptr;
 bool InstalledTest::installed_ = false;
 std::string InstalledTest::installLog_;
 

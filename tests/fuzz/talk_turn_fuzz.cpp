@@ -6,7 +6,8 @@
 //   0: bit 0/1/2 JYOGAI.TNG/BUN.DAT/MATRIX.DAT present, bit 3 the /S option, bit 4/5
 //      BUN.DAT/MATRIX.DAT read-only, bit 6 BUN.DAT locked by another process, bit 7 a
 //      write falls short;
-//   1: the hour; 2-3: the clock's seconds; 4: the number of the short write; 5: its bytes.
+//   1: the hour; 2-3: the clock's seconds; 4: the number of the faulty positioned write;
+//   5: its fault (modulo 3: eio, part, short).
 // Checked, beyond no crash, no sanitizer report and no hang:
 //  1. start-up gives 0 or 255; after 255 nothing is open and no file changed;
 //  2. the conversation ends with 0, or with 1 only when a write fell short;
@@ -95,8 +96,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (flags & 0x40) fs.lockedByOthers.push_back(kSentenceFileName);
   const bool faulty = (flags & 0x80) != 0 && header[4] != 0;
   if (faulty) {
-    fs.failWriteNumber = header[4];
-    fs.shortWriteBytes = header[5] % 80;
+    static const char* const kModes[] = {"eio", "part", "short"};
+    const std::string plan =
+        "pwrite:" + std::to_string(header[4]) + ":" + kModes[header[5] % 3];
+    fs.planFaults(plan.c_str());
   }
   const auto filesBefore = fs.files;
 
@@ -123,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fwrite(console.text.data(), 1, console.text.size(), stderr);
   }
   FUZZ_CHECK(status == 0 || (status == 1 && faulty));
-  const bool torn = faulty && fs.writeCount >= fs.failWriteNumber;
+  const bool torn = faulty && fs.calls(kFaultPwrite) >= header[4];
   checkNewSentences(filesBefore.at(kSentenceFileName), fs.files[kSentenceFileName], torn);
   const std::string& indexBefore = filesBefore.at(kIndexFileName);
   const std::string& indexAfter = fs.files[kIndexFileName];

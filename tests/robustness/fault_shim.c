@@ -6,17 +6,11 @@
  * every other file and the console pass through untouched. The descriptors opened on
  * those names are followed through dup, dup2, dup3, fcntl(F_DUPFD) and close.
  *
- * KOTOBA_FAULT      comma-separated faults "kind:n:mode": the n-th operation of that kind
- *                   (1-based, counted over all watched files) misbehaves.
- *   kinds  open read pread write pwrite lseek ftruncate fsync rename unlink flock
- *   modes  eio      fails with EIO, nothing is done
- *          enospc   fails with ENOSPC, and so does every later write (a full disk)
- *          short    transfers half of the bytes; every later write fails with ENOSPC
- *          part     transfers half of the bytes; later calls work, so a retry completes
- *          kill     the process is killed with SIGKILL; a write first transfers half
- *          killafter  the operation is done, then the process is killed
- *          delay    the operation waits KOTOBA_FAULT_DELAY_MS milliseconds (default 1000)
- *                   first, then is done: a race that is rare on its own happens every time
+ * KOTOBA_FAULT      a fault plan "kind:n:mode,..." (tests/support/fault_plan.h): the n-th
+ *                   operation of that kind (1-based, counted over all watched files)
+ *                   misbehaves; eio and enospc fail with that errno, later writes after
+ *                   enospc and short with ENOSPC, kill is SIGKILL; delay waits
+ *                   KOTOBA_FAULT_DELAY_MS milliseconds (default 1000) first.
  * KOTOBA_FAULT_LOG  a file to which one line per watched operation is appended:
  *                   "seq kind n file fd offset count result errno data" with the bytes of
  *                   every transfer that changed a file in hex (data "-" otherwise); for
@@ -41,26 +35,26 @@
 #include <time.h>
 #include <unistd.h>
 
-enum Kind { kOpen, kRead, kPread, kWrite, kPwrite, kLseek, kFtruncate, kFsync, kRename,
-            kUnlink, kFlock, kKindCount };
-static const char* const kKindNames[kKindCount] = {"open",  "read",      "pread", "write",
-                                                   "pwrite", "lseek",    "ftruncate", "fsync",
-                                                   "rename", "unlink",   "flock"};
+#include "tests/support/fault_plan.h"
 
-enum Mode { kNone, kEio, kEnospc, kShort, kPart, kKill, kKillAfter, kDelay };
+/* The plan's operations and modes, by the shorter names used here. */
+enum Kind { kOpen = kFaultOpen, kRead = kFaultRead, kPread = kFaultPread, kWrite = kFaultWrite,
+            kPwrite = kFaultPwrite, kLseek = kFaultLseek, kFtruncate = kFaultFtruncate,
+            kFsync = kFaultFsync, kRename = kFaultRename, kUnlink = kFaultUnlink,
+            kFlock = kFaultFlock, kKindCount = kFaultOperationCount };
+#define kKindNames kFaultOperationNames
+
+enum Mode { kNone = kFaultNone, kEio = kFaultEio, kEnospc = kFaultEnospc, kShort = kFaultShort,
+            kPart = kFaultPart, kKill = kFaultKill, kKillAfter = kFaultKillAfter,
+            kDelay = kFaultDelay };
 
 #define kMaxFaults 16
 #define kMaxFds 4096
 
-struct Fault {
-  int kind;
-  unsigned long number;
-  int mode;
-};
 
 static struct {
   int ready;
-  struct Fault faults[kMaxFaults];
+  struct PlannedFault faults[kMaxFaults];
   int faultCount;
   unsigned long counts[kKindCount];
   unsigned long sequence;
@@ -108,45 +102,6 @@ static void resolve(void* slot, const char* name) {
   memcpy(slot, &symbol, sizeof symbol);
 }
 
-static int parseKind(const char* text, size_t length) {
-  for (int kind = 0; kind < kKindCount; ++kind) {
-    if (strlen(kKindNames[kind]) == length && strncmp(text, kKindNames[kind], length) == 0) {
-      return kind;
-    }
-  }
-  return -1;
-}
-
-static int parseMode(const char* text) {
-  static const char* const names[] = {"",     "eio",       "enospc", "short",
-                                      "part", "kill",      "killafter", "delay"};
-  for (int mode = 1; mode < (int)(sizeof names / sizeof names[0]); ++mode) {
-    if (strcmp(text, names[mode]) == 0) return mode;
-  }
-  return kNone;
-}
-
-static void parseFaults(const char* text) {
-  char buffer[512];
-  snprintf(buffer, sizeof buffer, "%s", text);
-  char* saved = NULL;
-  for (char* item = strtok_r(buffer, ",", &saved); item != NULL && shim.faultCount < kMaxFaults;
-       item = strtok_r(NULL, ",", &saved)) {
-    char* first = strchr(item, ':');
-    if (first == NULL) continue;
-    char* second = strchr(first + 1, ':');
-    if (second == NULL) continue;
-    const int kind = parseKind(item, (size_t)(first - item));
-    const unsigned long number = strtoul(first + 1, NULL, 10);
-    const int mode = parseMode(second + 1);
-    if (kind < 0 || number == 0 || mode == kNone) continue;
-    shim.faults[shim.faultCount].kind = kind;
-    shim.faults[shim.faultCount].number = number;
-    shim.faults[shim.faultCount].mode = mode;
-    ++shim.faultCount;
-  }
-}
-
 static void setUp(void) {
   if (shim.ready) return;
   resolve(&real_open, "open");
@@ -175,7 +130,7 @@ static void setUp(void) {
   shim.logFd = -1;
   shim.ready = 1;
   const char* faults = getenv("KOTOBA_FAULT");
-  if (faults != NULL) parseFaults(faults);
+  if (faults != NULL) shim.faultCount = parseFaultPlan(faults, shim.faults, kMaxFaults);
   const char* seconds = getenv("KOTOBA_FAULT_TIME");
   if (seconds != NULL && *seconds != '\0') {
     shim.fixedTime = 1;
@@ -215,10 +170,7 @@ static const char* fdName(int fd) {
 static int countOperation(int kind, unsigned long* number) {
   ++shim.sequence;
   *number = ++shim.counts[kind];
-  for (int i = 0; i < shim.faultCount; ++i) {
-    if (shim.faults[i].kind == kind && shim.faults[i].number == *number) return shim.faults[i].mode;
-  }
-  return kNone;
+  return plannedFaultMode(shim.faults, shim.faultCount, kind, *number);
 }
 
 static void logBytes(const char* text, size_t length) {

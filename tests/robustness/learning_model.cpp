@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "harness.h"
+#include "tests/support/record_bytes.h"
 
 namespace robustness {
 
@@ -106,15 +107,7 @@ Entry decodeEntry(std::string_view bytes) {
   return entry;
 }
 
-std::string encodeEntry(const Entry& entry) {
-  std::string bytes(kEntrySize, '\0');
-  bytes.replace(0, entry.word.size(), entry.word);
-  for (std::size_t slot = 0; slot < entry.numbers.size() && slot < kSlots; ++slot) {
-    bytes[kWordField + 2 * slot] = static_cast<char>(entry.numbers[slot] & 0xFF);
-    bytes[kWordField + 2 * slot + 1] = static_cast<char>(entry.numbers[slot] >> 8);
-  }
-  return bytes;
-}
+std::string encodeEntry(const Entry& entry) { return wordEntryBytes(entry.word, entry.numbers); }
 
 std::string sentenceFileProblems(const std::string& bytes) {
   if (bytes.size() % kSentenceSize != 0) return "BUN.DAT ends in a part of a record";

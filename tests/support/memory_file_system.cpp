@@ -3,6 +3,22 @@
 #include <algorithm>
 #include <cstring>
 
+void MemoryFileSystem::planFaults(const char* plan) {
+  faultCount_ = parseFaultPlan(plan, faults_, static_cast<int>(sizeof faults_ / sizeof faults_[0]));
+  for (unsigned long& count : calls_) count = 0;
+  diskFull_ = false;
+}
+
+int MemoryFileSystem::fault(FaultOperation operation) {
+  const int mode = plannedFaultMode(faults_, faultCount_, operation, ++calls_[operation]);
+  return mode == kFaultDelay ? kFaultNone : mode; // nothing here waits
+}
+
+int MemoryFileSystem::failAs(int mode) {
+  return fail(mode == kFaultEnospc || mode == kFaultShort ? "No space left on device"
+                                                          : "Input/output error");
+}
+
 bool MemoryFileSystem::exists(const char* name) { return files.count(name) != 0; }
 
 int MemoryFileSystem::open(const char* name, FileOpenMode mode) {
@@ -10,6 +26,8 @@ int MemoryFileSystem::open(const char* name, FileOpenMode mode) {
     fail("not a regular file");
     return kNotRegularFile;
   }
+  const int planned = fault(kFaultOpen);
+  if (planned != kFaultNone) return failAs(planned);
   const bool present = files.count(name) != 0;
   const bool readOnly =
       std::find(readOnlyNames.begin(), readOnlyNames.end(), name) != readOnlyNames.end();
@@ -33,43 +51,53 @@ MemoryFileSystem::Handle* MemoryFileSystem::find(int handle) {
   return h.open ? &h : nullptr;
 }
 
-int MemoryFileSystem::read(int handle, void* buffer, int count) {
+// One read (source == nullptr) or write at the handle's position, as the plan has it.
+int MemoryFileSystem::transfer(int handle, void* buffer, const void* source, int count,
+                               FaultOperation operation) {
   Handle* h = find(handle);
-  if (h == nullptr || count < 0) return -1;
-  ++readCount;
-  const std::string& data = files[h->name];
-  const long available = std::max(0L, static_cast<long>(data.size()) - h->position);
-  const int n = static_cast<int>(std::min<long>(available, count));
-  if (n > 0) std::memcpy(buffer, data.data() + h->position, static_cast<std::size_t>(n));
+  const bool writing = source != nullptr;
+  if (h == nullptr || count < 0 || (writing && !h->writable)) return -1;
+  ++(writing ? writeCount : readCount);
+  const int mode = fault(operation);
+  if (writing && diskFull_) return failAs(kFaultEnospc);
+  if (writing && (mode == kFaultEnospc || mode == kFaultShort)) diskFull_ = true;
+  if (mode == kFaultEio || mode == kFaultEnospc || mode == kFaultKill || mode == kFaultKillAfter) {
+    return failAs(mode);
+  }
+  int n = count;
+  if (mode == kFaultShort || mode == kFaultPart) {
+    n = count / 2;
+    if (writing) fail("No space left on device"); // what a caller that stops there reports
+  }
+  std::string& data = files[h->name];
+  if (writing) {
+    if (static_cast<long>(data.size()) < h->position + n) {
+      data.resize(static_cast<std::size_t>(h->position + n), '\0');
+    }
+    if (n > 0) std::memcpy(&data[static_cast<std::size_t>(h->position)], source, static_cast<std::size_t>(n));
+  } else {
+    if (readLimit > 0) n = std::min(n, readLimit);
+    const long available = std::max(0L, static_cast<long>(data.size()) - h->position);
+    n = static_cast<int>(std::min<long>(available, n));
+    if (n > 0) std::memcpy(buffer, data.data() + h->position, static_cast<std::size_t>(n));
+  }
   h->position += n;
   return n;
 }
 
+int MemoryFileSystem::read(int handle, void* buffer, int count) {
+  return transfer(handle, buffer, nullptr, count, kFaultRead);
+}
+
 int MemoryFileSystem::write(int handle, const void* buffer, int count) {
-  Handle* h = find(handle);
-  if (h == nullptr || !h->writable || count < 0) return -1;
-  ++writeCount;
-  int n = count;
-  if (failWriteNumber != 0 && writeCount == failWriteNumber) {
-    n = std::min(count, shortWriteBytes);
-    lastFailure_ = "No space left on device";
-  }
-  std::string& data = files[h->name];
-  if (static_cast<long>(data.size()) < h->position + n) {
-    data.resize(static_cast<std::size_t>(h->position + n), '\0');
-  }
-  if (n > 0) std::memcpy(&data[static_cast<std::size_t>(h->position)], buffer, static_cast<std::size_t>(n));
-  h->position += n;
-  return n;
+  return transfer(handle, nullptr, buffer, count, kFaultWrite);
 }
 
 std::int32_t MemoryFileSystem::seek(int handle, std::int32_t offset, SeekOrigin origin) {
   Handle* h = find(handle);
   if (h == nullptr) return -1;
-  if (origin == SeekOrigin::end && failSeekToEnd &&
-      (failSeekName.empty() || failSeekName == h->name)) {
-    return fail("too large");
-  }
+  const int planned = fault(kFaultLseek);
+  if (planned != kFaultNone) return failAs(planned);
   long base = 0;
   if (origin == SeekOrigin::current) base = h->position;
   if (origin == SeekOrigin::end) base = static_cast<long>(files[h->name].size());
@@ -82,6 +110,8 @@ std::int32_t MemoryFileSystem::seek(int handle, std::int32_t offset, SeekOrigin 
 int MemoryFileSystem::setLength(int handle, std::int32_t length) {
   Handle* h = find(handle);
   if (h == nullptr || !h->writable || length < 0) return -1;
+  const int planned = fault(kFaultFtruncate);
+  if (planned != kFaultNone) return failAs(planned);
   files[h->name].resize(static_cast<std::size_t>(length), '\0');
   return 0;
 }
@@ -101,7 +131,7 @@ int MemoryFileSystem::readAt(int handle, void* buffer, int count, std::int32_t o
   if (h == nullptr || offset < 0) return -1;
   const long saved = h->position;
   h->position = offset;
-  const int n = read(handle, buffer, count);
+  const int n = transfer(handle, buffer, nullptr, count, kFaultPread);
   h->position = saved;
   return n;
 }
@@ -111,7 +141,7 @@ int MemoryFileSystem::writeAt(int handle, const void* buffer, int count, std::in
   if (h == nullptr || offset < 0) return -1;
   const long saved = h->position;
   h->position = offset;
-  const int n = write(handle, buffer, count);
+  const int n = transfer(handle, nullptr, buffer, count, kFaultPwrite);
   h->position = saved;
   return n;
 }
@@ -119,6 +149,8 @@ int MemoryFileSystem::writeAt(int handle, const void* buffer, int count, std::in
 int MemoryFileSystem::lockExclusive(int handle) {
   Handle* h = find(handle);
   if (h == nullptr) return -1;
+  const int planned = fault(kFaultFlock);
+  if (planned != kFaultNone) return failAs(planned);
   const bool held =
       std::find(lockedByOthers.begin(), lockedByOthers.end(), h->name) != lockedByOthers.end();
   return held ? fail("in use by another talk") : 0;
@@ -126,7 +158,9 @@ int MemoryFileSystem::lockExclusive(int handle) {
 
 int MemoryFileSystem::syncToDisk(int handle) {
   Handle* h = find(handle);
-  if (h == nullptr || failSync) return fail("Input/output error");
+  if (h == nullptr) return -1;
+  const int planned = fault(kFaultFsync);
+  if (planned != kFaultNone) return failAs(planned);
   ++(h->name == "." ? folderSyncCount : syncCount);
   return 0;
 }
@@ -140,7 +174,8 @@ int MemoryFileSystem::openFolder() {
 }
 
 int MemoryFileSystem::rename(const char* from, const char* to) {
-  if (!failRenameTo.empty() && failRenameTo == to) return fail("Input/output error");
+  const int planned = fault(kFaultRename);
+  if (planned != kFaultNone) return failAs(planned);
   auto it = files.find(from);
   if (it == files.end()) return fail("No such file or directory");
   std::string data = it->second;
@@ -152,4 +187,8 @@ int MemoryFileSystem::rename(const char* from, const char* to) {
   return 0;
 }
 
-int MemoryFileSystem::remove(const char* name) { return files.erase(name) == 1 ? 0 : -1; }
+int MemoryFileSystem::remove(const char* name) {
+  const int planned = fault(kFaultUnlink);
+  if (planned != kFaultNone) return failAs(planned);
+  return files.erase(name) == 1 ? 0 : -1;
+}

@@ -1,27 +1,32 @@
 #pragma once
 // An in-memory FileSystem for tests: files are byte strings by name, and any operation
-// can be made to fail or fall short on purpose.
+// can be made to fail or fall short on purpose, with the fault plans that the shim under
+// the real programs follows (tests/support/fault_plan.h).
 
 #include <map>
 #include <string>
 #include <vector>
 
 #include "platform/file_system.h"
+#include "tests/support/fault_plan.h"
 
 class MemoryFileSystem : public FileSystem {
 public:
   std::map<std::string, std::string> files;
-  std::vector<std::string> readOnlyNames; // open for writing fails on these
+  std::vector<std::string> readOnlyNames;  // open for writing fails on these
+  std::vector<std::string> lockedByOthers; // lockExclusive fails on these names
+  // Every read delivers at most this many bytes (0: as many as asked), as a pipe or a
+  // slow device may: not a fault, the callers must carry on.
+  int readLimit = 0;
 
-  // Fault injection: the write with this 1-based number (counted over all handles)
-  // transfers at most `shortWriteBytes` bytes; 0 means no fault.
-  int failWriteNumber = 0;
-  int shortWriteBytes = 0;
-  bool failSeekToEnd = false;
-  std::string failSeekName; // when set, only this file's seeks to the end fail
+  // Follows `plan` ("pwrite:2:short,fsync:1:eio") from now on, counting calls afresh.
+  void planFaults(const char* plan);
+  // The calls of an operation since the plan was made (or since the start).
+  unsigned long calls(FaultOperation operation) const { return calls_[operation]; }
 
-  int writeCount = 0;
-  int readCount = 0;
+  int writeCount = 0; // write and writeAt calls
+  int readCount = 0;  // read and readAt calls
+  int syncCount = 0;
 
   bool exists(const char* name) override;
   int open(const char* name, FileOpenMode mode) override;
@@ -44,14 +49,19 @@ public:
   std::vector<std::string> oddNames; // FIFOs, devices: open gives kNotRegularFile
   int folderSyncCount = 0;
 
-  std::vector<std::string> lockedByOthers; // lockExclusive fails on these names
-  int syncCount = 0;
-  bool failSync = false;
-  std::string failRenameTo; // when set, a rename onto this name fails
-
   int openHandleCount() const;
 
 private:
+  // Counts a call of `operation`: the mode planned for it, or kFaultNone.
+  int fault(FaultOperation operation);
+  // -1 with the reason of a failing mode, as strerror puts it.
+  int failAs(int mode);
+  int transfer(int handle, void* buffer, const void* source, int count, FaultOperation operation);
+  PlannedFault faults_[16];
+  int faultCount_ = 0;
+  unsigned long calls_[kFaultOperationCount] = {};
+  bool diskFull_ = false;
+
   struct Handle {
     std::string name;
     long position = 0;

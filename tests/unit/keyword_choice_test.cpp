@@ -10,7 +10,9 @@
 #include "learning/record_formats.h"
 #include "learning/word_index.h"
 #include "tests/support/fixed_clock.h"
+#include "tests/support/learning_files_fixture.h"
 #include "tests/support/memory_file_system.h"
+#include "tests/support/record_bytes.h"
 
 namespace {
 
@@ -55,13 +57,6 @@ TEST(SplitWords, TakesWordsOfThreeToNineteenBytesThatASpaceFollows) {
   }
 }
 
-std::string entryBytes(const std::string& word) {
-  std::string bytes = word;
-  bytes.resize(kWordEntrySize, '\0');
-  bytes[kWordFieldSize] = 1; // one sentence number
-  return bytes;
-}
-
 class ChooseKeywordTest : public ::testing::Test {
 protected:
   MemoryFileSystem fileSystem;
@@ -73,10 +68,10 @@ protected:
 
   void knownWords(const std::vector<std::string>& words) {
     std::string index;
-    for (const std::string& word : words) index += entryBytes(word);
+    for (const std::string& word : words) index += wordEntryBytes(word, {1});
+    fileSystem.files[kSentenceFileName] = "";
     fileSystem.files[kIndexFileName] = index;
-    files.fileSystem = &fileSystem;
-    files.indexFile = fileSystem.open(kIndexFileName, FileOpenMode::readWrite);
+    MemoryLearningFiles::openIn(fileSystem, files);
   }
   void excluded(const std::string& text) { std::strcpy(exclusionText, text.c_str()); }
 

@@ -100,8 +100,8 @@ TEST_F(StartupFixture, LockOnlyConcernsTheFolder) {
 
 struct OpenFailure {
   const char* name;
-  bool sentences, index, readOnlyIndex, failSeek;
-  const char* seekFile;
+  bool sentences, index, readOnlyIndex;
+  const char* faults; // the seeks to the end: BUN.DAT's first, then MATRIX.DAT's
   std::string message;
   std::size_t sentenceSizeAfter;
   const char* oddFile = ""; // a FIFO or a device under this name
@@ -119,8 +119,7 @@ TEST_P(OpenFailures, PrintTheirMessageAndCloseEverything) {
   if (c.sentences) fs.files["BUN.DAT"] = torn;
   if (c.index) fs.files["MATRIX.DAT"] = records(1, 46, 'w');
   if (c.readOnlyIndex) fs.readOnlyNames.push_back("MATRIX.DAT");
-  fs.failSeekToEnd = c.failSeek;
-  fs.failSeekName = c.seekFile;
+  fs.planFaults(c.faults);
   fs.oddNames.push_back(c.oddFile);
   EXPECT_EQ(openLearningFiles(fs, console, files), -1);
   EXPECT_EQ(console.text, c.message);
@@ -134,35 +133,35 @@ INSTANTIATE_TEST_SUITE_P(
     Startup, OpenFailures,
     ::testing::Values(
         // With the partner left, the hint warns that seeddict would replace it.
-        OpenFailure{"NoSentenceFile", false, true, false, false, "",
+        OpenFailure{"NoSentenceFile", false, true, false, "",
                     "\n辞書ファイルがオープンできません\n"
                     "BUN.DAT: No such file or directory - restore it from a backup; seeddict "
                     "would start her memory over, replacing MATRIX.DAT\n", 0},
-        OpenFailure{"NoPairAtAll", false, false, false, false, "",
+        OpenFailure{"NoPairAtAll", false, false, false, "",
                     "\n辞書ファイルがオープンできません\n"
                     "BUN.DAT: No such file or directory - run seeddict in this folder to make a "
                     "fresh memory\n", 0},
-        OpenFailure{"NoIndexFileKeepsTornSentenceFile", true, false, false, false, "",
+        OpenFailure{"NoIndexFileKeepsTornSentenceFile", true, false, false, "",
                     "\nマトリックスファイルがオープンできません\n"
                     "MATRIX.DAT: No such file or directory - restore it from a backup; seeddict "
                     "would start her memory over, replacing BUN.DAT\n", 139},
-        OpenFailure{"ReadOnlyIndexFile", true, true, true, false, "",
+        OpenFailure{"ReadOnlyIndexFile", true, true, true, "",
                     "\nマトリックスファイルがオープンできません\n"
                     "MATRIX.DAT: Permission denied - make it a file that you may read and write "
                     "(chmod u+rw)\n", 139},
-        OpenFailure{"SentenceFileEndUnknown", true, true, false, true, "BUN.DAT",
+        OpenFailure{"SentenceFileEndUnknown", true, true, false, "lseek:1:eio",
                     "\n辞書ファイルが異常です\n"
-                    "BUN.DAT: too large - talk cannot read it; move it away and restore a "
+                    "BUN.DAT: Input/output error - talk cannot read it; move it away and restore a "
                     "backup\n", 139},
-        OpenFailure{"IndexFileEndUnknown", true, true, false, true, "MATRIX.DAT",
+        OpenFailure{"IndexFileEndUnknown", true, true, false, "lseek:2:eio",
                     "\nインデックスファイルが異常です\n"
-                    "MATRIX.DAT: too large - talk cannot read it; move it away and restore a "
+                    "MATRIX.DAT: Input/output error - talk cannot read it; move it away and restore a "
                     "backup\n", 136},
-        OpenFailure{"OddSentenceFile", true, true, false, false, "",
+        OpenFailure{"OddSentenceFile", true, true, false, "",
                     "\n辞書ファイルが異常です\n"
                     "BUN.DAT: not a regular file - it must be a regular file; move it away and "
                     "restore a backup\n", 139, "BUN.DAT"},
-        OpenFailure{"OddIndexFile", true, true, false, false, "",
+        OpenFailure{"OddIndexFile", true, true, false, "",
                     "\nインデックスファイルが異常です\n"
                     "MATRIX.DAT: not a regular file - it must be a regular file; move it away "
                     "and restore a backup\n", 139, "MATRIX.DAT"}),

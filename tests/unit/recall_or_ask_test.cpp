@@ -12,6 +12,7 @@
 #include "talk/reply_tables.h"
 #include "talk/speech_conversion.h"
 #include "tests/support/fixed_clock.h"
+#include "tests/support/learning_files_fixture.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/support/scripted_console.h"
 #include "tests/support/record_bytes.h"
@@ -53,9 +54,7 @@ protected:
   void openFiles(const std::string& sentences, const std::string& index) {
     fileSystem.files[kSentenceFileName] = sentences;
     fileSystem.files[kIndexFileName] = index;
-    state.files.fileSystem = &fileSystem;
-    state.files.sentenceFile = fileSystem.open(kSentenceFileName, FileOpenMode::readWrite);
-    state.files.indexFile = fileSystem.open(kIndexFileName, FileOpenMode::readWrite);
+    MemoryLearningFiles::openIn(fileSystem, state.files);
   }
   void setKeyword(const std::string& keyword) {
     std::memset(state.keyword, 'x', sizeof state.keyword); // garbage after the NUL
@@ -169,8 +168,7 @@ TEST_F(RecallOrAskTest, FullSentenceFileStillLearnsTheWord) {
 
 TEST_F(RecallOrAskTest, ShortWriteOfTheSentenceCreatesNoEntry) {
   openFiles(sentenceFile(2), "");
-  fileSystem.failWriteNumber = 1;
-  fileSystem.shortWriteBytes = 10;
+  fileSystem.planFaults("pwrite:1:part");
   setKeyword("たかい");
   EXPECT_EQ(run("ねだん が おおきい こと\r"), -1);
   EXPECT_EQ(index(), "");
@@ -179,8 +177,7 @@ TEST_F(RecallOrAskTest, ShortWriteOfTheSentenceCreatesNoEntry) {
 
 TEST_F(RecallOrAskTest, ShortWriteOfTheEntryKeepsTheSentenceAndCountsTheWord) {
   openFiles(sentenceFile(2), "");
-  fileSystem.failWriteNumber = 2;
-  fileSystem.shortWriteBytes = 10;
+  fileSystem.planFaults("pwrite:2:part");
   setKeyword("たかい");
   EXPECT_EQ(run("ねだん が おおきい こと\r"), -1);
   EXPECT_EQ(sentences(), sentenceFile(3, {{3, "ねだん が おおきい こと"}}));

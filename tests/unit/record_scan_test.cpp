@@ -22,6 +22,7 @@
 #include "talk/keyword_choice.h"
 #include "talk/speech_conversion.h"
 #include "tests/support/fixed_clock.h"
+#include "tests/support/learning_files_fixture.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/support/reference_store.h"
 #include "tests/support/scripted_console.h"
@@ -31,20 +32,6 @@ namespace {
 
 constexpr int kEntriesPerFill = kScanBufferSize / kWordEntrySize;
 constexpr int kSentencesPerFill = kScanBufferSize / kSentenceRecordSize;
-
-// Reads that deliver at most `cap` bytes (a short read mid-file), or fail from the
-// `failFrom`th positioned read on.
-class ChoppyFileSystem : public MemoryFileSystem {
-public:
-  int cap = 0;
-  int failFrom = 0;
-  int positionedReads = 0;
-  int readAt(int handle, void* buffer, int count, std::int32_t offset) override {
-    ++positionedReads;
-    if (failFrom != 0 && positionedReads >= failFrom) return -1;
-    return MemoryFileSystem::readAt(handle, buffer, cap > 0 && count > cap ? cap : count, offset);
-  }
-};
 
 // A prefix and a number (built step by step: GCC 12 warns falsely about "p" + string).
 std::string tagged(const char* prefix, int number) {
@@ -90,8 +77,8 @@ TEST(RecordScan, DeliversEveryWholeRecordOnceWhateverTheFillsCut) {
         for (const int cap : {0, recordSize, recordSize + 1, 1000, 4099}) {
           SCOPED_TRACE(testing::Message() << "record " << recordSize << ", count " << count
                                           << ", tail " << tail << ", cap " << cap);
-          ChoppyFileSystem fileSystem;
-          fileSystem.cap = cap;
+          MemoryFileSystem fileSystem;
+          fileSystem.readLimit = cap;
           fileSystem.files["F"] =
               numberedFile(count, recordSize) + std::string(static_cast<std::size_t>(tail), 'z');
           const int handle = fileSystem.open("F", FileOpenMode::readOnly);
@@ -113,16 +100,15 @@ TEST(RecordScan, DeliversEveryWholeRecordOnceWhateverTheFillsCut) {
 // A read that delivers less than one record ends the scan, as it ends a scan record by
 // record; so does a failed read. The handle's position is neither used nor moved.
 TEST(RecordScan, EndsAtAReadShorterThanARecordOrAFailedRead) {
-  ChoppyFileSystem fileSystem;
+  MemoryFileSystem fileSystem;
   fileSystem.files["F"] = numberedFile(3 * kEntriesPerFill, kWordEntrySize);
   const int handle = fileSystem.open("F", FileOpenMode::readOnly);
   fileSystem.seek(handle, 123, SeekOrigin::start);
 
-  fileSystem.cap = kWordEntrySize - 1;
+  fileSystem.readLimit = kWordEntrySize - 1;
   EXPECT_TRUE(scanAll(fileSystem, handle, kWordEntrySize).empty());
-  fileSystem.cap = 0;
-  fileSystem.positionedReads = 0;
-  fileSystem.failFrom = 2;
+  fileSystem.readLimit = 0;
+  fileSystem.planFaults("pread:2:eio");
   EXPECT_EQ(static_cast<int>(scanAll(fileSystem, handle, kWordEntrySize).size()), kEntriesPerFill);
   EXPECT_EQ(fileSystem.seek(handle, 0, SeekOrigin::current), 123);
 }
@@ -221,13 +207,8 @@ struct TwinFiles {
       fileSystem->files[kSentenceFileName] = sentences;
       fileSystem->files[kIndexFileName] = index;
     }
-    openOne(program, programFiles);
-    openOne(reference, referenceFiles);
-  }
-  static void openOne(MemoryFileSystem& fileSystem, LearningFiles& files) {
-    files.fileSystem = &fileSystem;
-    files.sentenceFile = fileSystem.open(kSentenceFileName, FileOpenMode::readWrite);
-    files.indexFile = fileSystem.open(kIndexFileName, FileOpenMode::readWrite);
+    MemoryLearningFiles::openIn(program, programFiles);
+    MemoryLearningFiles::openIn(reference, referenceFiles);
   }
   void expectSameFiles() {
     EXPECT_EQ(program.files[kSentenceFileName], reference.files[kSentenceFileName]);
@@ -246,13 +227,6 @@ std::string queryWord(std::mt19937& random, const std::string& index) {
   if (kind == 1 && !word.empty()) word.pop_back();
   if (kind == 2) word += "a";
   return word;
-}
-
-// A sentence buffer as the conversation hands it over: the text, then zeros.
-std::string lineBuffer(const std::string& text) {
-  std::string buffer = text.substr(0, kSentenceRecordSize);
-  buffer.resize(136, '\0');
-  return buffer;
 }
 
 TEST(StreamedStore, LookupsAgreeWithTheReferenceOnRandomIndexes) {
@@ -369,10 +343,7 @@ TEST(StreamedStore, MatchesAtTheEdgesOfAFill) {
     SCOPED_TRACE(at);
     std::string index;
     for (int i = 0; i <= at; ++i) {
-      std::string entry = i == at ? "ねこ" : tagged("w", i);
-      entry.resize(kWordFieldSize, '\0');
-      entry.append(kWordEntrySize - kWordFieldSize, '\0');
-      index += entry;
+      index += wordEntryBytes(i == at ? "ねこ" : tagged("w", i), {});
     }
     TwinFiles twins;
     twins.open("", index);
@@ -436,20 +407,16 @@ TEST(StreamedStore, SentenceLimitAgreesWithTheReference) {
 TEST(StreamedStore, ShortWritesLeaveWhatTheReferenceLeaves) {
   std::string index;
   for (const char* word : {"ねこ", "が", "すき", "いぬ", "すき", "だよ"}) {
-    std::string entry = word;
-    entry.resize(kWordFieldSize, '\0');
-    entry.append(kWordEntrySize - kWordFieldSize, '\0');
-    index += entry;
+    index += wordEntryBytes(word, {});
   }
   for (int failing = 1; failing <= 5; ++failing) {
-    for (const int bytes : {0, 20, kWordEntrySize - 1}) {
-      SCOPED_TRACE(testing::Message() << "write " << failing << ", " << bytes << " bytes");
+    for (const std::string mode : {"eio", "part", "short"}) {
+      SCOPED_TRACE(testing::Message() << "write " << failing << ", " << mode);
       TwinFiles twins;
       twins.open(sentenceRecordBytes("いぬ"), index);
-      for (MemoryFileSystem* fileSystem : {&twins.program, &twins.reference}) {
-        fileSystem->failWriteNumber = failing;
-        fileSystem->shortWriteBytes = bytes;
-      }
+      // The program rewrites in place, the reference writes where it has sought.
+      twins.program.planFaults(("pwrite:" + std::to_string(failing) + ":" + mode).c_str());
+      twins.reference.planFaults(("write:" + std::to_string(failing) + ":" + mode).c_str());
       const std::string line = lineBuffer("ねこ が すき だよ");
       const int number = storeSentence(twins.programFiles, line.c_str());
       EXPECT_EQ(number, referenceStoreSentence(twins.referenceFiles, line.c_str()));
@@ -470,19 +437,19 @@ TEST(StreamedStore, ShortWritesLeaveWhatTheReferenceLeaves) {
 TEST(StreamedStore, ShortReadsChangeNoResult) {
   std::mt19937 random(4);
   for (int trial = 0; trial < 30; ++trial) {
-    ChoppyFileSystem choppy;
-    choppy.cap = std::uniform_int_distribution<int>(kSentenceRecordSize, 5000)(random);
+    MemoryFileSystem choppy;
+    choppy.readLimit = std::uniform_int_distribution<int>(kSentenceRecordSize, 5000)(random);
     MemoryFileSystem plain;
     const std::string index = randomWordIndex(random, randomCount(random, kEntriesPerFill));
     const std::string sentences = randomSentences(random, randomCount(random, kSentencesPerFill));
     LearningFiles program;
     LearningFiles reference;
-    for (MemoryFileSystem* fileSystem : {static_cast<MemoryFileSystem*>(&choppy), &plain}) {
+    for (MemoryFileSystem* fileSystem : {&choppy, &plain}) {
       fileSystem->files[kSentenceFileName] = sentences;
       fileSystem->files[kIndexFileName] = index;
     }
-    TwinFiles::openOne(choppy, program);
-    TwinFiles::openOne(plain, reference);
+    MemoryLearningFiles::openIn(choppy, program);
+    MemoryLearningFiles::openIn(plain, reference);
     const std::string word = queryWord(random, index) + std::string(kKeywordSize, '\0');
     WordEntry a;
     WordEntry b;
@@ -514,7 +481,7 @@ struct Talker {
   Talker(const std::string& sentences, const std::string& index, const std::string& exclusion) {
     fileSystem.files[kSentenceFileName] = sentences;
     fileSystem.files[kIndexFileName] = index;
-    TwinFiles::openOne(fileSystem, state.files);
+    MemoryLearningFiles::openIn(fileSystem, state.files);
     exclusion.copy(state.exclusionText, exclusion.size());
     state.swapPronouns = true;
     state.fallbackCount = 5;
@@ -546,11 +513,7 @@ TEST(StreamedStore, WholeTurnsAgreeWithTheReference) {
   const std::string seedIndex = [] {
     std::string index;
     for (const char* word : {"ねこ", "すき", "こんにちは", "わたし"}) {
-      std::string entry = word;
-      entry.resize(kWordFieldSize, '\0');
-      entry += std::string("\x09\x00", 2);
-      entry.append(kWordEntrySize - kWordFieldSize - 2, '\0');
-      index += entry;
+      index += wordEntryBytes(word, {9});
     }
     return index;
   }();

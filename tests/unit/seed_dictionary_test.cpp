@@ -158,21 +158,15 @@ INSTANTIATE_TEST_SUITE_P(
                     [](MemoryFileSystem& fs) { fs.readOnlyNames.push_back("MATRIX.TMP"); },
                     "FILE open error\nMATRIX.TMP: Permission denied" + kOpenFix},
         FailureCase{"ThirdSentenceFallsShort",
-                    [](MemoryFileSystem& fs) {
-                      fs.failWriteNumber = 3;
-                      fs.shortWriteBytes = 10;
-                    },
+                    [](MemoryFileSystem& fs) { fs.planFaults("pwrite:3:part"); },
                     "FILE write error\nBUN.TMP: No space left on device" + kWriteFix},
         FailureCase{"FifthWordEntryFallsShort",
-                    [](MemoryFileSystem& fs) {
-                      fs.failWriteNumber = 8 + 5;
-                      fs.shortWriteBytes = 0;
-                    },
+                    [](MemoryFileSystem& fs) { fs.planFaults("pwrite:13:enospc"); },
                     "FILE write error\nMATRIX.TMP: No space left on device" + kWriteFix},
-        FailureCase{"SyncFails", [](MemoryFileSystem& fs) { fs.failSync = true; },
+        FailureCase{"SyncFails", [](MemoryFileSystem& fs) { fs.planFaults("fsync:1:eio"); },
                     "FILE write error\nBUN.TMP: Input/output error" + kWriteFix},
         FailureCase{"IndexRenameFails",
-                    [](MemoryFileSystem& fs) { fs.failRenameTo = "MATRIX.DAT"; },
+                    [](MemoryFileSystem& fs) { fs.planFaults("rename:1:eio"); },
                     "FILE write error\nMATRIX.DAT: Input/output error" + kWriteFix}),
     [](const ::testing::TestParamInfo<FailureCase>& test) { return std::string(test.param.name); });
 
@@ -216,12 +210,12 @@ TEST(SeedDictionary, ARenameLeftPendingIsCompletedByTheNextStart) {
     MemoryFileSystem fs;
     fs.files["BUN.DAT"] = std::string(20 * 68, 's');
     fs.files["MATRIX.DAT"] = wordEntryBytes("old", {20});
-    fs.failRenameTo = "BUN.DAT";
+    fs.planFaults("rename:2:eio"); // MATRIX.DAT's is the first
     ScriptedConsole console("y\n");
     EXPECT_EQ(makeDictionary(fs, console), 1);
     EXPECT_EQ(console.text, kNotice + "FILE write error\nBUN.DAT: Input/output error" + kWriteFix);
     EXPECT_TRUE(fs.exists("PAIR.NEW"));
-    fs.failRenameTo.clear();
+    fs.planFaults("");
     if (talkFinishes) {
       ScriptedConsole talkConsole;
       LearningFiles files;
@@ -277,7 +271,7 @@ TEST(SeedDictionary, DictionaryInUseChangesNothing) {
 // A short write with no old pair: nothing is created at all.
 TEST(SeedDictionary, FailureInAnEmptyFolderCreatesNothing) {
   MemoryFileSystem fs;
-  fs.failWriteNumber = 8 + 1;
+  fs.planFaults("pwrite:9:enospc"); // the first entry, on a full disk
   ScriptedConsole console;
   EXPECT_EQ(makeDictionary(fs, console), 1);
   EXPECT_EQ(console.text, "FILE write error\nMATRIX.TMP: No space left on device" + kWriteFix);

@@ -7,6 +7,7 @@
 
 #include "learning/learning_files.h"
 #include "learning/record_formats.h"
+#include "tests/support/learning_files_fixture.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/support/record_bytes.h"
 
@@ -18,13 +19,6 @@ std::string records(const std::vector<std::string>& texts) {
   return bytes;
 }
 
-// A line buffer as the conversation holds it: the text, a NUL, and zeros.
-std::string lineBuffer(const std::string& text) {
-  std::string buffer = text;
-  buffer.resize(136, '\0');
-  return buffer;
-}
-
 class SentenceStoreTest : public ::testing::Test {
 protected:
   MemoryFileSystem fileSystem;
@@ -32,8 +26,8 @@ protected:
 
   void openWith(const std::string& contents) {
     fileSystem.files[kSentenceFileName] = contents;
-    files.fileSystem = &fileSystem;
-    files.sentenceFile = fileSystem.open(kSentenceFileName, FileOpenMode::readWrite);
+    fileSystem.files[kIndexFileName] = "";
+    MemoryLearningFiles::openIn(fileSystem, files);
     ASSERT_GE(files.sentenceFile, 0);
   }
   std::string& sentenceFile() { return fileSystem.files[kSentenceFileName]; }
@@ -111,8 +105,7 @@ TEST_F(SentenceStoreTest, ScanStartsAtTheFirstRecordWhateverThePosition) {
 
 TEST_F(SentenceStoreTest, ShortWriteOfTheNewRecordFails) {
   openWith(records({"いぬ"}));
-  fileSystem.failWriteNumber = 1;
-  fileSystem.shortWriteBytes = 10;
+  fileSystem.planFaults("pwrite:1:part");
   EXPECT_EQ(store("ねこ が すき"), -1);
 }
 

@@ -8,6 +8,7 @@
 
 #include "learning/learning_files.h"
 #include "learning/record_formats.h"
+#include "tests/support/learning_files_fixture.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/support/record_bytes.h"
 
@@ -27,9 +28,9 @@ protected:
   LearningFiles files;
 
   void openWith(const std::string& contents) {
+    fileSystem.files[kSentenceFileName] = "";
     fileSystem.files[kIndexFileName] = contents;
-    files.fileSystem = &fileSystem;
-    files.indexFile = fileSystem.open(kIndexFileName, FileOpenMode::readWrite);
+    MemoryLearningFiles::openIn(fileSystem, files);
     ASSERT_GE(files.indexFile, 0);
     // Whatever position an earlier operation left must not matter.
     fileSystem.seek(files.indexFile, 0, SeekOrigin::end);
@@ -139,8 +140,7 @@ TEST_F(WordIndexTest, SlotRule) {
 TEST_F(WordIndexTest, ShortRewriteStopsTheScan) {
   openWith(wordEntryBytes("ねこ", {1}) + wordEntryBytes("が", {}) + wordEntryBytes("すき", {2}) +
            wordEntryBytes("だよ", {3}));
-  fileSystem.failWriteNumber = 2;
-  fileSystem.shortWriteBytes = 20; // the word field only, which goes back unchanged
+  fileSystem.planFaults("pwrite:2:eio");
   EXPECT_EQ(linkSentenceToWords(files, 9, "ねこ が すき だよ"), -1);
   EXPECT_EQ(entryAt(0), wordEntryBytes("ねこ", {1, 9}));
   EXPECT_EQ(entryAt(1), wordEntryBytes("が", {}));
