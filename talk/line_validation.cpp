@@ -15,13 +15,6 @@ constexpr unsigned char kQuestionMark = 0x3F;
 constexpr unsigned char kFullWidthQuestionLead = 0x81;
 constexpr unsigned char kFullWidthQuestionTrail = 0x48;
 
-// What normalization does with a character.
-enum class CharacterClass {
-  kWord,      // kept, and counts towards the run of word characters
-  kKept,      // kept, but ends the run
-  kSeparator, // becomes one space and ends the run
-};
-
 unsigned char byteAt(const char* text, int position) {
   return static_cast<unsigned char>(text[position]);
 }
@@ -93,6 +86,15 @@ int countFollowingCopies(const char* text, int size, int wanted) {
 
 } // namespace
 
+CharacterClass classifyCharacter(const char* text, int position, int& size) {
+  if (isDoubleByteAt(text, position)) {
+    size = 2;
+    return classifyDoubleByte(byteAt(text, position) * 256 + byteAt(text, position + 1));
+  }
+  size = 1;
+  return classifySingleByte(text[position]);
+}
+
 int validateLine(char* line) {
   // Before normalization: it turns both question marks into spaces and drops the last one.
   const bool question = isQuestion(line);
@@ -108,24 +110,14 @@ int normalizeLine(char* line) {
   int run = 0;
   bool hasWordPair = false;
   while (line[read] != '\0') {
-    CharacterClass characterClass;
-    if (isDoubleByteAt(line, read)) {
-      const char lead = line[read];
-      const char trail = line[read + 1];
-      characterClass = classifyDoubleByte(byteAt(line, read) * 256 + byteAt(line, read + 1));
-      read += 2;
-      if (characterClass == CharacterClass::kSeparator) {
-        line[write++] = ' ';
-      } else {
-        line[write++] = lead;
-        line[write++] = trail;
-      }
+    int size;
+    const CharacterClass characterClass = classifyCharacter(line, read, size);
+    if (characterClass == CharacterClass::kSeparator) {
+      line[write++] = ' ';
     } else {
-      const char byte = line[read];
-      characterClass = classifySingleByte(byte);
-      read += 1;
-      line[write++] = characterClass == CharacterClass::kSeparator ? ' ' : byte;
+      for (int i = 0; i < size; ++i) line[write++] = line[read + i];
     }
+    read += size;
     if (characterClass == CharacterClass::kWord) {
       if (++run >= 2) hasWordPair = true;
     } else {

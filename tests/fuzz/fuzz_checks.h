@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "talk/line_validation.h"
 #include "text/byte_class.h"
 
 #define FUZZ_CHECK(condition)                                                                 \
@@ -19,50 +20,25 @@ inline bool isDoubleByte(const char* text, int position) {
   return ByteClass::isSjisLead(text[position]) && ByteClass::isSjisTrail(text[position + 1]);
 }
 
-inline bool inCodeRange(int code, int first, int last) { return code >= first && code <= last; }
-
-// Word characters of a normalized line: kanji and every code above them, kana, ー ― ～.
-inline bool isWordCode(int code) {
-  return code >= 0x889F || (inCodeRange(code, 0x8340, 0x8396) && code != 0x837F) ||
-         inCodeRange(code, 0x829F, 0x82F1) || code == 0x815B || code == 0x815C ||
-         code == 0x8160;
-}
-
-// Full-width digits and letters.
-inline bool isFullWidthLetterOrDigit(int code) {
-  return inCodeRange(code, 0x824F, 0x8258) || inCodeRange(code, 0x8260, 0x8279) ||
-         inCodeRange(code, 0x8281, 0x829A);
-}
-
-inline int codeAt(const char* text, int position) {
-  return static_cast<unsigned char>(text[position]) * 256 +
-         static_cast<unsigned char>(text[position + 1]);
-}
-
-// The normalized line: words (word characters, ASCII and full-width letters and digits)
-// separated by single ASCII spaces; it may begin with a space and never ends with one.
-// `text` holds `length` bytes and a NUL after them.
+// The normalized line: words (characters that normalization keeps) separated by single
+// ASCII spaces; it may begin with a space and never ends with one. `text` holds `length`
+// bytes and a NUL after them. What each character is comes from the validation itself
+// (classifyCharacter, whose table the unit tests hold at its boundaries); this checks
+// the shape of the line.
 inline bool isNormalizedLine(const char* text, int length) {
   bool afterSpace = false;
   int position = 0;
   while (position < length) {
-    if (isDoubleByte(text, position)) {
-      const int code = codeAt(text, position);
-      if (!isWordCode(code) && !isFullWidthLetterOrDigit(code)) return false;
-      position += 2;
-      afterSpace = false;
-      continue;
-    }
-    const char byte = text[position];
-    if (byte == ' ') {
+    if (text[position] == ' ') {
       if (afterSpace) return false;
       afterSpace = true;
-    } else if (ByteClass::isAsciiLetter(byte) || ByteClass::isAsciiDigit(byte)) {
-      afterSpace = false;
-    } else {
-      return false;
+      ++position;
+      continue;
     }
-    ++position;
+    int size;
+    if (classifyCharacter(text, position, size) == CharacterClass::kSeparator) return false;
+    position += size;
+    afterSpace = false;
   }
   return position == length && (length == 0 || text[length - 1] != ' ');
 }

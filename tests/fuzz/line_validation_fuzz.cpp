@@ -31,11 +31,10 @@ bool endsAsQuestion(const char* text, int length) {
 bool hasWordPair(const char* text, int length) {
   int run = 0;
   for (int position = 0; position < length;) {
-    const bool pair = isDoubleByte(text, position);
-    const bool word = pair && isWordCode(codeAt(text, position));
-    run = word ? run + 1 : 0;
+    int size;
+    run = classifyCharacter(text, position, size) == CharacterClass::kWord ? run + 1 : 0;
     if (run >= 2) return true;
-    position += pair ? 2 : 1;
+    position += size;
   }
   return false;
 }

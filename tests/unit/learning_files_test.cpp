@@ -41,12 +41,25 @@ TEST_F(StartupFixture, ExclusionTextTakesTheFirstTenThousandBytes) {
   EXPECT_EQ(fs.openHandleCount(), 0);
 }
 
+// Every size of a torn tail, in each file, is cut back to the last whole record; the
+// whole records stay as they were.
 TEST_F(StartupFixture, RepairCutsBothFilesToWholeRecords) {
-  const std::string sentences = records(5, 68, 's');
-  fs.files["BUN.DAT"] = sentences + std::string(30, 't');
+  for (int cut = 0; cut < 68; ++cut) {
+    SCOPED_TRACE(cut);
+    MemoryFileSystem memory;
+    const std::string sentences = records(5, 68, 's');
+    const std::string index = records(2, 46, 'w');
+    memory.files["BUN.DAT"] = sentences + std::string(static_cast<std::size_t>(cut), 't');
+    memory.files["MATRIX.DAT"] = index + std::string(static_cast<std::size_t>(cut % 46), 'x');
+    ASSERT_EQ(openLearningFiles(memory, console, files), 0);
+    EXPECT_EQ(memory.files["BUN.DAT"], sentences);
+    EXPECT_EQ(memory.files["MATRIX.DAT"], index);
+    EXPECT_EQ(memory.openHandleCount(), 3); // the two files and the locked folder
+  }
+  // An index shorter than one entry holds no words.
+  fs.files["BUN.DAT"] = "";
   fs.files["MATRIX.DAT"] = std::string(45, 'w');
   ASSERT_EQ(openLearningFiles(fs, console, files), 0);
-  EXPECT_EQ(fs.files["BUN.DAT"], sentences);
   EXPECT_EQ(fs.files["MATRIX.DAT"], "");
   EXPECT_EQ(console.text, "");
   EXPECT_EQ(fs.openHandleCount(), 3); // the two files and the locked folder

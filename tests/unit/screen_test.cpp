@@ -12,14 +12,29 @@
 namespace {
 
 // A reply can come from the learning files: none of its bytes may reach the terminal as
-// a control byte, while the files keep them (only what is shown changes).
+// a control byte. Every byte value between two letters: the controls and DEL become the
+// mark, every other byte (the halves of double-byte characters among them) stays.
 TEST(Screen, ReplyShowsControlBytesAsMarks) {
-  ScriptedConsole console;
-  const char reply[] = "\x82\xcb\n\x82\xb1\b\x1b[2J\x7f\t";
-  showReply(console, reply);
   const std::string blank(80, ' ');
+  for (int b = 1; b < 256; ++b) {
+    SCOPED_TRACE(b);
+    ScriptedConsole console;
+    const char reply[] = {'a', static_cast<char>(b), 'b', '\0'};
+    showReply(console, reply);
+    const char shown = b < 0x20 || b == 0x7F ? '?' : static_cast<char>(b);
+    EXPECT_EQ(console.stream, "\x1b[16;1H" + blank + "\x1b[16;1Ha" + shown + "b");
+  }
+  // An escape sequence in a stored sentence is shown, not obeyed.
+  ScriptedConsole console;
+  showReply(console, "\x82\xcb\n\x82\xb1\b\x1b[2J\x7f\t");
   EXPECT_EQ(console.stream, "\x1b[16;1H" + blank + "\x1b[16;1H\x82\xcb?\x82\xb1??[2J??");
-  EXPECT_EQ(std::string(reply), "\x82\xcb\n\x82\xb1\b\x1b[2J\x7f\t");
+}
+
+// The reply row holds 80 columns: a longer text is cut there.
+TEST(Screen, ReplyIsCutAtTheEndOfTheRow) {
+  ScriptedConsole console;
+  showReply(console, std::string(100, 'x').c_str());
+  EXPECT_EQ(console.stream, "\x1b[16;1H" + std::string(80, ' ') + "\x1b[16;1H" + std::string(80, 'x'));
 }
 
 TEST(Screen, LabelsAndTitleStandWhereTheyBelong) {
