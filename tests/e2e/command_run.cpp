@@ -1,17 +1,12 @@
 #include "tests/e2e/command_run.h"
 
-#include <fcntl.h>
 #include <ftw.h>
-#include <poll.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <csignal>
 #include <cstdlib>
 
 #include "tests/e2e/programs.h"
+#include "tests/support/process_runner.h"
 
 namespace e2e {
 
@@ -59,60 +54,16 @@ std::vector<char*> pointersTo(std::vector<std::string>& strings) {
 
 CommandResult runCommand(const std::vector<std::string>& arguments, const std::string& directory,
                          const std::vector<std::string>& environment) {
-  std::vector<std::string> argumentCopy = arguments;
-  std::vector<std::string> environmentCopy = commandEnvironment(environment);
-  std::vector<char*> argv = pointersTo(argumentCopy);
-  std::vector<char*> envp = pointersTo(environmentCopy);
-  int out[2];
-  int err[2];
+  testkit::RunOptions options;
+  options.directory = directory;
+  options.environment = commandEnvironment(environment);
+  options.timeoutSeconds = 10; // a hung program fails the test, not the run
+  const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
+  const testkit::RunResult run = testkit::runProgram(arguments[0], rest, options);
   CommandResult result;
-  if (::pipe2(out, O_CLOEXEC) != 0) return result;
-  if (::pipe2(err, O_CLOEXEC) != 0) {
-    ::close(out[0]);
-    ::close(out[1]);
-    return result;
-  }
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const int input = ::open("/dev/null", O_RDONLY);
-    ::dup2(input, 0);
-    ::dup2(out[1], 1);
-    ::dup2(err[1], 2);
-    if (::chdir(directory.c_str()) != 0) ::_exit(126);
-    ::execve(argv[0], argv.data(), envp.data());
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  ::close(err[1]);
-  struct pollfd streams[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-  std::string* texts[2] = {&result.output, &result.errors};
-  int openStreams = 2;
-  while (child > 0 && openStreams > 0) {
-    if (::poll(streams, 2, 10000) <= 0) break; // a hung program fails the test, not the run
-    for (int i = 0; i < 2; ++i) {
-      if (streams[i].fd < 0 || streams[i].revents == 0) continue;
-      char buffer[4096];
-      const ssize_t n = ::read(streams[i].fd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        ::close(streams[i].fd);
-        streams[i].fd = -1;
-        --openStreams;
-      } else {
-        texts[i]->append(buffer, static_cast<size_t>(n));
-      }
-    }
-  }
-  for (const pollfd& stream : streams) {
-    if (stream.fd >= 0) ::close(stream.fd);
-  }
-  if (child > 0) {
-    if (openStreams > 0) ::kill(child, SIGKILL);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
-  }
+  result.status = run.exitStatus;
+  result.output = run.output;
+  result.errors = run.console;
   return result;
 }
 

@@ -43,8 +43,10 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
   std::vector<char*> envp = pointers(environmentTexts);
 
   int input[2];
+  int errors[2];
   int output[2];
-  if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0) {
+  if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(errors, O_CLOEXEC) != 0 ||
+      ::pipe2(output, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe");
   }
   const double start = monotonicSeconds();
@@ -53,10 +55,9 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
   if (pid == 0) {
     // Only async-signal-safe calls between fork and exec.
     if (::chdir(options.directory.c_str()) != 0) ::_exit(126);
-    const int null = ::open("/dev/null", O_WRONLY);
     ::dup2(input[0], 0);
-    ::dup2(null, 1);
-    ::dup2(output[1], 2);
+    ::dup2(output[1], 1);
+    ::dup2(errors[1], 2);
     for (const int fd : options.closedDescriptors) ::close(fd);
     if (options.fileSizeLimit >= 0) {
       const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit),
@@ -67,6 +68,7 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
     ::_exit(127);
   }
   ::close(input[0]);
+  ::close(errors[1]);
   ::close(output[1]);
   setNonBlocking(input[1]);
 
@@ -77,8 +79,12 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
     ::close(inputFd);
     inputFd = -1;
   }
+  // Standard error, then standard output, each read until the program (and everything it
+  // started) has closed it.
+  int readFds[2] = {errors[0], output[0]};
+  std::string* texts[2] = {&result.console, &result.output};
   bool killed = false;
-  for (;;) {
+  while (readFds[0] >= 0 || readFds[1] >= 0) {
     const double elapsed = secondsSince(start);
     double deadline = options.timeoutSeconds;
     if (options.killAfterSeconds >= 0 && options.killAfterSeconds < deadline) {
@@ -89,11 +95,11 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
       killed = true;
       result.timedOut = elapsed >= options.timeoutSeconds;
     }
-    pollfd fds[2] = {{output[0], POLLIN, 0}, {inputFd, POLLOUT, 0}};
+    pollfd fds[3] = {{readFds[0], POLLIN, 0}, {readFds[1], POLLIN, 0}, {inputFd, POLLOUT, 0}};
     const int waitMs = killed ? 1000 : static_cast<int>((deadline - elapsed) * 1000) + 1;
-    const int ready = ::poll(fds, inputFd >= 0 ? 2 : 1, waitMs);
+    const int ready = ::poll(fds, 3, waitMs);
     if (ready < 0 && errno != EINTR) break;
-    if (inputFd >= 0 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
+    if (inputFd >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
       const ssize_t n = ::write(inputFd, options.input.data() + written,
                                 options.input.size() - written);
       if (n > 0) written += static_cast<std::size_t>(n);
@@ -102,18 +108,22 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
         inputFd = -1;
       }
     }
-    if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+    for (int i = 0; i < 2; ++i) {
+      if (readFds[i] < 0 || (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
       char buffer[65536];
-      const ssize_t n = ::read(output[0], buffer, sizeof buffer);
+      const ssize_t n = ::read(readFds[i], buffer, sizeof buffer);
       if (n > 0) {
-        result.console.append(buffer, static_cast<std::size_t>(n));
-      } else if (n == 0 || errno != EAGAIN) {
-        break; // the program and everything it started have closed standard error
+        texts[i]->append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+        ::close(readFds[i]);
+        readFds[i] = -1;
       }
     }
   }
+  for (const int fd : readFds) {
+    if (fd >= 0) ::close(fd);
+  }
   if (inputFd >= 0) ::close(inputFd);
-  ::close(output[0]);
   int status = 0;
   rusage usage{};
   while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {

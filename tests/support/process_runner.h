@@ -1,7 +1,7 @@
 #pragma once
-// Runs a real program of the house to its end with a piped standard input, its standard
-// error collected, standard output discarded: the one way the end-to-end and robustness
-// tests run a program outside a terminal (tests/e2e/terminal_session.h runs one inside).
+// Runs a real program of the house to its end with a piped standard input and both output
+// streams collected: the one way the end-to-end and robustness tests run a program
+// outside a terminal (tests/e2e/terminal_session.h runs one inside).
 
 #include <string>
 #include <vector>
@@ -22,6 +22,7 @@ struct RunResult {
   int exitStatus = -1; // -1 when a signal ended it
   int signal = 0;
   std::string console; // everything written to standard error
+  std::string output;  // everything written to standard output
   long maxRssKiB = 0;
   double seconds = 0;
   bool timedOut = false;
