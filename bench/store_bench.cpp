@@ -54,17 +54,9 @@ public:
 
   bool exists(const char* name) override { return real_.exists(name); }
   int open(const char* name, FileOpenMode mode) override { return real_.open(name, mode); }
-  int read(int handle, void* buffer, int count) override {
-    ++reads;
-    return real_.read(handle, buffer, count);
-  }
-  int write(int handle, const void* buffer, int count) override {
-    ++writes;
-    return real_.write(handle, buffer, count);
-  }
-  std::int32_t seek(int handle, std::int32_t offset, SeekOrigin origin) override {
+  std::int32_t size(int handle) override {
     ++seeks;
-    return real_.seek(handle, offset, origin);
+    return real_.size(handle);
   }
   int setLength(int handle, std::int32_t length) override {
     return real_.setLength(handle, length);
@@ -228,8 +220,8 @@ TurnFigures measureTurns(const std::string& folder, const TurnFileSteps& steps,
   auto state = std::make_unique<ConversationState>();
   const char* argv[] = {"talk", nullptr};
   if (startTalk(*state, services, fileSystem, 1, argv) != 0) return figures;
-  const std::int32_t sentenceSize = fileSystem.seek(state->files.sentenceFile, 0, SeekOrigin::end);
-  const std::int32_t indexSize = fileSystem.seek(state->files.indexFile, 0, SeekOrigin::end);
+  const std::int32_t sentenceSize = fileSystem.size(state->files.sentenceFile);
+  const std::int32_t indexSize = fileSystem.size(state->files.indexFile);
   static SystemCalls systemCalls;
 
   const double started = now();

@@ -38,7 +38,7 @@ void explainOpenFailure(FileSystem& fileSystem, Console& console, const char* na
 // A torn append leaves a partial record at the end; cutting to whole records removes
 // it and never adds bytes. Returns -1 when the end cannot be found.
 int cutToWholeRecords(FileSystem& fileSystem, int handle, std::int32_t recordSize) {
-  const std::int32_t size = fileSystem.seek(handle, 0, SeekOrigin::end);
+  const std::int32_t size = fileSystem.size(handle);
   if (size < 0) return -1;
   const std::int32_t whole = size / recordSize * recordSize;
   if (whole != size) fileSystem.setLength(handle, whole);
@@ -53,7 +53,7 @@ int loadExclusionText(FileSystem& fileSystem, Console& console,
   int bytesRead = -1;
   const int handle = fileSystem.open(kExclusionFileName, FileOpenMode::readOnly);
   if (handle >= 0) {
-    bytesRead = fileSystem.read(handle, exclusionText, kExclusionReadLimit);
+    bytesRead = fileSystem.readAt(handle, exclusionText, kExclusionReadLimit, 0);
     fileSystem.close(handle);
   }
   if (bytesRead < 1) {

@@ -3,7 +3,7 @@
 #include "platform/file_system.h"
 
 std::int32_t countRecords(FileSystem& fileSystem, int handle, int recordSize) {
-  const std::int32_t size = fileSystem.seek(handle, 0, SeekOrigin::end);
+  const std::int32_t size = fileSystem.size(handle);
   return size < 0 ? -1 : size / recordSize;
 }
 

@@ -12,8 +12,6 @@ enum class FileOpenMode {
   createNew,       // created with mode 0600; fails when the name exists
 };
 
-enum class SeekOrigin { start, current, end };
-
 class FileSystem {
 public:
   virtual bool exists(const char* name) = 0;
@@ -22,18 +20,17 @@ public:
   // memory. Opening such a name never waits.
   virtual int open(const char* name, FileOpenMode mode) = 0;
   static constexpr int kNotRegularFile = -2;
-  // Bytes transferred (0 at the end of the file), or -1 on failure.
-  virtual int read(int handle, void* buffer, int count) = 0;
-  virtual int write(int handle, const void* buffer, int count) = 0;
-  // The new offset from the start, or -1 on failure.
-  virtual std::int32_t seek(int handle, std::int32_t offset, SeekOrigin origin) = 0;
+  // Transfers at a given offset, the only kind there is: no operation depends on a file
+  // position that another one left. Bytes transferred (0 at the end of the file), or -1.
+  virtual int readAt(int handle, void* buffer, int count, std::int32_t offset) = 0;
+  virtual int writeAt(int handle, const void* buffer, int count, std::int32_t offset) = 0;
+  // The file's size, as a seek to its end reports it, or -1 on failure (also for a size
+  // that a 32-bit offset cannot hold).
+  virtual std::int32_t size(int handle) = 0;
   // 0, or -1 on failure.
   virtual int setLength(int handle, std::int32_t length) = 0;
   virtual void close(int handle) = 0;
 
-  // Positioned transfers that leave the handle's offset alone: bytes transferred, or -1.
-  virtual int readAt(int handle, void* buffer, int count, std::int32_t offset) = 0;
-  virtual int writeAt(int handle, const void* buffer, int count, std::int32_t offset) = 0;
   // An advisory lock on the whole file for as long as the handle is open: 0, or -1 when
   // another process holds it (never waits).
   virtual int lockExclusive(int handle) = 0;

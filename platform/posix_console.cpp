@@ -325,27 +325,40 @@ private:
     return raw_[rawHead_++];
   }
 
+  // One byte read, as the input it came from wants it.
   void takeByte(unsigned char byte) {
     if (input_ == KeyInput::line) {
-      if (byte == kCarriageReturn) return;
-      if (byte == kEndOfFileByte) {
-        ended_ = true;
-        return;
-      }
-      queueByte(byte);
+      takeAnswerByte(byte);
+    } else if (terminal.isTerminal) {
+      takeKeyByte(byte == terminal.eraseKey ? kBackspace : byte);
+    } else {
+      takePipedByte(byte);
+    }
+  }
+
+  // seeddict's answer, in text mode: a carriage return is skipped, 0x1A ends the input.
+  void takeAnswerByte(unsigned char byte) {
+    if (byte == kCarriageReturn) return;
+    if (byte == kEndOfFileByte) {
+      ended_ = true;
       return;
     }
-    if (terminal.isTerminal) {
-      if (byte == terminal.eraseKey) byte = kBackspace;
-    } else {
-      // From a file: LF or CR LF ends a line.
-      const bool afterCarriageReturn = lastWasCarriageReturn_;
-      lastWasCarriageReturn_ = byte == kCarriageReturn;
-      if (byte == kLineFeed) {
-        if (afterCarriageReturn) return;
-        byte = kCarriageReturn;
-      }
+    queueByte(byte);
+  }
+
+  // talk's lines from a file or a pipe: LF or CR LF ends a line, as Enter does.
+  void takePipedByte(unsigned char byte) {
+    const bool afterCarriageReturn = lastWasCarriageReturn_;
+    lastWasCarriageReturn_ = byte == kCarriageReturn;
+    if (byte == kLineFeed) {
+      if (afterCarriageReturn) return;
+      byte = kCarriageReturn;
     }
+    takeKeyByte(byte);
+  }
+
+  // A key byte for talk, in the terminal's encoding: queued as Shift-JIS.
+  void takeKeyByte(unsigned char byte) {
     unsigned char decoded[4];
     const int n = decoder_.feed(byte, decoded);
     for (int i = 0; i < n; ++i) queueByte(decoded[i]);

@@ -66,24 +66,8 @@ public:
     return fd;
   }
 
-  int read(int handle, void* buffer, int count) override {
-    return transferAll(count, Direction::in, [&](int done) {
-      return ::read(handle, static_cast<char*>(buffer) + done, static_cast<size_t>(count - done));
-    });
-  }
-
-  int write(int handle, const void* buffer, int count) override {
-    return transferAll(count, Direction::out, [&](int done) {
-      return ::write(handle, static_cast<const char*>(buffer) + done,
-                     static_cast<size_t>(count - done));
-    });
-  }
-
-  std::int32_t seek(int handle, std::int32_t offset, SeekOrigin origin) override {
-    int whence = SEEK_SET;
-    if (origin == SeekOrigin::current) whence = SEEK_CUR;
-    if (origin == SeekOrigin::end) whence = SEEK_END;
-    const off_t position = ::lseek(handle, offset, whence);
+  std::int32_t size(int handle) override {
+    const off_t position = ::lseek(handle, 0, SEEK_END);
     if (position < 0) {
       noteSystemFailure();
       return -1;

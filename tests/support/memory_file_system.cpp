@@ -51,14 +51,14 @@ MemoryFileSystem::Handle* MemoryFileSystem::find(int handle) {
   return h.open ? &h : nullptr;
 }
 
-// One read (source == nullptr) or write at the handle's position, as the plan has it.
+// One read (source == nullptr) or write at `offset`, as the plan has it.
 int MemoryFileSystem::transfer(int handle, void* buffer, const void* source, int count,
-                               FaultOperation operation) {
+                               std::int32_t offset) {
   Handle* h = find(handle);
   const bool writing = source != nullptr;
-  if (h == nullptr || count < 0 || (writing && !h->writable)) return -1;
+  if (h == nullptr || count < 0 || offset < 0 || (writing && !h->writable)) return -1;
   ++(writing ? writeCount : readCount);
-  const int mode = fault(operation);
+  const int mode = fault(writing ? kFaultPwrite : kFaultPread);
   if (writing && diskFull_) return failAs(kFaultEnospc);
   if (writing && (mode == kFaultEnospc || mode == kFaultShort)) diskFull_ = true;
   if (mode == kFaultEio || mode == kFaultEnospc || mode == kFaultKill || mode == kFaultKillAfter) {
@@ -70,41 +70,33 @@ int MemoryFileSystem::transfer(int handle, void* buffer, const void* source, int
     if (writing) fail("No space left on device"); // what a caller that stops there reports
   }
   std::string& data = files[h->name];
+  const auto at = static_cast<std::size_t>(offset);
   if (writing) {
-    if (static_cast<long>(data.size()) < h->position + n) {
-      data.resize(static_cast<std::size_t>(h->position + n), '\0');
-    }
-    if (n > 0) std::memcpy(&data[static_cast<std::size_t>(h->position)], source, static_cast<std::size_t>(n));
+    if (data.size() < at + static_cast<std::size_t>(n)) data.resize(at + static_cast<std::size_t>(n), '\0');
+    if (n > 0) std::memcpy(&data[at], source, static_cast<std::size_t>(n));
   } else {
     if (readLimit > 0) n = std::min(n, readLimit);
-    const long available = std::max(0L, static_cast<long>(data.size()) - h->position);
+    const long available = std::max(0L, static_cast<long>(data.size()) - offset);
     n = static_cast<int>(std::min<long>(available, n));
-    if (n > 0) std::memcpy(buffer, data.data() + h->position, static_cast<std::size_t>(n));
+    if (n > 0) std::memcpy(buffer, data.data() + at, static_cast<std::size_t>(n));
   }
-  h->position += n;
   return n;
 }
 
-int MemoryFileSystem::read(int handle, void* buffer, int count) {
-  return transfer(handle, buffer, nullptr, count, kFaultRead);
+int MemoryFileSystem::readAt(int handle, void* buffer, int count, std::int32_t offset) {
+  return transfer(handle, buffer, nullptr, count, offset);
 }
 
-int MemoryFileSystem::write(int handle, const void* buffer, int count) {
-  return transfer(handle, nullptr, buffer, count, kFaultWrite);
+int MemoryFileSystem::writeAt(int handle, const void* buffer, int count, std::int32_t offset) {
+  return transfer(handle, nullptr, buffer, count, offset);
 }
 
-std::int32_t MemoryFileSystem::seek(int handle, std::int32_t offset, SeekOrigin origin) {
+std::int32_t MemoryFileSystem::size(int handle) {
   Handle* h = find(handle);
   if (h == nullptr) return -1;
   const int planned = fault(kFaultLseek);
   if (planned != kFaultNone) return failAs(planned);
-  long base = 0;
-  if (origin == SeekOrigin::current) base = h->position;
-  if (origin == SeekOrigin::end) base = static_cast<long>(files[h->name].size());
-  const long target = base + offset;
-  if (target < 0) return -1;
-  h->position = target;
-  return static_cast<std::int32_t>(target);
+  return static_cast<std::int32_t>(files[h->name].size());
 }
 
 int MemoryFileSystem::setLength(int handle, std::int32_t length) {
@@ -124,26 +116,6 @@ void MemoryFileSystem::close(int handle) {
 int MemoryFileSystem::openHandleCount() const {
   return static_cast<int>(std::count_if(handles_.begin(), handles_.end(),
                                         [](const Handle& h) { return h.open; }));
-}
-
-int MemoryFileSystem::readAt(int handle, void* buffer, int count, std::int32_t offset) {
-  Handle* h = find(handle);
-  if (h == nullptr || offset < 0) return -1;
-  const long saved = h->position;
-  h->position = offset;
-  const int n = transfer(handle, buffer, nullptr, count, kFaultPread);
-  h->position = saved;
-  return n;
-}
-
-int MemoryFileSystem::writeAt(int handle, const void* buffer, int count, std::int32_t offset) {
-  Handle* h = find(handle);
-  if (h == nullptr || offset < 0) return -1;
-  const long saved = h->position;
-  h->position = offset;
-  const int n = transfer(handle, nullptr, buffer, count, kFaultPwrite);
-  h->position = saved;
-  return n;
 }
 
 int MemoryFileSystem::lockExclusive(int handle) {

@@ -24,20 +24,17 @@ public:
   // The calls of an operation since the plan was made (or since the start).
   unsigned long calls(FaultOperation operation) const { return calls_[operation]; }
 
-  int writeCount = 0; // write and writeAt calls
-  int readCount = 0;  // read and readAt calls
+  int writeCount = 0; // writeAt calls
+  int readCount = 0;  // readAt calls
   int syncCount = 0;
 
   bool exists(const char* name) override;
   int open(const char* name, FileOpenMode mode) override;
-  int read(int handle, void* buffer, int count) override;
-  int write(int handle, const void* buffer, int count) override;
-  std::int32_t seek(int handle, std::int32_t offset, SeekOrigin origin) override;
-  int setLength(int handle, std::int32_t length) override;
-  void close(int handle) override;
-
   int readAt(int handle, void* buffer, int count, std::int32_t offset) override;
   int writeAt(int handle, const void* buffer, int count, std::int32_t offset) override;
+  std::int32_t size(int handle) override;
+  int setLength(int handle, std::int32_t length) override;
+  void close(int handle) override;
   int lockExclusive(int handle) override;
   int syncToDisk(int handle) override;
   int rename(const char* from, const char* to) override;
@@ -56,7 +53,7 @@ private:
   int fault(FaultOperation operation);
   // -1 with the reason of a failing mode, as strerror puts it.
   int failAs(int mode);
-  int transfer(int handle, void* buffer, const void* source, int count, FaultOperation operation);
+  int transfer(int handle, void* buffer, const void* source, int count, std::int32_t offset);
   PlannedFault faults_[16];
   int faultCount_ = 0;
   unsigned long calls_[kFaultOperationCount] = {};
@@ -64,7 +61,6 @@ private:
 
   struct Handle {
     std::string name;
-    long position = 0;
     bool writable = false;
     bool open = false;
   };

@@ -10,20 +10,20 @@ namespace {
 constexpr int kFramedSentenceSize = 1 + kSentenceRecordSize + 1 + 1;
 constexpr int kFramedWordSize = 1 + kMaxWordLength + 1 + 1;
 
-// The next entry from the handle's position; false at the end or on a failed read.
-bool readEntry(FileSystem& fileSystem, int handle, WordEntry& entry) {
+// The entry at `offset`, which then moves past it; false at the end or on a failed read.
+bool readEntry(FileSystem& fileSystem, int handle, std::int32_t& offset, WordEntry& entry) {
   unsigned char bytes[kWordEntrySize];
-  if (fileSystem.read(handle, bytes, kWordEntrySize) != kWordEntrySize) return false;
+  if (fileSystem.readAt(handle, bytes, kWordEntrySize, offset) != kWordEntrySize) return false;
   decodeWordEntry(bytes, entry);
+  offset += kWordEntrySize;
   return true;
 }
 
 } // namespace
 
 int referenceFindWordEntry(LearningFiles& files, const char* word, WordEntry& entry) {
-  FileSystem& fileSystem = *files.fileSystem;
-  fileSystem.seek(files.indexFile, 0, SeekOrigin::start);
-  while (readEntry(fileSystem, files.indexFile, entry)) {
+  std::int32_t offset = 0;
+  while (readEntry(*files.fileSystem, files.indexFile, offset, entry)) {
     if (SjisText::equals(word, entry.word, wordLength(entry))) return 1;
   }
   return 0;
@@ -36,8 +36,8 @@ int referenceStoreSentence(LearningFiles& files, const char* sentence) {
 
   SentenceRecord stored;
   int number = 1;
-  fileSystem.seek(handle, 0, SeekOrigin::start);
-  while (fileSystem.read(handle, stored.text, kSentenceRecordSize) == kSentenceRecordSize &&
+  while (fileSystem.readAt(handle, stored.text, kSentenceRecordSize,
+                           (number - 1) * kSentenceRecordSize) == kSentenceRecordSize &&
          number <= kMaxSentences) {
     stored.text[kSentenceRecordSize] = '\0';
     const int storedLength = SjisText::length(stored.text, kSentenceRecordSize);
@@ -49,8 +49,8 @@ int referenceStoreSentence(LearningFiles& files, const char* sentence) {
 
   unsigned char record[kSentenceRecordSize];
   encodeSentenceRecord(sentence, record);
-  fileSystem.seek(handle, (number - 1) * kSentenceRecordSize, SeekOrigin::start);
-  const int written = fileSystem.write(handle, record, kSentenceRecordSize);
+  const int written =
+      fileSystem.writeAt(handle, record, kSentenceRecordSize, (number - 1) * kSentenceRecordSize);
   return written == kSentenceRecordSize ? number : -1;
 }
 
@@ -65,8 +65,8 @@ int referenceLinkSentenceToWords(LearningFiles& files, std::uint16_t sentenceNum
 
   WordEntry entry;
   char framedWord[kFramedWordSize];
-  fileSystem.seek(handle, 0, SeekOrigin::start);
-  while (readEntry(fileSystem, handle, entry)) {
+  std::int32_t offset = 0;
+  while (readEntry(fileSystem, handle, offset, entry)) {
     const int wordFrameLength = frameWithSpaces(framedWord, entry.word, wordLength(entry));
     if (!SjisText::contains(framedSentence, sentenceLength, framedWord, wordFrameLength)) {
       continue;
@@ -75,8 +75,10 @@ int referenceLinkSentenceToWords(LearningFiles& files, std::uint16_t sentenceNum
 
     unsigned char bytes[kWordEntrySize];
     encodeWordEntry(entry, bytes);
-    fileSystem.seek(handle, -kWordEntrySize, SeekOrigin::current);
-    if (fileSystem.write(handle, bytes, kWordEntrySize) != kWordEntrySize) return -1;
+    if (fileSystem.writeAt(handle, bytes, kWordEntrySize, offset - kWordEntrySize) !=
+        kWordEntrySize) {
+      return -1;
+    }
   }
   return 0;
 }

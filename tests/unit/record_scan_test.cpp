@@ -98,19 +98,27 @@ TEST(RecordScan, DeliversEveryWholeRecordOnceWhateverTheFillsCut) {
 }
 
 // A read that delivers less than one record ends the scan, as it ends a scan record by
-// record; so does a failed read. The handle's position is neither used nor moved.
+// record; so does a failed read, which the scan tells from the end.
 TEST(RecordScan, EndsAtAReadShorterThanARecordOrAFailedRead) {
   MemoryFileSystem fileSystem;
   fileSystem.files["F"] = numberedFile(3 * kEntriesPerFill, kWordEntrySize);
   const int handle = fileSystem.open("F", FileOpenMode::readOnly);
-  fileSystem.seek(handle, 123, SeekOrigin::start);
 
   fileSystem.readLimit = kWordEntrySize - 1;
   EXPECT_TRUE(scanAll(fileSystem, handle, kWordEntrySize).empty());
   fileSystem.readLimit = 0;
   fileSystem.planFaults("pread:2:eio");
   EXPECT_EQ(static_cast<int>(scanAll(fileSystem, handle, kWordEntrySize).size()), kEntriesPerFill);
-  EXPECT_EQ(fileSystem.seek(handle, 0, SeekOrigin::current), 123);
+  static ScanBuffer buffer;
+  fileSystem.planFaults("pread:2:eio");
+  RecordScan failing(fileSystem, handle, kWordEntrySize, buffer);
+  while (failing.next() != nullptr) {
+  }
+  EXPECT_TRUE(failing.failed());
+  RecordScan whole(fileSystem, handle, kWordEntrySize, buffer);
+  while (whole.next() != nullptr) {
+  }
+  EXPECT_FALSE(whole.failed());
 }
 
 // ---- Random learning files ------------------------------------------------------------
@@ -414,9 +422,9 @@ TEST(StreamedStore, ShortWritesLeaveWhatTheReferenceLeaves) {
       SCOPED_TRACE(testing::Message() << "write " << failing << ", " << mode);
       TwinFiles twins;
       twins.open(sentenceRecordBytes("いぬ"), index);
-      // The program rewrites in place, the reference writes where it has sought.
-      twins.program.planFaults(("pwrite:" + std::to_string(failing) + ":" + mode).c_str());
-      twins.reference.planFaults(("write:" + std::to_string(failing) + ":" + mode).c_str());
+      const std::string plan = "pwrite:" + std::to_string(failing) + ":" + mode;
+      twins.program.planFaults(plan.c_str());
+      twins.reference.planFaults(plan.c_str());
       const std::string line = lineBuffer("ねこ が すき だよ");
       const int number = storeSentence(twins.programFiles, line.c_str());
       EXPECT_EQ(number, referenceStoreSentence(twins.referenceFiles, line.c_str()));

@@ -93,14 +93,13 @@ TEST_F(SentenceStoreTest, SixtyEightByteSentenceFillsItsRecordAndMatchesInFull) 
   EXPECT_EQ(sentenceFile().size(), 2u * kSentenceRecordSize);
 }
 
-// The scan starts at offset 0 whatever another operation left.
-TEST_F(SentenceStoreTest, ScanStartsAtTheFirstRecordWhateverThePosition) {
+// Every store compares from the first record and appends after the last.
+TEST_F(SentenceStoreTest, ScanStartsAtTheFirstRecordAndAppendsAfterTheLast) {
   openWith(records({"ねこ", "いぬ", "とり"}));
-  fileSystem.seek(files.sentenceFile, 0, SeekOrigin::end);
   EXPECT_EQ(store("ねこ が すき"), 1);
-
-  fileSystem.seek(files.sentenceFile, 0, SeekOrigin::end);
   EXPECT_EQ(store("うま"), 4);
+  EXPECT_EQ(store("ねこ"), 1);
+  EXPECT_EQ(sentenceFile(), records({"ねこ", "いぬ", "とり", "うま"}));
 }
 
 TEST_F(SentenceStoreTest, ShortWriteOfTheNewRecordFails) {

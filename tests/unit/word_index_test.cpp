@@ -32,8 +32,6 @@ protected:
     fileSystem.files[kIndexFileName] = contents;
     MemoryLearningFiles::openIn(fileSystem, files);
     ASSERT_GE(files.indexFile, 0);
-    // Whatever position an earlier operation left must not matter.
-    fileSystem.seek(files.indexFile, 0, SeekOrigin::end);
   }
   std::string& indexFile() { return fileSystem.files[kIndexFileName]; }
   std::string entryAt(int index) {
