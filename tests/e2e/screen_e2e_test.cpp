@@ -45,19 +45,19 @@ class ScreenTest : public ::testing::Test {
 protected:
   void SetUp() override { prepare(dir_); }
 
-  static void prepare(const WorkDirectory& dir) {
+  static void prepare(const ScratchFolder& dir) {
     ASSERT_FALSE(dir.path().empty()) << "no temporary directory";
     ASSERT_EQ(seedDictionary(dir.path()), "");
     installExclusionFile(dir.path());
   }
 
-  static LearningFiles filesIn(const WorkDirectory& dir) {
+  static LearningFiles filesIn(const ScratchFolder& dir) {
     return {readFile(dir / "BUN.DAT"), readFile(dir / "MATRIX.DAT")};
   }
 
   // The same keys in a fresh memory, typed into a plain 80x24 terminal without any event.
   static LearningFiles filesWithoutEvents(const std::string& keys) {
-    WorkDirectory other;
+    ScratchFolder other;
     prepare(other);
     TerminalSession talk(talkLaunch(other.path(), kAfternoon));
     EXPECT_TRUE(talk.waitFor([&] { return talk.cursor() == Position{21, 1}; })) << talk.screen();
@@ -134,7 +134,7 @@ protected:
 
   std::string greeting() const { return utf8(u8"３時　大須ういろうの時間"); }
 
-  WorkDirectory dir_;
+  ScratchFolder dir_;
 };
 
 struct ResizeCase {
@@ -247,7 +247,7 @@ TEST_F(ScreenTest, TranscriptHoldsTheConversationAndTheSameFilesAreWritten) {
   typed.insert(3, utf8(u8"かい") + kErase + kErase + "\x0c"); // erased again, and Ctrl-L
 
   // On the terminal: the files to compare with.
-  WorkDirectory onScreen;
+  ScratchFolder onScreen;
   prepare(onScreen);
   {
     Launch launch = talkLaunch(onScreen.path(), "2026-12-20 15:20:00");
@@ -257,7 +257,7 @@ TEST_F(ScreenTest, TranscriptHoldsTheConversationAndTheSameFilesAreWritten) {
     ASSERT_EQ(talk.waitExit(), Ending::exited(0));
     ASSERT_EQ(talk.row(16), utf8(u8"覚えた新しい 言葉 は 1 個 。じゃ さよなら"));
   }
-  WorkDirectory outside;
+  ScratchFolder outside;
   writeFile(outside / "lines.txt", fromFile);
   struct Run {
     const char* name;
@@ -267,7 +267,7 @@ TEST_F(ScreenTest, TranscriptHoldsTheConversationAndTheSameFilesAreWritten) {
   for (const Run& run : {Run{"keys from the terminal", "exec \"$0\" 2> \"$1\"", true},
                          Run{"lines from a file", "exec \"$0\" < \"$2\" 2> \"$1\"", false}}) {
     SCOPED_TRACE(run.name);
-    WorkDirectory dir;
+    ScratchFolder dir;
     prepare(dir);
     Launch launch = talkLaunch(dir.path(), kAfternoon);
     launch.arguments = {"/bin/sh", "-c", run.command, KOTOBA_TALK_PATH, outside / "log.txt",

@@ -25,18 +25,6 @@ namespace {
 
 constexpr int kEntriesPerRead = kScanBufferSize / kWordEntrySize;
 
-// Reads that deliver at most `cap` bytes, or fail at the `failAt`th positioned read.
-class UnevenFileSystem : public MemoryFileSystem {
-public:
-  int cap = 0;
-  int failAt = 0;
-  int positionedReads = 0;
-  int readAt(int handle, void* buffer, int count, std::int32_t offset) override {
-    if (++positionedReads == failAt) return -1;
-    return MemoryFileSystem::readAt(handle, buffer, cap > 0 && count > cap ? cap : count, offset);
-  }
-};
-
 // Pieces that share their first bytes, so that keys collide and near misses abound:
 // ASCII, kana that all begin with 0x82, and a kanji.
 const char* const kPieces[] = {"a", "ab", "abc", "\x82\xa0", "\x82\xa2", "\x82\xa0\x82\xa2",
@@ -120,7 +108,7 @@ struct Maker {
 
 // An index open as talk holds it, on a file system whose reads can be made uneven.
 struct Twin {
-  UnevenFileSystem fileSystem;
+  MemoryFileSystem fileSystem;
   LearningFiles files;
   void open(const std::string& index) {
     fileSystem.files[kSentenceFileName] = "";
@@ -152,7 +140,7 @@ TEST(IndexPass, AgreesWithLinkingThenLookingUpRecordByRecord) {
     Twin reference;
     pass.open(index);
     reference.open(index);
-    if (trial % 3 == 0) pass.fileSystem.cap = kWordEntrySize + maker.below(3000);
+    if (trial % 3 == 0) pass.fileSystem.readLimit = kWordEntrySize + maker.below(3000);
 
     for (int line = 0; line < 3; ++line) {
       SCOPED_TRACE(testing::Message() << "trial " << trial << ", line " << line);
@@ -220,7 +208,8 @@ TEST(IndexPass, AFailedReadOrAShortRewriteEndsThePassWithAnError) {
     SCOPED_TRACE(failAt);
     Twin pass;
     pass.open(index);
-    pass.fileSystem.failAt = failAt;
+    const std::string plan = "pread:" + std::to_string(failAt) + ":eio";
+    pass.fileSystem.planFaults(plan.c_str());
     CandidateEntries found;
     EXPECT_EQ(lookUpCandidates(pass.files, words, 1, 7, "ねこ が すき", found), -1);
     for (int read = 0; read < 3; ++read) {
@@ -231,18 +220,16 @@ TEST(IndexPass, AFailedReadOrAShortRewriteEndsThePassWithAnError) {
                                                                  : std::vector<std::uint16_t>{}));
     }
     WordEntry entry;
-    pass.fileSystem.positionedReads = 0;
+    pass.fileSystem.planFaults(plan.c_str());
     EXPECT_EQ(findWordEntry(pass.files, "ねこ", entry), failAt == 1 ? -1 : 1);
   }
-  for (const int bytes : {0, 20, kWordEntrySize - 1}) {
+  for (const char* plan : {"pwrite:2:eio", "pwrite:2:part", "pwrite:2:short"}) {
+    SCOPED_TRACE(plan);
     Twin pass;
     Twin reference;
     pass.open(index);
     reference.open(index);
-    for (Twin* twin : {&pass, &reference}) {
-      twin->fileSystem.failWriteNumber = 2;
-      twin->fileSystem.shortWriteBytes = bytes;
-    }
+    for (Twin* twin : {&pass, &reference}) twin->fileSystem.planFaults(plan);
     CandidateEntries found;
     EXPECT_EQ(lookUpCandidates(pass.files, words, 1, 7, "ねこ が すき", found), -1);
     EXPECT_EQ(referenceLinkSentenceToWords(reference.files, 7, "ねこ が すき"), -1);
@@ -261,9 +248,9 @@ TEST(IndexPass, ALookupAloneStopsAtItsLastFind) {
   const char* words[] = {"すき", "ねこ"};
   CandidateEntries found;
   ASSERT_EQ(lookUpCandidates(pass.files, words, 2, 0, "", found), 0);
-  EXPECT_EQ(pass.fileSystem.positionedReads, 1);
+  EXPECT_EQ(pass.fileSystem.readCount, 1);
   ASSERT_EQ(lookUpCandidates(pass.files, words, 0, 0, "", found), 0);
-  EXPECT_EQ(pass.fileSystem.positionedReads, 1);
+  EXPECT_EQ(pass.fileSystem.readCount, 1);
 }
 
 } // namespace

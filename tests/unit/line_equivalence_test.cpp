@@ -140,8 +140,11 @@ TEST(LineEquivalence, ConversationsOnDamagedFilesMatchTheReference) {
     Side reference;
     // A write that falls short now and then, at the same write on both sides.
     if (trial % 4 == 1) {
-      fused.fileSystem.failWriteNumber = reference.fileSystem.failWriteNumber = 1 + maker.below(6);
-      fused.fileSystem.shortWriteBytes = reference.fileSystem.shortWriteBytes = maker.below(50);
+      static const char* const kModes[] = {"eio", "part", "short"};
+      const std::string plan =
+          "pwrite:" + std::to_string(1 + maker.below(6)) + ":" + kModes[maker.below(3)];
+      fused.fileSystem.planFaults(plan.c_str());
+      reference.fileSystem.planFaults(plan.c_str());
     }
     fused.run(files, keys, learningFileSteps);
     reference.run(files, keys, referenceFileSteps);
