@@ -9,13 +9,17 @@
 
 namespace {
 
-// Writes through the file system, for the export to a file.
+// Writes through the file system, for the export to a fresh file: each piece after the
+// last.
 class FileSink final : public ByteSink {
 public:
   FileSystem* fileSystem = nullptr;
   int handle = -1;
+  std::int32_t end = 0;
   int write(const char* bytes, int count) override {
-    return fileSystem->write(handle, bytes, count) == count ? 0 : -1;
+    if (fileSystem->writeAt(handle, bytes, count, end) != count) return -1;
+    end += count;
+    return 0;
   }
 };
 
@@ -131,6 +135,7 @@ int exportMemory(MemoryTool& tool, const char* file) {
   }
   fileSink.fileSystem = &tool.fileSystem;
   fileSink.handle = handle;
+  fileSink.end = 0;
   fileOutput.reset();
   TextOutput& out = toFile ? fileOutput : tool.out;
   const bool complete = writeExport(tool, pair, out);

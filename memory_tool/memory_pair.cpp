@@ -15,7 +15,7 @@ int openForReading(MemoryTool& tool, const char* name, int& handle, std::int32_t
     reportError(tool, name, ": ", tool.fileSystem.lastFailure());
     return kStatusError;
   }
-  size = tool.fileSystem.seek(handle, 0, SeekOrigin::end);
+  size = tool.fileSystem.size(handle);
   if (size < 0) {
     reportError(tool, name, ": cannot find its size: ", tool.fileSystem.lastFailure());
     return kStatusError;

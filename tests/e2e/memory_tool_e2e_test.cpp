@@ -32,7 +32,7 @@ void sleepSeconds(double seconds) {
 
 using ToolRun = CommandResult;
 
-ToolRun runTool(const WorkDirectory& work, std::vector<std::string> arguments) {
+ToolRun runTool(const ScratchFolder& work, std::vector<std::string> arguments) {
   arguments.insert(arguments.begin(), KOTOBA_MEMORY_TOOL_PATH);
   return runCommand(arguments, work.path());
 }
@@ -74,8 +74,8 @@ protected:
     return runTool(work_, arguments);
   }
 
-  WorkDirectory memory_;
-  WorkDirectory work_;
+  ScratchFolder memory_;
+  ScratchFolder work_;
 };
 
 TEST_F(MemoryToolTest, ShowsWhatSheLearnedInJapanese) {

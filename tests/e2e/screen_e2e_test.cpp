@@ -291,7 +291,7 @@ TEST_F(ScreenTest, TranscriptHoldsTheConversationAndTheSameFilesAreWritten) {
 // no empty line before them.
 TEST_F(ScreenTest, MessagesInATranscriptStandOnLinesOfTheirOwn) {
   removeFile(dir_ / "BUN.DAT");
-  WorkDirectory outside;
+  ScratchFolder outside;
   Launch launch = talkLaunch(dir_.path(), kAfternoon);
   launch.arguments = {"/bin/sh", "-c", "exec \"$0\" < /dev/null 2> \"$1\"", KOTOBA_TALK_PATH,
                       outside / "log.txt"};
