@@ -6,7 +6,8 @@
 // The input: four header bytes, then JYOGAI.TNG, BUN.DAT, MATRIX.DAT and the keys, cut
 // apart by "@@@@" (a missing part is empty; Enter in the keys is \r). Header:
 //   0: bit 0 the /S option, bit 1 a write falls short;
-//   1: the clock's first second; 2: the number of the short write; 3: its bytes.
+//   1: the clock's first second; 2: the number of the faulty positioned write; 3: its fault
+//   (modulo 3: eio, part, short).
 // The clock moves on by a second at each reading, so a draw made at another moment, or
 // one draw more or less, changes every later choice.
 
@@ -43,8 +44,9 @@ Outcome converse(const std::map<std::string, std::string>& files, const std::str
   MemoryFileSystem fileSystem;
   fileSystem.files = files;
   if ((header[0] & 0x02) != 0 && header[2] != 0) {
-    fileSystem.failWriteNumber = header[2];
-    fileSystem.shortWriteBytes = header[3] % 80;
+    static const char* const kModes[] = {"eio", "part", "short"};
+    const std::string plan = "pwrite:" + std::to_string(header[2]) + ":" + kModes[header[3] % 3];
+    fileSystem.planFaults(plan.c_str());
   }
   ScriptedConsole console(keys);
   TickingClock clock(header[1]);
