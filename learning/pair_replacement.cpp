@@ -62,7 +62,7 @@ bool markerIsWhole(FileSystem& fileSystem) {
   const int handle = fileSystem.open(kPairMarkerName, FileOpenMode::readOnly);
   if (handle < 0) return false;
   char text[kMarkerLength + 1];
-  const int length = fileSystem.read(handle, text, sizeof text);
+  const int length = fileSystem.readAt(handle, text, sizeof text, 0);
   fileSystem.close(handle);
   if (length != kMarkerLength) return false;
   for (int i = 0; i < kMarkerLength; ++i) {
@@ -134,7 +134,7 @@ PairReplacement replacePair(FileSystem& fileSystem, int folder, PairContents& co
   }
   if (result == PairReplacement::done) {
     result = writeSynced(fileSystem, failure, kPairMarkerName, [&](int handle) {
-      return fileSystem.write(handle, kMarkerText, kMarkerLength) == kMarkerLength;
+      return fileSystem.writeAt(handle, kMarkerText, kMarkerLength, 0) == kMarkerLength;
     });
     if (result == PairReplacement::openFailed) result = PairReplacement::writeFailed;
   }

@@ -65,7 +65,7 @@ protected:
     return session;
   }
 
-  WorkDirectory dir_;
+  ScratchFolder dir_;
 };
 
 // A recalled sentence holding an 8-bit CSI (0x9B "2J"), 0xFF and a lone lead byte right

@@ -60,8 +60,8 @@ std::string pairProblems(const FileSet& files) {
 class HostileEnvironment : public ::testing::Test {
 protected:
   void SetUp() override {
-    directory_ = std::make_unique<ScratchDirectory>("hostile");
-    writeFile(directory_->file("JYOGAI.TNG"), readFile(exclusionSourcePath()));
+    directory_ = std::make_unique<ScratchFolder>("hostile");
+    writeFile((*directory_ / "JYOGAI.TNG"), readFile(exclusionSourcePath()));
   }
 
   RunResult run(const std::string& program, const std::string& input,
@@ -85,9 +85,9 @@ protected:
     }
     return result;
   }
-  std::string path(const std::string& name) const { return directory_->file(name); }
+  std::string path(const std::string& name) const { return (*directory_ / name); }
 
-  std::unique_ptr<ScratchDirectory> directory_;
+  std::unique_ptr<ScratchFolder> directory_;
 };
 
 // ---- closed standard streams ----
