@@ -356,6 +356,7 @@ public:
     fileSystem_ = &fileSystem;
     handle_ = handle;
     count_ = 0;
+    end_ = 0;
   }
   int write(const unsigned char* bytes, int count) override {
     if (count_ + count > kWriteBufferSize && flush() != 0) return -1;
@@ -365,7 +366,10 @@ public:
   int flush() {
     const int count = count_;
     count_ = 0;
-    return count == 0 || fileSystem_->write(handle_, buffer_, count) == count ? 0 : -1;
+    if (count == 0) return 0;
+    if (fileSystem_->writeAt(handle_, buffer_, count, end_) != count) return -1;
+    end_ += count;
+    return 0;
   }
 
 private:
@@ -373,6 +377,7 @@ private:
   FileSystem* fileSystem_ = nullptr;
   int handle_ = -1;
   int count_ = 0;
+  std::int32_t end_ = 0; // each flush after the last
   unsigned char buffer_[kWriteBufferSize];
 };
 

@@ -108,31 +108,10 @@ int PowerCutFileSystem::writeAt(int handle, const void* buffer, int count, std::
   return count;
 }
 
-int PowerCutFileSystem::read(int handle, void* buffer, int count) {
-  Handle* h = find(handle);
-  if (h == nullptr) return -1;
-  const int n = readAt(handle, buffer, count, static_cast<std::int32_t>(h->position));
-  if (n > 0) h->position += n;
-  return n;
-}
-
-int PowerCutFileSystem::write(int handle, const void* buffer, int count) {
-  Handle* h = find(handle);
-  if (h == nullptr) return -1;
-  const int n = writeAt(handle, buffer, count, static_cast<std::int32_t>(h->position));
-  if (n > 0) h->position += n;
-  return n;
-}
-
-std::int32_t PowerCutFileSystem::seek(int handle, std::int32_t offset, SeekOrigin origin) {
+std::int32_t PowerCutFileSystem::size(int handle) {
   Handle* h = find(handle);
   if (h == nullptr || h->file < 0) return -1;
-  long base = 0;
-  if (origin == SeekOrigin::current) base = h->position;
-  if (origin == SeekOrigin::end) base = static_cast<long>(files_[static_cast<std::size_t>(h->file)].now.size());
-  if (base + offset < 0) return -1;
-  h->position = base + offset;
-  return static_cast<std::int32_t>(h->position);
+  return static_cast<std::int32_t>(files_[static_cast<std::size_t>(h->file)].now.size());
 }
 
 int PowerCutFileSystem::setLength(int handle, std::int32_t length) {

@@ -35,13 +35,11 @@ public:
 
   bool exists(const char* name) override;
   int open(const char* name, FileOpenMode mode) override;
-  int read(int handle, void* buffer, int count) override;
-  int write(int handle, const void* buffer, int count) override;
-  std::int32_t seek(int handle, std::int32_t offset, SeekOrigin origin) override;
-  int setLength(int handle, std::int32_t length) override;
-  void close(int handle) override;
   int readAt(int handle, void* buffer, int count, std::int32_t offset) override;
   int writeAt(int handle, const void* buffer, int count, std::int32_t offset) override;
+  std::int32_t size(int handle) override;
+  int setLength(int handle, std::int32_t length) override;
+  void close(int handle) override;
   int lockExclusive(int handle) override;
   int syncToDisk(int handle) override;
   int rename(const char* from, const char* to) override;
@@ -63,7 +61,6 @@ private:
   };
   struct Handle {
     int file; // -1 for the folder
-    long position = 0;
     bool open = true;
   };
 

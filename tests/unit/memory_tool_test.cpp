@@ -431,8 +431,7 @@ TEST(MemoryImport, ReplacesThePairWithTheTextOrLeavesItAsItWas) {
   MemoryToolHarness failing;
   failing.setPair(seedSentences(), seedEntries());
   failing.fileSystem.files["memory.txt"] = changed;
-  failing.fileSystem.failWriteNumber = 2;
-  failing.fileSystem.shortWriteBytes = 3;
+  failing.fileSystem.planFaults("pwrite:2:part");
   EXPECT_EQ(importMemory(failing.tool, "memory.txt"), kStatusError);
   EXPECT_EQ(failing.fileSystem.files[kSentenceFileName], seedSentences());
   EXPECT_EQ(failing.fileSystem.files[kIndexFileName], seedEntries());
