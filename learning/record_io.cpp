@@ -42,6 +42,14 @@ int writeWordEntry(FileSystem& fileSystem, int handle, std::int32_t offset,
   return fileSystem.writeAt(handle, bytes, kWordEntrySize, offset) == kWordEntrySize ? 0 : -1;
 }
 
+int readTornTail(FileSystem& fileSystem, int handle, int recordSize, std::int32_t size,
+                 unsigned char* bytes) {
+  const std::int32_t whole = size / recordSize * recordSize;
+  const int count = static_cast<int>(size - whole);
+  if (count == 0) return 0;
+  return fileSystem.readAt(handle, bytes, count, whole) == count ? count : -1;
+}
+
 int appendWordEntry(FileSystem& fileSystem, int handle, const WordEntry& entry) {
   const std::int32_t count = countRecords(fileSystem, handle, kWordEntrySize);
   if (count < 0) return -1;

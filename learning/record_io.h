@@ -34,6 +34,12 @@ int appendSentence(FileSystem& fileSystem, int handle, const char* text);
 int writeWordEntry(FileSystem& fileSystem, int handle, std::int32_t offset,
                    const WordEntry& entry);
 
+// The bytes after the last whole record of a file of `size` bytes (a record torn by a
+// crash) into `bytes`, which holds a record: their count, 0 when the file ends in whole
+// records, -1 when they could not be read.
+int readTornTail(FileSystem& fileSystem, int handle, int recordSize, std::int32_t size,
+                 unsigned char* bytes);
+
 // Appends the entry after the last whole entry: when the start-up cut could not remove a
 // torn tail, the entry goes over it instead of behind it, where the next start would cut
 // it up. 0, or -1 when the end cannot be found or the entry was not written in full.

@@ -1,6 +1,7 @@
 #include "memory_tool/memory_export.h"
 
 #include "learning/pair_replacement.h"
+#include "learning/record_io.h"
 #include "memory_tool/memory_pair.h"
 #include "memory_tool/memory_tool.h"
 #include "memory_tool/record_text.h"
@@ -26,16 +27,12 @@ public:
 FileSink fileSink;
 TextOutput fileOutput(fileSink); // its 64 KiB buffer in static storage
 
-// The bytes after the last whole record; false when they could not be read.
-bool writeTail(MemoryTool& tool, int handle, std::int64_t records, std::int32_t size,
-               int recordSize, const char* name, TextOutput& out) {
-  const std::int64_t whole = records * recordSize;
-  if (whole >= size || size - whole >= recordSize) return true; // none, or the file changed
+// The bytes after the last whole record, if any; false when they could not be read.
+bool writeTail(MemoryTool& tool, int handle, std::int32_t size, int recordSize, const char* name,
+               TextOutput& out) {
   unsigned char tail[kSentenceRecordSize];
-  const int count = static_cast<int>(size - whole);
-  if (tool.fileSystem.readAt(handle, tail, count, static_cast<std::int32_t>(whole)) != count) {
-    return false;
-  }
+  const int count = readTornTail(tool.fileSystem, handle, recordSize, size, tail);
+  if (count <= 0) return count == 0;
   out.put("tail ");
   out.put(name);
   out.put(' ');
@@ -102,7 +99,7 @@ bool writeExport(MemoryTool& tool, const PairForReading& pair, TextOutput& out) 
     }
   }
   if (sentences != pair.sentenceSize / kSentenceRecordSize) return false;
-  if (!writeTail(tool, pair.sentenceFile, sentences, pair.sentenceSize, kSentenceRecordSize,
+  if (!writeTail(tool, pair.sentenceFile, pair.sentenceSize, kSentenceRecordSize,
                  kSentenceFileName, out)) {
     return false;
   }
@@ -112,8 +109,7 @@ bool writeExport(MemoryTool& tool, const PairForReading& pair, TextOutput& out) 
     while (const unsigned char* entry = scan.next()) writeEntry(tool, ++entries, entry, out);
   }
   if (entries != pair.indexSize / kWordEntrySize) return false;
-  return writeTail(tool, pair.indexFile, entries, pair.indexSize, kWordEntrySize, kIndexFileName,
-                   out);
+  return writeTail(tool, pair.indexFile, pair.indexSize, kWordEntrySize, kIndexFileName, out);
 }
 
 int exportMemory(MemoryTool& tool, const char* file) {

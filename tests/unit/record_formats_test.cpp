@@ -115,8 +115,8 @@ TEST(RecordFormats, Invariant4LinkingKeepsTheNewestTenOnceEach) {
   }
 }
 
-// Appending after a torn tail of every size: the record goes where its number says,
-// over the tail, and a full file takes no more sentences.
+// A torn tail of every size is read as it stands; appending after it puts the record
+// where its number says, over the tail, and a full file takes no more sentences.
 TEST(RecordIo, AppendsGoOverATornTailOfEverySize) {
   for (int tail = 0; tail < kSentenceRecordSize; ++tail) {
     SCOPED_TRACE(tail);
@@ -125,6 +125,18 @@ TEST(RecordIo, AppendsGoOverATornTailOfEverySize) {
     LearningFiles& files = memory.open(whole + std::string(static_cast<std::size_t>(tail), 'x'), "");
     EXPECT_EQ(appendSentence(memory.fileSystem, files.sentenceFile, lineBuffer("とり").c_str()), 3);
     EXPECT_EQ(memory.sentences(), whole + sentenceRecordBytes("とり"));
+  }
+  for (int tail = 0; tail < kWordEntrySize; ++tail) {
+    SCOPED_TRACE(tail);
+    MemoryLearningFiles memory;
+    const std::string torn = std::string("abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJ")
+                                 .substr(0, static_cast<std::size_t>(tail));
+    LearningFiles& before = memory.open("", wordEntryBytes("いぬ", {1}) + torn);
+    unsigned char bytes[kWordEntrySize];
+    const int size = memory.fileSystem.size(before.indexFile);
+    ASSERT_EQ(readTornTail(memory.fileSystem, before.indexFile, kWordEntrySize, size, bytes), tail);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(tail)),
+              torn);
   }
   for (int tail = 0; tail < kWordEntrySize; ++tail) {
     SCOPED_TRACE(tail);
