@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "memory_tool/memory_pair.h"
 #include "memory_tool/memory_tool.h"
@@ -78,7 +81,7 @@ int bytesBeforeZero(std::uint64_t value) {
 // most 21 bytes), found 8 bytes at a time: a million entries are hashed twice. The three
 // words cover the word field (22 bytes) and the first slot, which the length always
 // masks off.
-void makeKey(const unsigned char* entry, WordKey& key) {
+inline __attribute__((always_inline)) void makeKey(const unsigned char* entry, WordKey& key) {
   const std::uint64_t raw[3] = {load64(entry), load64(entry + 8), load64(entry + 16)};
   int length = bytesBeforeZero(raw[0]);
   if (length == 8) length += bytesBeforeZero(raw[1]);
@@ -93,6 +96,57 @@ void makeKey(const unsigned char* entry, WordKey& key) {
 
 std::uint64_t bucketOf(const WordKey& key) { return key.hash >> (64 - kSeenBitsLog); }
 std::uint64_t suspectOf(std::uint64_t bucket) { return bucket & ((1u << kSuspectBitsLog) - 1); }
+
+// Which codes are printable, learned from the forms one code at a time and kept in two
+// bits per code: the forms' own table is far larger than the first-level cache, and a
+// large memory looks up millions of characters.
+class PrintableCodes {
+public:
+  void clear() {
+    for (std::uint64_t& bits : known_) bits = 0;
+  }
+  // As characterAt reads the text: a lead byte and its trail when they make a printable
+  // pair, else the byte alone.
+  bool valid(const unsigned char* bytes, int count, CharacterForms& forms) {
+    for (int offset = 0; offset < count;) {
+      const unsigned byte = bytes[offset];
+      if (byte >= 0x81 && offset + 1 < count &&
+          printable(0x100 + ((byte & 0x7F) << 8 | bytes[offset + 1]), bytes + offset, forms)) {
+        offset += 2;
+      } else if (printable(byte, bytes + offset, forms)) {
+        offset += 1;
+      } else {
+        return false;
+      }
+    }
+    return true;
+  }
+
+private:
+  // `code`: a single byte below 0x100, a pair above it.
+  bool printable(unsigned code, const unsigned char* bytes, CharacterForms& forms) {
+    if (!testBit(known_, code)) {
+      setBit(known_, code);
+      const CharacterForm& form =
+          code < 0x100 ? forms.single(bytes[0]) : forms.pair(bytes[0], bytes[1]);
+      if (form.kind != CharacterKind::none) {
+        setBit(printable_, code);
+      } else {
+        printable_[code >> 6] &= ~(std::uint64_t{1} << (code & 63));
+      }
+    }
+    return testBit(printable_, code);
+  }
+
+  static constexpr int kCodes = 0x100 + 0x8000;
+  std::uint64_t known_[kCodes / 64] = {};
+  std::uint64_t printable_[kCodes / 64] = {};
+};
+PrintableCodes printableCodes;
+
+bool textIsValid(const unsigned char* bytes, int count, CharacterForms& forms) {
+  return printableCodes.valid(bytes, count, forms);
+}
 
 class Findings {
 public:
@@ -156,6 +210,7 @@ void reportTornTail(Findings& findings, const char* file, std::int64_t records, 
 }
 
 std::int64_t checkSentences(MemoryTool& tool, const PairForReading& pair, Findings& findings) {
+  printableCodes.clear();
   RecordScan scan(tool.fileSystem, pair.sentenceFile, kSentenceRecordSize, toolScanBuffer());
   std::int64_t number = 0;
   while (const unsigned char* record = scan.next()) {
@@ -165,7 +220,9 @@ std::int64_t checkSentences(MemoryTool& tool, const PairForReading& pair, Findin
     }
     const int length = sentenceTextLength(record);
     if (length == 0) findings.line(kSentenceFileName, number, "empty sentence (it matches every line)");
-    reportInvalidText(findings, tool, kSentenceFileName, number, "the sentence", record, length);
+    if (!textIsValid(record, length, tool.forms)) {
+      reportInvalidText(findings, tool, kSentenceFileName, number, "the sentence", record, length);
+    }
     if (!zeroAfter(record, length, kSentenceRecordSize)) {
       findings.line(kSentenceFileName, number, "non-zero bytes after the end of the sentence");
     }
@@ -237,10 +294,12 @@ struct IndexPass {
   std::int64_t lastCollision = 0;   // the record of the last of them
 };
 
-// Buckets waiting for their bit: the bitmap is far larger than the caches, so the bits
-// of a few entries are fetched together (prefetched as each entry comes) rather than one
-// miss after the other.
+// Buckets waiting for their bit: the bitmap is far larger than the caches, so each
+// bucket's bits are prefetched as its entry comes and tested a few dozen entries later,
+// when they have arrived, in the same order.
 constexpr int kBatchSize = 32;
+constexpr int kPrefetchDistance = 48;
+constexpr int kRingSize = 64; // a power of two above the distance
 
 class BucketBatch {
 public:
@@ -249,30 +308,120 @@ public:
 
   void add(std::uint64_t bucket, std::int64_t record) {
     __builtin_prefetch(&seenBits[bucket >> 6], 1);
-    buckets_[count_] = bucket;
-    records_[count_] = record;
-    if (++count_ == kBatchSize) drain();
+    buckets_[added_ % kRingSize] = bucket;
+    records_[added_ % kRingSize] = record;
+    if (++added_ - settled_ > kPrefetchDistance) settle();
   }
 
   void drain() {
-    for (int i = 0; i < count_; ++i) {
-      const std::uint64_t bucket = buckets_[i];
-      if (testBit(seenBits, bucket)) {
-        ++pass_.collisions;
-        pass_.lastCollision = records_[i];
-        setBit(suspectBits, suspectOf(bucket));
-      }
-      setBit(seenBits, bucket);
-    }
-    count_ = 0;
+    while (settled_ < added_) settle();
   }
 
 private:
+  void settle() {
+    const std::uint64_t bucket = buckets_[settled_ % kRingSize];
+    if (testBit(seenBits, bucket)) {
+      ++pass_.collisions;
+      pass_.lastCollision = records_[settled_ % kRingSize];
+      setBit(suspectBits, suspectOf(bucket));
+    }
+    setBit(seenBits, bucket);
+    ++settled_;
+  }
+
   IndexPass& pass_;
-  std::uint64_t buckets_[kBatchSize];
-  std::int64_t records_[kBatchSize];
-  int count_ = 0;
+  std::uint64_t buckets_[kRingSize];
+  std::int64_t records_[kRingSize];
+  std::uint64_t added_ = 0;
+  std::uint64_t settled_ = 0;
 };
+
+// Every finding of one entry but a repeated word, in the order they are reported.
+void reportEntry(MemoryTool& tool, Findings& findings, std::int64_t record,
+                 const unsigned char* bytes, const WordKey& key, std::int64_t sentences) {
+  if (key.length == 0) findings.line(kIndexFileName, record, "empty word");
+  if (key.after != 0) {
+    findings.line(kIndexFileName, record,
+                  key.length == kMaxWordLength ? "the word field has no NUL"
+                                               : "non-zero bytes after the end of the word");
+  }
+  reportInvalidText(findings, tool, kIndexFileName, record, "the word", bytes, key.length);
+  WordEntry entry;
+  decodeWordEntry(bytes, entry);
+  checkSlots(findings, record, entry, sentences);
+  if ((entry.reserved[0] | entry.reserved[1] | entry.reserved[2] | entry.reserved[3]) != 0) {
+    findings.line(kIndexFileName, record, "reserved bytes are not zero");
+  }
+}
+
+std::uint16_t load16(const unsigned char* bytes) {
+  return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
+}
+
+// No sentence past `lastSentence`, no empty slot before a used one, no number twice.
+#if defined(__SSE2__)
+// All ten slots at once: slots 1 to 8 in one vector, compared with each rotation of
+// itself and with slots 9 and 10.
+bool slotsAreSound(const unsigned char* slots, unsigned lastSentence) {
+  const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(slots));
+  const unsigned ninth = load16(slots + 16);
+  const unsigned tenth = load16(slots + 18);
+  const __m128i zero = _mm_setzero_si128();
+  // Two bits per used slot: used slots form a prefix.
+  const unsigned used =
+      ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(first, zero))) & 0xFFFF;
+  if ((used & (used + 1)) != 0 || (ninth != 0 && used != 0xFFFF) || (tenth != 0 && ninth == 0)) {
+    return false;
+  }
+  const __m128i beyond = _mm_subs_epu16(first, _mm_set1_epi16(static_cast<short>(lastSentence)));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi16(beyond, zero)) != 0xFFFF || ninth > lastSentence ||
+      tenth > lastSentence) {
+    return false;
+  }
+  // Rotations by one to four slots pair every two of the first eight.
+  __m128i same = _mm_cmpeq_epi16(first, _mm_or_si128(_mm_srli_si128(first, 2), _mm_slli_si128(first, 14)));
+  same = _mm_or_si128(same, _mm_cmpeq_epi16(first, _mm_or_si128(_mm_srli_si128(first, 4),
+                                                                 _mm_slli_si128(first, 12))));
+  same = _mm_or_si128(same, _mm_cmpeq_epi16(first, _mm_or_si128(_mm_srli_si128(first, 6),
+                                                                 _mm_slli_si128(first, 10))));
+  same = _mm_or_si128(same, _mm_cmpeq_epi16(first, _mm_or_si128(_mm_srli_si128(first, 8),
+                                                                 _mm_slli_si128(first, 8))));
+  same = _mm_or_si128(same, _mm_cmpeq_epi16(first, _mm_set1_epi16(static_cast<short>(ninth))));
+  same = _mm_or_si128(same, _mm_cmpeq_epi16(first, _mm_set1_epi16(static_cast<short>(tenth))));
+  // A used slot equal to another; the ninth and the tenth equal when used.
+  return _mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi16(first, zero), same)) == 0 &&
+         (tenth == 0 || ninth != tenth);
+}
+#else
+bool slotsAreSound(const unsigned char* slots, unsigned lastSentence) {
+  unsigned numbers[kSentenceSlots];
+  unsigned used = 0;
+  unsigned past = 0;
+  unsigned twice = 0;
+  for (int slot = 0; slot < kSentenceSlots; ++slot) {
+    numbers[slot] = load16(slots + kSentenceNumberSize * slot);
+    used |= (numbers[slot] != 0) << slot;
+    past |= numbers[slot] > lastSentence;
+    for (int earlier = 0; earlier < slot; ++earlier) {
+      twice |= (numbers[slot] != 0) & (numbers[earlier] == numbers[slot]);
+    }
+  }
+  return (used & (used + 1)) == 0 && past == 0 && twice == 0;
+}
+#endif
+
+// True when reportEntry would find nothing in the entry, decided on its bytes in one go:
+// nearly every entry of a large memory is sound, and is then never decoded. (False
+// sends an entry to reportEntry, which finds nothing in a sound one.)
+bool entryIsSound(const unsigned char* bytes, const WordKey& key, unsigned lastSentence,
+                  CharacterForms& forms) {
+  std::uint32_t reserved;
+  std::memcpy(&reserved, bytes + kReservedOffset, sizeof reserved);
+  if (key.length == 0 || key.after != 0 || reserved != 0) return false;
+  if (!slotsAreSound(bytes + kSentenceNumbersOffset, lastSentence)) return false;
+  if (!textIsValid(bytes, key.length, forms)) return false;
+  return true;
+}
 
 IndexPass checkEntries(MemoryTool& tool, const PairForReading& pair, std::int64_t sentences,
                        Findings& findings) {
@@ -283,30 +432,18 @@ IndexPass checkEntries(MemoryTool& tool, const PairForReading& pair, std::int64_
     for (std::uint64_t& bits : suspectBits) bits = 0;
   }
   used = true;
+  const unsigned lastSentence = sentences < 0xFFFF ? static_cast<unsigned>(sentences) : 0xFFFF;
   IndexPass pass;
   {
     BucketBatch batch(pass);
     RecordScan scan(tool.fileSystem, pair.indexFile, kWordEntrySize, toolScanBuffer());
     while (const unsigned char* bytes = scan.next()) {
       const std::int64_t record = ++pass.records;
-      WordEntry entry;
-      decodeWordEntry(bytes, entry);
       WordKey key;
       makeKey(bytes, key);
-      if (key.length == 0) {
-        findings.line(kIndexFileName, record, "empty word");
-      } else {
-        batch.add(bucketOf(key), record);
-      }
-      if (key.after != 0) {
-        findings.line(kIndexFileName, record,
-                      key.length == kMaxWordLength ? "the word field has no NUL"
-                                                   : "non-zero bytes after the end of the word");
-      }
-      reportInvalidText(findings, tool, kIndexFileName, record, "the word", bytes, key.length);
-      checkSlots(findings, record, entry, sentences);
-      if ((entry.reserved[0] | entry.reserved[1] | entry.reserved[2] | entry.reserved[3]) != 0) {
-        findings.line(kIndexFileName, record, "reserved bytes are not zero");
+      if (key.length != 0) batch.add(bucketOf(key), record);
+      if (!entryIsSound(bytes, key, lastSentence, tool.forms)) {
+        reportEntry(tool, findings, record, bytes, key, sentences);
       }
     }
   }

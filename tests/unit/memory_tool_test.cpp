@@ -328,6 +328,46 @@ TEST(MemoryCheck, ReportsEachKindOfDamageOnceWithItsRecord) {
   EXPECT_EQ(clean.output.bytes, "");
 }
 
+// Sound entries are passed on their bytes in one go, without being decoded; damage in
+// the places that test treats apart (the last two slots, pairs of slots four apart, the
+// last reserved byte, a lead byte at the end of a word) still comes out as above.
+TEST(MemoryCheck, DamageAnywhereInAnEntryIsFound) {
+  std::string s = seedSentences();
+  for (int i = 0; i < 12; ++i) s += sentenceRecordBytes("うん"); // 15 sentences
+  const std::string e = seedEntries();
+  const std::vector<CheckCase> cases = {
+      {"past the end in slot 10", s, e + wordEntryBytes("ねこ", {1, 2, 3, 4, 5, 6, 7, 8, 9, 16}),
+       "MATRIX.DAT record 3: slot 10 holds sentence 16, past the last sentence (15)"},
+      {"past the end in slot 9", s, e + wordEntryBytes("ねこ", {1, 2, 3, 4, 5, 6, 7, 8, 16, 9}),
+       "MATRIX.DAT record 3: slot 9 holds sentence 16, past the last sentence (15)"},
+      {"twice in slots 9 and 10", s, e + wordEntryBytes("ねこ", {1, 2, 3, 4, 5, 6, 7, 8, 9, 9}),
+       "MATRIX.DAT record 3: sentence 9 twice (slots 9 and 10)"},
+      {"twice in slots 2 and 10", s, e + wordEntryBytes("ねこ", {1, 2, 3, 4, 5, 6, 7, 8, 9, 2}),
+       "MATRIX.DAT record 3: sentence 2 twice (slots 2 and 10)"},
+      {"twice in slots 1 and 9", s, e + wordEntryBytes("ねこ", {1, 2, 3, 4, 5, 6, 7, 8, 1}),
+       "MATRIX.DAT record 3: sentence 1 twice (slots 1 and 9)"},
+      {"twice in slots 4 and 8", s, e + wordEntryBytes("ねこ", {1, 2, 3, 4, 5, 6, 7, 4}),
+       "MATRIX.DAT record 3: sentence 4 twice (slots 4 and 8)"},
+      {"gap before slot 10", s, e + wordEntryBytes("ねこ", {1, 2, 3, 4, 5, 6, 7, 8, 0, 9}),
+       "MATRIX.DAT record 3: slot 9 is empty but slot 10 is not"},
+      {"gap before slot 9", s, e + wordEntryBytes("ねこ", {1, 2, 3, 4, 5, 6, 7, 0, 8}),
+       "MATRIX.DAT record 3: slot 8 is empty but slot 9 is not"},
+      {"last reserved byte", s, withByte(e, 46 + 45, 1), "MATRIX.DAT record 2: reserved bytes are not zero"},
+      {"lead byte at the end of a word", s, e + wordEntryBytes("ね\x82", {1}),
+       "MATRIX.DAT record 3: the word is not valid Shift-JIS at byte 3 (\\x82)"},
+  };
+  for (const CheckCase& c : cases) {
+    MemoryToolHarness harness;
+    harness.setPair(c.sentences, c.entries);
+    EXPECT_EQ(checkMemory(harness.tool), kStatusFound) << c.name;
+    EXPECT_EQ(harness.output.bytes, std::string(c.finding) + "\n") << c.name;
+  }
+  MemoryToolHarness full;
+  full.setPair(s, e + wordEntryBytes("ねこ", {1, 2, 3, 4, 5, 6, 7, 8, 9, 15}));
+  EXPECT_EQ(checkMemory(full.tool), kStatusSuccess);
+  EXPECT_EQ(full.output.bytes, "");
+}
+
 std::vector<std::string> sortedLines(const std::string& text) {
   std::vector<std::string> lines;
   for (std::size_t at = 0; at < text.size();) {
