@@ -14,8 +14,6 @@
 namespace robustness {
 namespace {
 
-const std::string kFarewell = utf8(u8"じゃ さよなら");
-const std::string kNothingLearned = utf8(u8"新しい 言葉 は 無かった。じゃ さよなら");
 
 struct Budget {
   int sentences;

@@ -17,9 +17,6 @@
 namespace robustness {
 namespace {
 
-const std::string kWriteError = utf8(u8"書き込みエラーが発生しました");
-const std::string kFarewell = utf8(u8"じゃ さよなら");
-const std::string kNothingLearned = utf8(u8"新しい 言葉 は 無かった。じゃ さよなら");
 const std::string kAsked = utf8(u8"」 って ");
 
 bool contains(const std::string& text, const std::string& part) {

@@ -66,6 +66,12 @@ using testkit::writeFile;
 std::string utf8FromSjis(const std::string& sjis);
 std::string utf8(const char8_t* text);
 
+// What talk shows, as the screen receives it: the end of every farewell, the write error,
+// and the farewell of a run that learned nothing.
+inline const std::string kFarewell = utf8(u8"じゃ さよなら");
+inline const std::string kWriteError = utf8(u8"書き込みエラーが発生しました");
+inline const std::string kNothingLearned = utf8(u8"新しい 言葉 は 無かった。じゃ さよなら");
+
 using testkit::monotonicSeconds;
 using testkit::secondsSince;
 

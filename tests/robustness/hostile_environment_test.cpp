@@ -22,8 +22,6 @@
 namespace robustness {
 namespace {
 
-const std::string kWriteError = utf8(u8"書き込みエラーが発生しました");
-const std::string kFarewell = utf8(u8"じゃ さよなら");
 const std::string kLearnedFarewell = utf8(u8"覚えた新しい 言葉 は ");
 const std::string kInUse = utf8(u8"辞書ファイルは他のプログラムが使用中です");
 const std::string kSuccess = "Making of a dictionary was successful";

@@ -14,7 +14,6 @@
 namespace robustness {
 namespace {
 
-const std::string kFarewell = utf8(u8"じゃ さよなら");
 
 bool isPrefix(const std::string& prefix, const std::string& text) {
   return text.compare(0, prefix.size(), prefix) == 0;
