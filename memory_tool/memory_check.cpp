@@ -8,6 +8,7 @@
 
 #include "memory_tool/memory_pair.h"
 #include "memory_tool/memory_tool.h"
+#include "memory_tool/printable_text.h"
 #include "memory_tool/record_text.h"
 #include "memory_tool/text_output.h"
 #include "platform/file_system.h"
@@ -97,57 +98,6 @@ inline __attribute__((always_inline)) void makeKey(const unsigned char* entry, W
 std::uint64_t bucketOf(const WordKey& key) { return key.hash >> (64 - kSeenBitsLog); }
 std::uint64_t suspectOf(std::uint64_t bucket) { return bucket & ((1u << kSuspectBitsLog) - 1); }
 
-// Which codes are printable, learned from the forms one code at a time and kept in two
-// bits per code: the forms' own table is far larger than the first-level cache, and a
-// large memory looks up millions of characters.
-class PrintableCodes {
-public:
-  void clear() {
-    for (std::uint64_t& bits : known_) bits = 0;
-  }
-  // As characterAt reads the text: a lead byte and its trail when they make a printable
-  // pair, else the byte alone.
-  bool valid(const unsigned char* bytes, int count, CharacterForms& forms) {
-    for (int offset = 0; offset < count;) {
-      const unsigned byte = bytes[offset];
-      if (byte >= 0x81 && offset + 1 < count &&
-          printable(0x100 + ((byte & 0x7F) << 8 | bytes[offset + 1]), bytes + offset, forms)) {
-        offset += 2;
-      } else if (printable(byte, bytes + offset, forms)) {
-        offset += 1;
-      } else {
-        return false;
-      }
-    }
-    return true;
-  }
-
-private:
-  // `code`: a single byte below 0x100, a pair above it.
-  bool printable(unsigned code, const unsigned char* bytes, CharacterForms& forms) {
-    if (!testBit(known_, code)) {
-      setBit(known_, code);
-      const CharacterForm& form =
-          code < 0x100 ? forms.single(bytes[0]) : forms.pair(bytes[0], bytes[1]);
-      if (form.kind != CharacterKind::none) {
-        setBit(printable_, code);
-      } else {
-        printable_[code >> 6] &= ~(std::uint64_t{1} << (code & 63));
-      }
-    }
-    return testBit(printable_, code);
-  }
-
-  static constexpr int kCodes = 0x100 + 0x8000;
-  std::uint64_t known_[kCodes / 64] = {};
-  std::uint64_t printable_[kCodes / 64] = {};
-};
-PrintableCodes printableCodes;
-
-bool textIsValid(const unsigned char* bytes, int count, CharacterForms& forms) {
-  return printableCodes.valid(bytes, count, forms);
-}
-
 class Findings {
 public:
   explicit Findings(MemoryTool& tool) : tool_(tool) {}
@@ -210,7 +160,6 @@ void reportTornTail(Findings& findings, const char* file, std::int64_t records, 
 }
 
 std::int64_t checkSentences(MemoryTool& tool, const PairForReading& pair, Findings& findings) {
-  printableCodes.clear();
   RecordScan scan(tool.fileSystem, pair.sentenceFile, kSentenceRecordSize, toolScanBuffer());
   std::int64_t number = 0;
   while (const unsigned char* record = scan.next()) {
@@ -220,7 +169,7 @@ std::int64_t checkSentences(MemoryTool& tool, const PairForReading& pair, Findin
     }
     const int length = sentenceTextLength(record);
     if (length == 0) findings.line(kSentenceFileName, number, "empty sentence (it matches every line)");
-    if (!textIsValid(record, length, tool.forms)) {
+    if (!isPrintableText(record, length, kSentenceRecordSize, tool.forms)) {
       reportInvalidText(findings, tool, kSentenceFileName, number, "the sentence", record, length);
     }
     if (!zeroAfter(record, length, kSentenceRecordSize)) {
@@ -419,7 +368,7 @@ bool entryIsSound(const unsigned char* bytes, const WordKey& key, unsigned lastS
   std::memcpy(&reserved, bytes + kReservedOffset, sizeof reserved);
   if (key.length == 0 || key.after != 0 || reserved != 0) return false;
   if (!slotsAreSound(bytes + kSentenceNumbersOffset, lastSentence)) return false;
-  if (!textIsValid(bytes, key.length, forms)) return false;
+  if (!isPrintableText(bytes, key.length, kWordEntrySize, forms)) return false;
   return true;
 }
 

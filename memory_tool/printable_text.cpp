@@ -1,0 +1,178 @@
+#include "memory_tool/printable_text.h"
+
+#include <cstdint>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// A text is read in two steps. First, from its bytes alone, where its characters would
+// start if every byte from 0x81 on (the last byte aside) began a pair, as in sound text;
+// then each of those characters is looked up in a bitmap of printable codes, all
+// independently of one another. When every one is printable, that reading is the one
+// characterAt makes, character by character. Anything else (a byte that is no character,
+// a half-width katakana before another byte, a code not looked up yet) is read again one
+// character at a time, which also learns the codes it meets.
+
+namespace {
+
+// Codes by index: single bytes at their value, pairs as the forms keep them, at 0x100 +
+// (lead - 0x80) << 8 | trail. A bit per code, 4 KiB each: a byte per code would be as
+// large as the first-level cache, which the scan buffer streams through.
+constexpr int kPairBase = 0x100;
+constexpr int kCodes = kPairBase + 0x8000;
+// Set once the forms were asked (static storage starts with none).
+std::uint64_t knownCodes[kCodes / 64];
+// Set for a known printable code: an unknown code reads as not printable and takes the
+// slow path, which learns it.
+std::uint64_t printableCodes[kCodes / 64];
+// The forms the bits were learned from. Forms made in one process give the same answers,
+// so a new one at the address of an old one finds the bits still right.
+const CharacterForms* codesOwner = nullptr;
+// Every byte 0x20 to 0x7E is a printable single: a run of them needs no look-up.
+bool asciiPrintable = false;
+
+int pairIndex(unsigned lead, unsigned trail) {
+  return kPairBase + static_cast<int>((lead & 0x7F) << 8 | trail);
+}
+
+bool testBit(const std::uint64_t* bits, int index) { return (bits[index >> 6] >> (index & 63) & 1) != 0; }
+
+bool printable(const CharacterForm& form) { return form.kind != CharacterKind::none; }
+
+[[gnu::noinline]] void adopt(CharacterForms& forms) {
+  std::memset(knownCodes, 0, sizeof knownCodes);
+  std::memset(printableCodes, 0, sizeof printableCodes);
+  codesOwner = &forms;
+  asciiPrintable = true;
+  for (unsigned byte = 0x20; byte < 0x7F; ++byte) {
+    asciiPrintable = asciiPrintable && printable(forms.single(static_cast<unsigned char>(byte)));
+  }
+}
+
+bool learned(int index, const CharacterForm& form) {
+  knownCodes[index >> 6] |= std::uint64_t{1} << (index & 63);
+  if (printable(form)) printableCodes[index >> 6] |= std::uint64_t{1} << (index & 63);
+  return printable(form);
+}
+
+bool singleIsPrintable(unsigned char byte, CharacterForms& forms) {
+  if (testBit(knownCodes, byte)) return testBit(printableCodes, byte);
+  return learned(byte, forms.single(byte));
+}
+
+bool pairIsPrintable(unsigned char lead, unsigned char trail, CharacterForms& forms) {
+  const int index = pairIndex(lead, trail);
+  if (testBit(knownCodes, index)) return testBit(printableCodes, index);
+  return learned(index, forms.pair(lead, trail));
+}
+
+// As characterAt reads: a lead byte and its trail when they make a printable pair, else
+// the byte alone.
+[[gnu::noinline]] bool isPrintableByCharacters(const unsigned char* bytes, int count,
+                                               CharacterForms& forms) {
+  int offset = 0;
+  while (offset < count) {
+    const unsigned char byte = bytes[offset];
+    if (byte >= 0x81 && offset + 1 < count && pairIsPrintable(byte, bytes[offset + 1], forms)) {
+      offset += 2;
+    } else if (singleIsPrintable(byte, forms)) {
+      offset += 1;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Bit i: byte i of the text.
+struct ByteMasks {
+  std::uint64_t high = 0;  // from 0x81 on: may begin a pair
+  std::uint64_t ascii = 0; // 0x20 to 0x7E
+};
+
+constexpr int kBlockSize = 16;
+constexpr int kMaxBlocks = 4; // a text of up to 64 bytes is one set of masks
+
+#if defined(__SSE2__)
+ByteMasks blockMasks(const unsigned char* bytes, int blocks) {
+  ByteMasks masks;
+  const __m128i byte80 = _mm_set1_epi8(static_cast<char>(0x80));
+  const __m128i below20 = _mm_set1_epi8(0x1F);
+  const __m128i byte7F = _mm_set1_epi8(0x7F);
+  for (int block = 0; block < blocks; ++block) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + kBlockSize * block));
+    const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v)) &
+                          ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, byte80)));
+    // Signed: the bytes from 0x80 on are below 0x20.
+    const unsigned ascii = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpgt_epi8(v, below20), _mm_cmplt_epi8(v, byte7F))));
+    masks.high |= std::uint64_t{high} << (kBlockSize * block);
+    masks.ascii |= std::uint64_t{ascii} << (kBlockSize * block);
+  }
+  return masks;
+}
+#endif
+
+ByteMasks byteMasks(const unsigned char* bytes, int count) {
+  ByteMasks masks;
+  for (int i = 0; i < count; ++i) {
+    masks.high |= std::uint64_t{bytes[i] >= 0x81} << i;
+    masks.ascii |= std::uint64_t{bytes[i] >= 0x20 && bytes[i] < 0x7F} << i;
+  }
+  return masks;
+}
+
+constexpr std::uint64_t kEvenBits = 0x5555555555555555ull;
+constexpr int kShortPairs = 10; // a word: at most 21 bytes
+
+} // namespace
+
+bool isPrintableText(const unsigned char* bytes, int count, int readable, CharacterForms& forms) {
+  if (&forms != codesOwner) adopt(forms);
+  if (count > kBlockSize * kMaxBlocks) return isPrintableByCharacters(bytes, count, forms);
+  if (count <= 0) return true;
+  ByteMasks masks;
+#if defined(__SSE2__)
+  // The number of blocks follows the caller's room, not the text: the same at every call
+  // from one place.
+  const int blocks = readable >= kBlockSize * kMaxBlocks ? kMaxBlocks : readable / kBlockSize;
+  masks = count <= kBlockSize * blocks ? blockMasks(bytes, blocks) : byteMasks(bytes, count);
+#else
+  (void)readable;
+  masks = byteMasks(bytes, count);
+#endif
+  const std::uint64_t text = count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+  // A short text of pairs only (most words): a fixed number of pairs is looked up, those
+  // past the text masked off, so that no branch follows its length.
+  if (count <= 2 * kShortPairs && readable >= 2 * kShortPairs && (count & 1) == 0 &&
+      (masks.high & text & kEvenBits) == (text & kEvenBits)) {
+    std::uint64_t missing = 0;
+#pragma GCC unroll 10
+    for (int k = 0; k < kShortPairs; ++k) {
+      const int index = pairIndex(bytes[2 * k], bytes[2 * k + 1]);
+      missing |= (~printableCodes[index >> 6] >> (index & 63)) & std::uint64_t{2 * k < count};
+    }
+    if ((missing & 1) == 0) return true;
+  }
+  // A run of bytes that may begin pairs is read in pairs from its start: its bytes at an
+  // even distance from the start begin them. Adding each even start's bit clears the run
+  // it starts (the last byte is never in a run, so nothing carries out).
+  const std::uint64_t leads = masks.high & text >> 1;
+  const std::uint64_t starts = leads & ~(leads << 1);
+  const std::uint64_t evenRuns = leads & ~(leads + (starts & kEvenBits));
+  const std::uint64_t pairs = (evenRuns & kEvenBits) | (leads & ~evenRuns & ~kEvenBits);
+  const std::uint64_t singles = text & ~(pairs | pairs << 1);
+  std::uint64_t lookUps = pairs | (singles & ~(asciiPrintable ? masks.ascii : 0));
+  std::uint64_t missing = 0;
+  while (lookUps != 0) {
+    const int at = __builtin_ctzll(lookUps);
+    lookUps &= lookUps - 1;
+    const unsigned pair = pairs >> at & 1;
+    const unsigned lead = bytes[at];
+    const unsigned trail = bytes[at + pair]; // a single reads itself again, never past the text
+    const int index = pair != 0 ? pairIndex(lead, trail) : static_cast<int>(lead);
+    missing |= ~printableCodes[index >> 6] >> (index & 63);
+  }
+  return (missing & 1) == 0 || isPrintableByCharacters(bytes, count, forms);
+}
