@@ -8,63 +8,48 @@
 
 // A text is read in two steps. First, from its bytes alone, where its characters would
 // start if every byte from 0x81 on (the last byte aside) began a pair, as in sound text;
-// then each of those characters is looked up in a bitmap of printable codes, all
-// independently of one another. When every one is printable, that reading is the one
-// characterAt makes, character by character. Anything else (a byte that is no character,
-// a half-width katakana before another byte, a code not looked up yet) is read again one
-// character at a time, which also learns the codes it meets.
+// then each of those characters is looked up in the learned codes, all independently of
+// one another. When every one is printable, that reading is the one characterAt makes,
+// character by character. Anything else (a byte that is no character, a half-width
+// katakana before another byte, a code not looked up yet) is read again one character
+// at a time, which also learns the codes it meets.
+
+PrintableCodes printableCodes;
 
 namespace {
 
-// Codes by index: single bytes at their value, pairs as the forms keep them, at 0x100 +
-// (lead - 0x80) << 8 | trail. A bit per code, 4 KiB each: a byte per code would be as
-// large as the first-level cache, which the scan buffer streams through.
-constexpr int kPairBase = 0x100;
-constexpr int kCodes = kPairBase + 0x8000;
-// Set once the forms were asked (static storage starts with none).
-std::uint64_t knownCodes[kCodes / 64];
-// Set for a known printable code: an unknown code reads as not printable and takes the
-// slow path, which learns it.
-std::uint64_t printableCodes[kCodes / 64];
-// The forms the bits were learned from. Forms made in one process give the same answers,
-// so a new one at the address of an old one finds the bits still right.
-const CharacterForms* codesOwner = nullptr;
 // Every byte 0x20 to 0x7E is a printable single: a run of them needs no look-up.
 bool asciiPrintable = false;
 
-int pairIndex(unsigned lead, unsigned trail) {
-  return kPairBase + static_cast<int>((lead & 0x7F) << 8 | trail);
-}
-
-bool testBit(const std::uint64_t* bits, int index) { return (bits[index >> 6] >> (index & 63) & 1) != 0; }
-
 bool printable(const CharacterForm& form) { return form.kind != CharacterKind::none; }
 
+// Forms made in one process give the same answers, so a new one at the address of an
+// old one finds the codes still right; another address starts afresh.
 [[gnu::noinline]] void adopt(CharacterForms& forms) {
-  std::memset(knownCodes, 0, sizeof knownCodes);
-  std::memset(printableCodes, 0, sizeof printableCodes);
-  codesOwner = &forms;
+  std::memset(printableCodes.codes, 0, sizeof printableCodes.codes);
+  printableCodes.forms = &forms;
   asciiPrintable = true;
   for (unsigned byte = 0x20; byte < 0x7F; ++byte) {
     asciiPrintable = asciiPrintable && printable(forms.single(static_cast<unsigned char>(byte)));
   }
 }
 
-bool learned(int index, const CharacterForm& form) {
-  knownCodes[index >> 6] |= std::uint64_t{1} << (index & 63);
-  if (printable(form)) printableCodes[index >> 6] |= std::uint64_t{1} << (index & 63);
-  return printable(form);
-}
-
 bool singleIsPrintable(unsigned char byte, CharacterForms& forms) {
-  if (testBit(knownCodes, byte)) return testBit(printableCodes, byte);
-  return learned(byte, forms.single(byte));
+  unsigned char& state = printableCodes.codes[byte];
+  if ((state & PrintableCodes::kSingleKnown) == 0) {
+    state |= PrintableCodes::kSingleKnown;
+    if (printable(forms.single(byte))) state |= PrintableCodes::kSinglePrintable;
+  }
+  return (state & PrintableCodes::kSinglePrintable) != 0;
 }
 
 bool pairIsPrintable(unsigned char lead, unsigned char trail, CharacterForms& forms) {
-  const int index = pairIndex(lead, trail);
-  if (testBit(knownCodes, index)) return testBit(printableCodes, index);
-  return learned(index, forms.pair(lead, trail));
+  unsigned char& state = printableCodes.codes[lead << 8 | trail];
+  if ((state & PrintableCodes::kPairKnown) == 0) {
+    state |= PrintableCodes::kPairKnown;
+    if (printable(forms.pair(lead, trail))) state |= PrintableCodes::kPairPrintable;
+  }
+  return (state & PrintableCodes::kPairPrintable) != 0;
 }
 
 // As characterAt reads: a lead byte and its trail when they make a printable pair, else
@@ -124,12 +109,12 @@ ByteMasks byteMasks(const unsigned char* bytes, int count) {
 }
 
 constexpr std::uint64_t kEvenBits = 0x5555555555555555ull;
-constexpr int kShortPairs = 10; // a word: at most 21 bytes
 
 } // namespace
 
-bool isPrintableText(const unsigned char* bytes, int count, int readable, CharacterForms& forms) {
-  if (&forms != codesOwner) adopt(forms);
+bool isPrintableTextBlockwise(const unsigned char* bytes, int count, int readable,
+                              CharacterForms& forms) {
+  if (&forms != printableCodes.forms) adopt(forms);
   if (count > kBlockSize * kMaxBlocks) return isPrintableByCharacters(bytes, count, forms);
   if (count <= 0) return true;
   ByteMasks masks;
@@ -143,18 +128,6 @@ bool isPrintableText(const unsigned char* bytes, int count, int readable, Charac
   masks = byteMasks(bytes, count);
 #endif
   const std::uint64_t text = count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
-  // A short text of pairs only (most words): a fixed number of pairs is looked up, those
-  // past the text masked off, so that no branch follows its length.
-  if (count <= 2 * kShortPairs && readable >= 2 * kShortPairs && (count & 1) == 0 &&
-      (masks.high & text & kEvenBits) == (text & kEvenBits)) {
-    std::uint64_t missing = 0;
-#pragma GCC unroll 10
-    for (int k = 0; k < kShortPairs; ++k) {
-      const int index = pairIndex(bytes[2 * k], bytes[2 * k + 1]);
-      missing |= (~printableCodes[index >> 6] >> (index & 63)) & std::uint64_t{2 * k < count};
-    }
-    if ((missing & 1) == 0) return true;
-  }
   // A run of bytes that may begin pairs is read in pairs from its start: its bytes at an
   // even distance from the start begin them. Adding each even start's bit clears the run
   // it starts (the last byte is never in a run, so nothing carries out).
@@ -164,15 +137,17 @@ bool isPrintableText(const unsigned char* bytes, int count, int readable, Charac
   const std::uint64_t pairs = (evenRuns & kEvenBits) | (leads & ~evenRuns & ~kEvenBits);
   const std::uint64_t singles = text & ~(pairs | pairs << 1);
   std::uint64_t lookUps = pairs | (singles & ~(asciiPrintable ? masks.ascii : 0));
-  std::uint64_t missing = 0;
+  unsigned missing = 0;
   while (lookUps != 0) {
     const int at = __builtin_ctzll(lookUps);
     lookUps &= lookUps - 1;
     const unsigned pair = pairs >> at & 1;
     const unsigned lead = bytes[at];
     const unsigned trail = bytes[at + pair]; // a single reads itself again, never past the text
-    const int index = pair != 0 ? pairIndex(lead, trail) : static_cast<int>(lead);
-    missing |= ~printableCodes[index >> 6] >> (index & 63);
+    const unsigned state = printableCodes.codes[pair != 0 ? lead << 8 | trail : lead];
+    const unsigned wanted =
+        pair != 0 ? PrintableCodes::kPairPrintable : PrintableCodes::kSinglePrintable;
+    missing |= ~state & wanted;
   }
-  return (missing & 1) == 0 || isPrintableByCharacters(bytes, count, forms);
+  return missing == 0 || isPrintableByCharacters(bytes, count, forms);
 }
