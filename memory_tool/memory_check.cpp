@@ -1,11 +1,14 @@
 #include "memory_tool/memory_check.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "learning/record_io.h"
 #include "memory_tool/memory_pair.h"
 #include "memory_tool/memory_tool.h"
 #include "memory_tool/printable_text.h"
@@ -15,14 +18,34 @@
 
 namespace {
 
+// Up to a million entries, the words' hashes are gathered in one pass, 256 groups by
+// their top bits (each group written in order, so the gathering never waits on memory),
+// and the words whose hashes meet are then read again one by one. A larger index, or
+// one whose groups overflow, is searched with a bitmap of hashes and a second pass.
+constexpr int kGroupBits = 8;
+constexpr int kGroups = 1 << kGroupBits;
+constexpr int kGroupCapacity = 4608;      // a million words come to about 4100 in the largest
+constexpr int kRecordBits = 21;           // a gathered word: its hash above, its record below
+constexpr std::int64_t kGatheredRecords = 1 << 20;
+static_assert(kGatheredRecords < (std::int64_t{1} << kRecordBits) - 1);
+constexpr std::uint64_t kRecordMask = (std::uint64_t{1} << kRecordBits) - 1;
+
 constexpr int kSeenBitsLog = 25;                   // 4 MiB of bits, one per bucket
 constexpr int kSuspectBitsLog = 22;                // 512 KiB: buckets hit twice
 constexpr int kCandidateSlots = 1 << 16;           // 2.5 MiB of candidate words
 static_assert(kCandidateLimit <= kCandidateSlots / 4 * 3);
 constexpr int kMaxSplits = 64;
 
-std::uint64_t seenBits[(1u << kSeenBitsLog) / 64];
-std::uint64_t suspectBits[(1u << kSuspectBitsLog) / 64];
+// The gathered hashes and the bitmaps are never needed at once: one table holds either.
+constexpr std::size_t kGatheredWords = std::size_t{kGroups} * kGroupCapacity;
+constexpr std::size_t kSeenWords = (std::size_t{1} << kSeenBitsLog) / 64;
+constexpr std::size_t kSuspectWords = (std::size_t{1} << kSuspectBitsLog) / 64;
+constexpr std::size_t kSharedWords =
+    kGatheredWords > kSeenWords + kSuspectWords ? kGatheredWords : kSeenWords + kSuspectWords;
+alignas(1 << 21) std::uint64_t sharedTable[kSharedWords]; // 9 MiB, on large-page bounds
+std::uint64_t* const seenBits = sharedTable;
+std::uint64_t* const suspectBits = sharedTable + kSeenWords;
+std::uint64_t* const gathered = sharedTable;
 
 struct Candidate {
   std::uint64_t hash;
@@ -159,6 +182,7 @@ void reportTornTail(Findings& findings, const char* file, std::int64_t records, 
   findings.end();
 }
 
+// The sentences' count, or -1 when a read failed.
 std::int64_t checkSentences(MemoryTool& tool, const PairForReading& pair, Findings& findings) {
   RecordScan scan(tool.fileSystem, pair.sentenceFile, kSentenceRecordSize, toolScanBuffer());
   std::int64_t number = 0;
@@ -177,7 +201,7 @@ std::int64_t checkSentences(MemoryTool& tool, const PairForReading& pair, Findin
     }
   }
   reportTornTail(findings, kSentenceFileName, number, pair.sentenceSize, kSentenceRecordSize);
-  return number;
+  return scan.failed() ? -1 : number;
 }
 
 void checkSlots(Findings& findings, std::int64_t record, const WordEntry& entry,
@@ -237,10 +261,12 @@ void checkSlots(Findings& findings, std::int64_t record, const WordEntry& entry,
   }
 }
 
+
 struct IndexPass {
   std::int64_t records = 0;
   std::int64_t collisions = 0;      // words whose bucket was hit before
   std::int64_t lastCollision = 0;   // the record of the last of them
+  bool failed = false;              // a read failed
 };
 
 // Buckets waiting for their bit: the bitmap is far larger than the caches, so each
@@ -372,34 +398,6 @@ bool entryIsSound(const unsigned char* bytes, const WordKey& key, unsigned lastS
   return true;
 }
 
-IndexPass checkEntries(MemoryTool& tool, const PairForReading& pair, std::int64_t sentences,
-                       Findings& findings) {
-  // Static storage starts as zeros: only a second check in one process clears it.
-  static bool used = false;
-  if (used) {
-    for (std::uint64_t& bits : seenBits) bits = 0;
-    for (std::uint64_t& bits : suspectBits) bits = 0;
-  }
-  used = true;
-  const unsigned lastSentence = sentences < 0xFFFF ? static_cast<unsigned>(sentences) : 0xFFFF;
-  IndexPass pass;
-  {
-    BucketBatch batch(pass);
-    RecordScan scan(tool.fileSystem, pair.indexFile, kWordEntrySize, toolScanBuffer());
-    while (const unsigned char* bytes = scan.next()) {
-      const std::int64_t record = ++pass.records;
-      WordKey key;
-      makeKey(bytes, key);
-      if (key.length != 0) batch.add(bucketOf(key), record);
-      if (!entryIsSound(bytes, key, lastSentence, tool.forms)) {
-        reportEntry(tool, findings, record, bytes, key, sentences);
-      }
-    }
-  }
-  reportTornTail(findings, kIndexFileName, pass.records, pair.indexSize, kWordEntrySize);
-  return pass;
-}
-
 // One class of candidates: those whose hash leaves `residue` modulo `modulus`. Findings
 // at records up to `printedUpTo` were written by the pass this one was split from.
 struct CandidateClass {
@@ -469,17 +467,150 @@ std::int64_t findDuplicates(MemoryTool& tool, const PairForReading& pair, const 
   return -1;
 }
 
-} // namespace
+// The hashes of the words, each group in the order of its records.
+struct Gathering {
+  bool active = false;   // gathering in this pass
+  bool complete = true;  // every word's hash found room
+  int count[kGroups] = {};
 
-int checkMemory(MemoryTool& tool, int candidateLimit) {
-  const int limit = candidateLimit < 1 || candidateLimit > kCandidateLimit ? kCandidateLimit : candidateLimit;
-  PairForReading pair;
-  if (openPairForReading(tool, pair) != 0) return kStatusError;
-  Findings findings(tool);
-  const std::int64_t sentences = checkSentences(tool, pair, findings);
-  const IndexPass first = checkEntries(tool, pair, sentences, findings);
-  // Each class of candidates is compared on its own; one that does not fit the table is
-  // split in two by the next bit of the hash.
+  void add(const WordKey& key, std::int64_t record) {
+    const auto group = static_cast<int>(key.hash >> (64 - kGroupBits));
+    if (count[group] == kGroupCapacity) {
+      complete = false;
+      return;
+    }
+    std::uint64_t* slot = gathered + std::size_t{kGroupCapacity} * group + count[group]++;
+    __builtin_prefetch(slot + 16, 1); // two lines ahead: a group's line is written 8 times
+    *slot = (key.hash << kGroupBits) >> kRecordBits << kRecordBits | static_cast<std::uint64_t>(record);
+  }
+};
+
+// Every finding of the entries but a repeated word, in record order, and the hash of
+// every word: gathered when `gathering.active`, else in the bitmap.
+IndexPass checkEntries(MemoryTool& tool, const PairForReading& pair, std::int64_t sentences,
+                       Gathering& gathering, Findings& findings) {
+  const unsigned lastSentence = sentences < 0xFFFF ? static_cast<unsigned>(sentences) : 0xFFFF;
+  IndexPass pass;
+  {
+    BucketBatch batch(pass);
+    RecordScan scan(tool.fileSystem, pair.indexFile, kWordEntrySize, toolScanBuffer());
+    while (const unsigned char* bytes = scan.next()) {
+      const std::int64_t record = ++pass.records;
+      WordKey key;
+      makeKey(bytes, key);
+      if (key.length != 0) {
+        if (gathering.active) {
+          gathering.add(key, record);
+        } else {
+          batch.add(bucketOf(key), record);
+        }
+      }
+      if (!entryIsSound(bytes, key, lastSentence, tool.forms)) {
+        reportEntry(tool, findings, record, bytes, key, sentences);
+      }
+    }
+    pass.failed = scan.failed();
+  }
+  reportTornTail(findings, kIndexFileName, pass.records, pair.indexSize, kWordEntrySize);
+  return pass;
+}
+
+void clearBitmaps() {
+  for (std::size_t i = 0; i < kSeenWords + kSuspectWords; ++i) sharedTable[i] = 0;
+}
+
+// The bitmap of the words' hashes alone, for a search that could not gather them.
+IndexPass markBuckets(MemoryTool& tool, const PairForReading& pair) {
+  clearBitmaps();
+  IndexPass pass;
+  {
+    BucketBatch batch(pass);
+    RecordScan scan(tool.fileSystem, pair.indexFile, kWordEntrySize, toolScanBuffer());
+    while (const unsigned char* bytes = scan.next()) {
+      const std::int64_t record = ++pass.records;
+      if (bytes[0] == 0) continue;
+      WordKey key;
+      makeKey(bytes, key);
+      batch.add(bucketOf(key), record);
+    }
+    pass.failed = scan.failed();
+  }
+  return pass;
+}
+
+// The records of every gathered word whose hash another word shares, into `members`:
+// their count, or -1 when there are more than `limit`. Each group is compared in a table
+// small enough for the caches.
+constexpr int kGroupTableBits = 13;
+static_assert((1 << kGroupTableBits) >= kGroupCapacity * 3 / 2);
+constexpr std::uint64_t kNoWord = ~std::uint64_t{0}; // no gathered word has every bit set
+std::uint64_t groupTable[1 << kGroupTableBits];
+std::uint32_t members[kCandidateLimit];
+
+int listSharedHashes(const Gathering& gathering, int limit) {
+  constexpr std::uint64_t slotMask = (1u << kGroupTableBits) - 1;
+  int listed = 0;
+  for (int group = 0; group < kGroups; ++group) {
+    const std::uint64_t* words = gathered + std::size_t{kGroupCapacity} * group;
+    for (std::uint64_t& slot : groupTable) slot = kNoWord;
+    for (int i = 0; i < gathering.count[group]; ++i) {
+      const std::uint64_t hash = words[i] >> kRecordBits;
+      std::uint64_t at = hash & slotMask;
+      while (groupTable[at] != kNoWord && groupTable[at] >> kRecordBits != hash) {
+        at = (at + 1) & slotMask;
+      }
+      if (groupTable[at] == kNoWord) {
+        groupTable[at] = words[i];
+        continue;
+      }
+      // The first word of the hash is listed once, with the first that meets it; its slot
+      // keeps the hash and forgets the record.
+      const std::uint64_t first = groupTable[at] & kRecordMask;
+      if (listed + (first != 0 ? 2 : 1) > limit) return -1;
+      if (first != 0) members[listed++] = static_cast<std::uint32_t>(first);
+      groupTable[at] = hash << kRecordBits;
+      members[listed++] = static_cast<std::uint32_t>(words[i] & kRecordMask);
+    }
+  }
+  return listed;
+}
+
+// The listed words read again and compared exactly, in record order. 0, or -1 when a
+// read failed.
+int compareListed(MemoryTool& tool, const PairForReading& pair, int listed, Findings& findings) {
+  if (listed == 0) return 0;
+  std::sort(members, members + listed);
+  for (Candidate& candidate : candidates) candidate.record = 0;
+  for (int i = 0; i < listed; ++i) {
+    unsigned char bytes[kWordEntrySize];
+    if (readWordEntryBytes(tool.fileSystem, pair.indexFile, static_cast<std::int32_t>(members[i] - 1),
+                           bytes) != 1) {
+      return -1;
+    }
+    WordKey key;
+    makeKey(bytes, key);
+    if (key.length == 0) continue; // rewritten since by an import or seeddict's replacement
+    Candidate& candidate = candidateSlot(key);
+    if (candidate.record != 0) {
+      TextOutput& out = findings.begin(kIndexFileName, members[i]);
+      out.put("the word of record ");
+      out.putNumber(candidate.record);
+      out.put(" again");
+      findings.end();
+      continue;
+    }
+    candidate.hash = key.hash;
+    candidate.record = members[i];
+    for (int w = 0; w < 3; ++w) candidate.words[w] = key.words[w];
+  }
+  return 0;
+}
+
+// The search by bitmap: each class of candidates is compared on its own; one that does
+// not fit the table is split in two by the next bit of the hash. 0, or -1 after the
+// message.
+int searchByBitmap(MemoryTool& tool, const PairForReading& pair, const IndexPass& first,
+                   int limit, Findings& findings) {
   const std::uint64_t classes =
       first.collisions == 0 ? 0 : 1 + static_cast<std::uint64_t>(first.collisions) * 3 / kCandidateLimit;
   for (std::uint64_t residue = 0; residue < classes; ++residue) {
@@ -492,8 +623,7 @@ int checkMemory(MemoryTool& tool, int candidateLimit) {
       if (overflow < 0) continue;
       if (pending + 2 > kMaxSplits) {
         reportError(tool, "too many different words share their hashes to be compared");
-        closePair(tool, pair);
-        return kStatusError;
+        return -1;
       }
       const std::int64_t printed =
           overflow - 1 > current.printedUpTo ? overflow - 1 : current.printedUpTo;
@@ -501,7 +631,59 @@ int checkMemory(MemoryTool& tool, int candidateLimit) {
       work[pending++] = {current.modulus * 2, current.residue, printed};
     }
   }
+  return 0;
+}
+
+// Repeated words: gathered in the entries' pass when the index is small enough and
+// their hashes fit, else through the bitmap. 0, or -1 after the message.
+int findRepeatedWords(MemoryTool& tool, const PairForReading& pair, const IndexPass& entries,
+                      const Gathering& gathering, int limit, Findings& findings) {
+  if (gathering.active && gathering.complete) {
+    const int listed = listSharedHashes(gathering, limit);
+    if (listed >= 0) {
+      if (compareListed(tool, pair, listed, findings) == 0) return 0;
+      reportError(tool, "cannot read MATRIX.DAT");
+      return -1;
+    }
+  }
+  IndexPass first = entries;
+  if (gathering.active) {
+    first = markBuckets(tool, pair);
+    if (first.failed) {
+      reportError(tool, "cannot read MATRIX.DAT");
+      return -1;
+    }
+  }
+  return searchByBitmap(tool, pair, first, limit, findings);
+}
+
+} // namespace
+
+void* checkTable(std::size_t& bytes) {
+  bytes = sizeof sharedTable;
+  return sharedTable;
+}
+
+int checkMemory(MemoryTool& tool, int candidateLimit) {
+  const int limit = candidateLimit < 1 || candidateLimit > kCandidateLimit ? kCandidateLimit : candidateLimit;
+  PairForReading pair;
+  if (openPairForReading(tool, pair) != 0) return kStatusError;
+  Findings findings(tool);
+  const std::int64_t sentences = checkSentences(tool, pair, findings);
+  if (sentences < 0) {
+    reportError(tool, "cannot read BUN.DAT");
+    closePair(tool, pair);
+    return kStatusError;
+  }
+  Gathering gathering;
+  gathering.active = pair.indexSize / kWordEntrySize <= kGatheredRecords;
+  if (!gathering.active) clearBitmaps();
+  const IndexPass entries = checkEntries(tool, pair, sentences, gathering, findings);
+  const int searched =
+      entries.failed ? -1 : findRepeatedWords(tool, pair, entries, gathering, limit, findings);
+  if (entries.failed) reportError(tool, "cannot read MATRIX.DAT");
   closePair(tool, pair);
+  if (searched != 0) return kStatusError;
   if (!tool.out.flush()) {
     reportError(tool, "cannot write the output");
     return kStatusError;

@@ -7,6 +7,8 @@
 // the words of marked buckets into a fixed table of candidates and compares them
 // exactly. Should the candidates not fit, the pass is split by hash until they do.
 
+#include <cstddef>
+
 struct MemoryTool;
 
 // The words a pass compares at most (a table of 64 Ki slots, three quarters full).
@@ -16,3 +18,7 @@ inline constexpr int kCandidateLimit = 49152;
 // when the files cannot be read. A smaller `candidateLimit` fills the table sooner, so
 // that the passes split (the tests reach the split with few words so).
 int checkMemory(MemoryTool& tool, int candidateLimit = kCandidateLimit);
+
+// The fixed table of the search (megabytes in static storage), for main to ask for large
+// pages under it.
+void* checkTable(std::size_t& bytes);

@@ -406,6 +406,42 @@ TEST(MemoryCheck, FindsEveryRepeatedWordAmongMany) {
   }
 }
 
+// One word thousands of times fills the share of the table its hash falls into: the
+// search goes on through the bitmap, and still names the first record each time.
+TEST(MemoryCheck, AWordRepeatedThousandsOfTimes) {
+  std::string entries = seedEntries();
+  std::string expected;
+  for (int record = 3; record <= 6002; ++record) {
+    entries += wordEntryBytes("はい", {});
+    expected += "MATRIX.DAT record " + std::to_string(record) + ": the word of record 1 again\n";
+  }
+  MemoryToolHarness harness;
+  harness.setPair(seedSentences(), entries);
+  EXPECT_EQ(checkMemory(harness.tool), kStatusFound);
+  EXPECT_EQ(harness.output.bytes, expected);
+}
+
+// A read that fails anywhere (the scans, the words read again) is an error, never a
+// clean or partial report.
+TEST(MemoryCheck, AFailedReadIsAnError) {
+  const std::string entries = seedEntries() + wordEntryBytes("はい", {1});
+  int failures = 0;
+  for (unsigned long call = 1;; ++call) {
+    MemoryToolHarness harness;
+    harness.setPair(seedSentences(), entries);
+    harness.fileSystem.planFaults(("pread:" + std::to_string(call) + ":eio").c_str());
+    const int status = checkMemory(harness.tool);
+    if (harness.fileSystem.calls(kFaultPread) < call) {
+      EXPECT_EQ(status, kStatusFound);
+      break;
+    }
+    EXPECT_EQ(status, kStatusError) << "read " << call;
+    EXPECT_NE(harness.errorOutput.bytes.find("cannot read"), std::string::npos) << "read " << call;
+    ++failures;
+  }
+  EXPECT_GE(failures, 3); // both scans and the word read again
+}
+
 // ---- import's text -------------------------------------------------------------------
 
 TEST(MemoryImport, AnErrorNamesItsLine) {
