@@ -4,13 +4,14 @@
 
 #include "platform/file_system.h"
 
-RecordScan::RecordScan(FileSystem& fileSystem, int handle, int recordSize, ScanBuffer& buffer)
+RecordScan::RecordScan(FileSystem& fileSystem, int handle, int recordSize, ScanBuffer& buffer,
+                       std::int32_t firstOffset)
     : fileSystem_(fileSystem),
       handle_(handle),
       recordSize_(recordSize),
       bytes_(buffer.bytes),
       request_(kScanBufferSize / recordSize * recordSize),
-      fillOffset_(0) {}
+      fillOffset_(firstOffset) {}
 
 bool RecordScan::fill() {
   if (ended_) return false;

@@ -30,7 +30,9 @@ struct ScanBuffer {
 
 class RecordScan {
 public:
-  RecordScan(FileSystem& fileSystem, int handle, int recordSize, ScanBuffer& buffer);
+  // `firstOffset`: where the first record to deliver begins (a record boundary).
+  RecordScan(FileSystem& fileSystem, int handle, int recordSize, ScanBuffer& buffer,
+             std::int32_t firstOffset = 0);
 
   // The next whole record, or nullptr once the scan has ended.
   const unsigned char* next() {

@@ -18,17 +18,16 @@
 
 namespace {
 
-// Up to a million entries, the words' hashes are gathered in one pass, 256 groups by
-// their top bits (each group written in order, so the gathering never waits on memory),
-// and the words whose hashes meet are then read again one by one. A larger index, or
-// one whose groups overflow, is searched with a bitmap of hashes and a second pass.
+// Up to a million entries, 32 bits of each word's hash are gathered in one pass, in 256
+// groups by 8 other bits (each group written in order, so that gathering never waits on
+// memory); only the few words whose 40 bits meet those of another word are then found
+// again and compared. A larger index, or one whose groups overflow, is searched with a
+// bitmap of hashes and a second pass.
 constexpr int kGroupBits = 8;
 constexpr int kGroups = 1 << kGroupBits;
 constexpr int kGroupCapacity = 4608;      // a million words come to about 4100 in the largest
-constexpr int kRecordBits = 21;           // a gathered word: its hash above, its record below
+constexpr int kCheckpointEvery = 64;      // a group's every 64th word has its record kept
 constexpr std::int64_t kGatheredRecords = 1 << 20;
-static_assert(kGatheredRecords < (std::int64_t{1} << kRecordBits) - 1);
-constexpr std::uint64_t kRecordMask = (std::uint64_t{1} << kRecordBits) - 1;
 
 constexpr int kSeenBitsLog = 25;                   // 4 MiB of bits, one per bucket
 constexpr int kSuspectBitsLog = 22;                // 512 KiB: buckets hit twice
@@ -37,15 +36,15 @@ static_assert(kCandidateLimit <= kCandidateSlots / 4 * 3);
 constexpr int kMaxSplits = 64;
 
 // The gathered hashes and the bitmaps are never needed at once: one table holds either.
-constexpr std::size_t kGatheredWords = std::size_t{kGroups} * kGroupCapacity;
+constexpr std::size_t kGatheredWords = std::size_t{kGroups} * kGroupCapacity / 2;
 constexpr std::size_t kSeenWords = (std::size_t{1} << kSeenBitsLog) / 64;
 constexpr std::size_t kSuspectWords = (std::size_t{1} << kSuspectBitsLog) / 64;
 constexpr std::size_t kSharedWords =
     kGatheredWords > kSeenWords + kSuspectWords ? kGatheredWords : kSeenWords + kSuspectWords;
-alignas(1 << 21) std::uint64_t sharedTable[kSharedWords]; // 9 MiB, on large-page bounds
+alignas(1 << 21) std::uint64_t sharedTable[kSharedWords]; // 4.5 MiB, on large-page bounds
 std::uint64_t* const seenBits = sharedTable;
 std::uint64_t* const suspectBits = sharedTable + kSeenWords;
-std::uint64_t* const gathered = sharedTable;
+std::uint32_t* const gathered = reinterpret_cast<std::uint32_t*>(sharedTable);
 
 struct Candidate {
   std::uint64_t hash;
@@ -95,25 +94,48 @@ std::uint64_t lowBytes(std::uint64_t value, int count) {
   return value & ((std::uint64_t{1} << (8 * count)) - 1);
 }
 
+#if !defined(__SSE2__)
 // The number of bytes before the first zero byte of `value`, 8 when there is none.
 int bytesBeforeZero(std::uint64_t value) {
   const std::uint64_t zeros = (value - 0x0101010101010101ull) & ~value & 0x8080808080808080ull;
   return zeros == 0 ? 8 : __builtin_ctzll(zeros) / 8;
 }
+#endif
+
+// Bytes of 0xFF then bytes of zero: the 24 bytes from kPrefixBytes + 24 - n keep the
+// first n bytes of 24.
+alignas(64) constexpr unsigned char kPrefixBytes[48] = {
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
 // The word of an entry's bytes, its length the one wordLength gives (up to the NUL, at
-// most 21 bytes), found 8 bytes at a time: a million entries are hashed twice. The three
-// words cover the word field (22 bytes) and the first slot, which the length always
-// masks off.
+// most 21 bytes), found 8 bytes at a time and without a branch: a million entries are
+// hashed. The three words cover the word field (22 bytes) and the first slot, which the
+// length always masks off.
 inline __attribute__((always_inline)) void makeKey(const unsigned char* entry, WordKey& key) {
   const std::uint64_t raw[3] = {load64(entry), load64(entry + 8), load64(entry + 16)};
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entry));
+  const __m128i rest = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(entry + 16));
+  const unsigned zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(first, zero))) |
+                         (static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(rest, zero))) & 0xFF) << 16 |
+                         1u << kMaxWordLength;
+  key.length = __builtin_ctz(zeros);
+#else
   int length = bytesBeforeZero(raw[0]);
   if (length == 8) length += bytesBeforeZero(raw[1]);
   if (length == 16) length += bytesBeforeZero(raw[2]);
   key.length = length < kMaxWordLength ? length : kMaxWordLength;
-  for (int i = 0; i < 3; ++i) key.words[i] = lowBytes(raw[i], key.length - 8 * i);
-  key.after = (raw[0] ^ key.words[0]) | (raw[1] ^ key.words[1]) |
-              (lowBytes(raw[2], kWordFieldSize - 16) ^ key.words[2]);
+#endif
+  const unsigned char* keep = kPrefixBytes + 24 - key.length;
+  std::uint64_t after = 0;
+  for (int i = 0; i < 3; ++i) {
+    const std::uint64_t mask = load64(keep + 8 * i);
+    key.words[i] = raw[i] & mask;
+    after |= (i < 2 ? raw[i] : lowBytes(raw[i], kWordFieldSize - 16)) & ~mask;
+  }
+  key.after = after;
   key.hash = mix(key.words[0] * 0x9E3779B97F4A7C15ull + key.words[1] * 0xC2B2AE3D27D4EB4Full +
                  key.words[2] * 0x165667B19E3779F9ull);
 }
@@ -467,21 +489,32 @@ std::int64_t findDuplicates(MemoryTool& tool, const PairForReading& pair, const 
   return -1;
 }
 
-// The hashes of the words, each group in the order of its records.
+// 32 bits of each word's hash, in its group in the order of the records, and the record
+// of every 64th word of a group: enough to find any word again from its place.
+std::uint32_t checkpoints[kGroups][kGroupCapacity / kCheckpointEvery];
+
+int groupOf(const WordKey& key) { return static_cast<int>(key.hash >> (64 - kGroupBits)); }
+std::uint32_t gatheredBits(const WordKey& key) {
+  return static_cast<std::uint32_t>(key.hash >> (64 - kGroupBits - 32));
+}
+
 struct Gathering {
   bool active = false;   // gathering in this pass
   bool complete = true;  // every word's hash found room
   int count[kGroups] = {};
 
   void add(const WordKey& key, std::int64_t record) {
-    const auto group = static_cast<int>(key.hash >> (64 - kGroupBits));
-    if (count[group] == kGroupCapacity) {
+    const int group = groupOf(key);
+    const int place = count[group];
+    if (place == kGroupCapacity) {
       complete = false;
       return;
     }
-    std::uint64_t* slot = gathered + std::size_t{kGroupCapacity} * group + count[group]++;
-    __builtin_prefetch(slot + 16, 1); // two lines ahead: a group's line is written 8 times
-    *slot = (key.hash << kGroupBits) >> kRecordBits << kRecordBits | static_cast<std::uint64_t>(record);
+    if (place % kCheckpointEvery == 0) {
+      checkpoints[group][place / kCheckpointEvery] = static_cast<std::uint32_t>(record);
+    }
+    gathered[std::size_t{kGroupCapacity} * group + place] = gatheredBits(key);
+    count[group] = place + 1;
   }
 };
 
@@ -538,52 +571,105 @@ IndexPass markBuckets(MemoryTool& tool, const PairForReading& pair) {
   return pass;
 }
 
-// The records of every gathered word whose hash another word shares, into `members`:
-// their count, or -1 when there are more than `limit`. Each group is compared in a table
-// small enough for the caches.
+// The places (group and place in it) of every gathered word whose 40 bits another word
+// shares, into `listed`: their count, or -1 when there are more than `limit`. Each group
+// is compared in a table small enough for the caches.
 constexpr int kGroupTableBits = 13;
 static_assert((1 << kGroupTableBits) >= kGroupCapacity * 3 / 2);
-constexpr std::uint64_t kNoWord = ~std::uint64_t{0}; // no gathered word has every bit set
-std::uint64_t groupTable[1 << kGroupTableBits];
-std::uint32_t members[kCandidateLimit];
+static_assert(kGroupCapacity <= (1 << 16));
+std::uint64_t groupTable[1 << kGroupTableBits]; // the bits above, the place + 1 below; 0: empty
+std::uint32_t listed[kCandidateLimit];          // group << 16 | place, and then records
 
 int listSharedHashes(const Gathering& gathering, int limit) {
   constexpr std::uint64_t slotMask = (1u << kGroupTableBits) - 1;
-  int listed = 0;
+  int count = 0;
   for (int group = 0; group < kGroups; ++group) {
-    const std::uint64_t* words = gathered + std::size_t{kGroupCapacity} * group;
-    for (std::uint64_t& slot : groupTable) slot = kNoWord;
-    for (int i = 0; i < gathering.count[group]; ++i) {
-      const std::uint64_t hash = words[i] >> kRecordBits;
-      std::uint64_t at = hash & slotMask;
-      while (groupTable[at] != kNoWord && groupTable[at] >> kRecordBits != hash) {
-        at = (at + 1) & slotMask;
-      }
-      if (groupTable[at] == kNoWord) {
-        groupTable[at] = words[i];
+    const std::uint32_t* words = gathered + std::size_t{kGroupCapacity} * group;
+    for (std::uint64_t& slot : groupTable) slot = 0;
+    for (int place = 0; place < gathering.count[group]; ++place) {
+      const std::uint64_t bits = words[place];
+      std::uint64_t at = bits & slotMask;
+      while (groupTable[at] != 0 && groupTable[at] >> 32 != bits) at = (at + 1) & slotMask;
+      if (groupTable[at] == 0) {
+        groupTable[at] = bits << 32 | static_cast<std::uint64_t>(place + 1);
         continue;
       }
-      // The first word of the hash is listed once, with the first that meets it; its slot
-      // keeps the hash and forgets the record.
-      const std::uint64_t first = groupTable[at] & kRecordMask;
-      if (listed + (first != 0 ? 2 : 1) > limit) return -1;
-      if (first != 0) members[listed++] = static_cast<std::uint32_t>(first);
-      groupTable[at] = hash << kRecordBits;
-      members[listed++] = static_cast<std::uint32_t>(words[i] & kRecordMask);
+      // The first word of these bits is listed once, with the first that meets it; its slot
+      // then keeps the bits and marks the place as listed.
+      constexpr std::uint64_t kListedPlace = 0xFFFFFFFFu;
+      const std::uint64_t first = groupTable[at] & 0xFFFFFFFFu;
+      if (count + (first != kListedPlace ? 2 : 1) > limit) return -1;
+      const auto groupBits = static_cast<std::uint32_t>(group) << 16;
+      if (first != kListedPlace) listed[count++] = groupBits | static_cast<std::uint32_t>(first - 1);
+      groupTable[at] = bits << 32 | kListedPlace;
+      listed[count++] = groupBits | static_cast<std::uint32_t>(place);
     }
   }
-  return listed;
+  return count;
+}
+
+// The records of the listed places, in place of them: each word is found again by its
+// hash, from its group's checkpoint when they are few, else in one scan of the index.
+// 0, or -1 when a read failed.
+constexpr int kFewPlaces = 16;
+std::uint64_t listedPlaces[std::size_t{kGroups} * kGroupCapacity / 64];
+
+int locateListed(MemoryTool& tool, const PairForReading& pair, std::int64_t records, int count) {
+  if (count <= kFewPlaces) {
+    for (int i = 0; i < count; ++i) {
+      const int group = static_cast<int>(listed[i] >> 16);
+      const int place = static_cast<int>(listed[i] & 0xFFFF);
+      std::int64_t record = checkpoints[group][place / kCheckpointEvery];
+      int at = place / kCheckpointEvery * kCheckpointEvery;
+      RecordScan scan(tool.fileSystem, pair.indexFile, kWordEntrySize, toolScanBuffer(),
+                      wordEntryOffset(static_cast<std::int32_t>(record - 1)));
+      std::int64_t found = 0;
+      for (; found == 0 && record <= records; ++record) {
+        const unsigned char* bytes = scan.next();
+        if (bytes == nullptr) return -1;
+        if (bytes[0] == 0) continue;
+        WordKey key;
+        makeKey(bytes, key);
+        if (groupOf(key) != group) continue;
+        if (at++ == place) found = record;
+      }
+      if (found == 0) return -1;
+      listed[i] = static_cast<std::uint32_t>(found);
+    }
+    return 0;
+  }
+  for (std::uint64_t& bits : listedPlaces) bits = 0;
+  for (int i = 0; i < count; ++i) {
+    setBit(listedPlaces, (listed[i] >> 16) * std::uint64_t{kGroupCapacity} + (listed[i] & 0xFFFF));
+  }
+  int counts[kGroups] = {};
+  int found = 0;
+  RecordScan scan(tool.fileSystem, pair.indexFile, kWordEntrySize, toolScanBuffer());
+  for (std::int64_t record = 1; record <= records && found < count; ++record) {
+    const unsigned char* bytes = scan.next();
+    if (bytes == nullptr) return -1;
+    if (bytes[0] == 0) continue;
+    WordKey key;
+    makeKey(bytes, key);
+    const int group = groupOf(key);
+    const int place = counts[group]++;
+    if (place < kGroupCapacity &&
+        testBit(listedPlaces, static_cast<std::uint64_t>(group) * kGroupCapacity + place)) {
+      listed[found++] = static_cast<std::uint32_t>(record);
+    }
+  }
+  return found == count ? 0 : -1;
 }
 
 // The listed words read again and compared exactly, in record order. 0, or -1 when a
 // read failed.
-int compareListed(MemoryTool& tool, const PairForReading& pair, int listed, Findings& findings) {
-  if (listed == 0) return 0;
-  std::sort(members, members + listed);
+int compareListed(MemoryTool& tool, const PairForReading& pair, int count, Findings& findings) {
+  if (count == 0) return 0;
+  std::sort(listed, listed + count);
   for (Candidate& candidate : candidates) candidate.record = 0;
-  for (int i = 0; i < listed; ++i) {
+  for (int i = 0; i < count; ++i) {
     unsigned char bytes[kWordEntrySize];
-    if (readWordEntryBytes(tool.fileSystem, pair.indexFile, static_cast<std::int32_t>(members[i] - 1),
+    if (readWordEntryBytes(tool.fileSystem, pair.indexFile, static_cast<std::int32_t>(listed[i] - 1),
                            bytes) != 1) {
       return -1;
     }
@@ -592,7 +678,7 @@ int compareListed(MemoryTool& tool, const PairForReading& pair, int listed, Find
     if (key.length == 0) continue; // rewritten since by an import or seeddict's replacement
     Candidate& candidate = candidateSlot(key);
     if (candidate.record != 0) {
-      TextOutput& out = findings.begin(kIndexFileName, members[i]);
+      TextOutput& out = findings.begin(kIndexFileName, listed[i]);
       out.put("the word of record ");
       out.putNumber(candidate.record);
       out.put(" again");
@@ -600,7 +686,7 @@ int compareListed(MemoryTool& tool, const PairForReading& pair, int listed, Find
       continue;
     }
     candidate.hash = key.hash;
-    candidate.record = members[i];
+    candidate.record = listed[i];
     for (int w = 0; w < 3; ++w) candidate.words[w] = key.words[w];
   }
   return 0;
@@ -639,9 +725,12 @@ int searchByBitmap(MemoryTool& tool, const PairForReading& pair, const IndexPass
 int findRepeatedWords(MemoryTool& tool, const PairForReading& pair, const IndexPass& entries,
                       const Gathering& gathering, int limit, Findings& findings) {
   if (gathering.active && gathering.complete) {
-    const int listed = listSharedHashes(gathering, limit);
-    if (listed >= 0) {
-      if (compareListed(tool, pair, listed, findings) == 0) return 0;
+    const int count = listSharedHashes(gathering, limit);
+    if (count >= 0) {
+      if (locateListed(tool, pair, entries.records, count) == 0 &&
+          compareListed(tool, pair, count, findings) == 0) {
+        return 0;
+      }
       reportError(tool, "cannot read MATRIX.DAT");
       return -1;
     }

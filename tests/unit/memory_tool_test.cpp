@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -403,6 +404,42 @@ TEST(MemoryCheck, FindsEveryRepeatedWordAmongMany) {
     harness.setPair(seedSentences(), entries);
     EXPECT_EQ(checkMemory(harness.tool, limit), kStatusFound);
     EXPECT_EQ(sortedLines(harness.output.bytes), expected) << "limit " << limit;
+  }
+}
+
+// Words repeated a few times among others: the search in one pass names the first record
+// of each word, in record order, as the search through the bitmap does in its own order.
+TEST(MemoryCheck, BothSearchesFindTheSameRepetitions) {
+  for (const int vocabulary : {5, 40, 2000}) {
+    std::mt19937 random(static_cast<unsigned>(vocabulary));
+    std::string entries;
+    std::map<std::string, int> firstRecord;
+    std::string expected;
+    for (int record = 1; record <= 3000; ++record) {
+      const int pick = static_cast<int>(random() % static_cast<unsigned>(vocabulary + 1));
+      const std::string word = pick == vocabulary ? "" : "w" + std::to_string(pick);
+      entries += wordEntryBytes(word, {});
+      if (word.empty()) continue;
+      const auto [first, isNew] = firstRecord.emplace(word, record);
+      if (!isNew) {
+        expected += "MATRIX.DAT record " + std::to_string(record) + ": the word of record " +
+                    std::to_string(first->second) + " again\n";
+      }
+    }
+    std::string empties;
+    for (std::size_t at = 0; at < entries.size(); at += 46) {
+      if (entries[at] == '\0') {
+        empties += "MATRIX.DAT record " + std::to_string(at / 46 + 1) + ": empty word\n";
+      }
+    }
+    MemoryToolHarness onePass;
+    onePass.setPair(seedSentences(), entries);
+    EXPECT_EQ(checkMemory(onePass.tool), kStatusFound);
+    EXPECT_EQ(onePass.output.bytes, empties + expected) << vocabulary << " words";
+    MemoryToolHarness bitmap;
+    bitmap.setPair(seedSentences(), entries);
+    EXPECT_EQ(checkMemory(bitmap.tool, 4), kStatusFound);
+    EXPECT_EQ(sortedLines(bitmap.output.bytes), sortedLines(empties + expected)) << vocabulary << " words";
   }
 }
 
