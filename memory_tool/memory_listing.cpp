@@ -67,6 +67,14 @@ int finish(MemoryTool& tool, int status) {
   return status;
 }
 
+// After a scan that ended at a failed read: what was listed is not all there is.
+int failedRead(MemoryTool& tool, PairForReading& pair, const char* file) {
+  tool.out.flush();
+  closePair(tool, pair);
+  reportError(tool, "cannot read ", file);
+  return kStatusError;
+}
+
 bool sameWord(const WordEntry& entry, const unsigned char* word, int length) {
   return wordLength(entry) == length &&
          SjisText::sameBytes(entry.word, reinterpret_cast<const char*>(word), length);
@@ -95,6 +103,7 @@ int showStats(MemoryTool& tool) {
   {
     RecordScan scan(tool.fileSystem, pair.sentenceFile, kSentenceRecordSize, toolScanBuffer());
     while (scan.next() != nullptr) ++sentences;
+    if (scan.failed()) return failedRead(tool, pair, kSentenceFileName);
   }
   std::int64_t entries = 0;
   std::int64_t links = 0;
@@ -111,6 +120,7 @@ int showStats(MemoryTool& tool) {
       unlinked += used == 0;
       full += used == kSentenceSlots;
     }
+    if (scan.failed()) return failedRead(tool, pair, kIndexFileName);
   }
   closePair(tool, pair);
 
@@ -167,6 +177,7 @@ int showSentences(MemoryTool& tool, std::int64_t from, std::int64_t to) {
     record[kSentenceRecordSize] = 0;
     putSentenceLine(tool, number, record, 0);
   }
+  if (scan.failed()) return failedRead(tool, pair, kSentenceFileName);
   closePair(tool, pair);
   return finish(tool, kStatusSuccess);
 }
@@ -194,6 +205,7 @@ int showWords(MemoryTool& tool, const unsigned char (*words)[32], const int* len
       putEntryLine(tool, entry);
     }
   }
+  if (scan.failed()) return failedRead(tool, pair, kIndexFileName);
   closePair(tool, pair);
   int status = finish(tool, kStatusSuccess);
   for (int i = 0; i < count; ++i) {
@@ -222,6 +234,7 @@ int findText(MemoryTool& tool, const unsigned char* text, int length) {
       putSentenceLine(tool, number, record, 0);
       found = true;
     }
+    if (scan.failed()) return failedRead(tool, pair, kSentenceFileName);
   }
   if (length <= kMaxWordLength) {
     RecordScan scan(tool.fileSystem, pair.indexFile, kWordEntrySize, toolScanBuffer());
@@ -237,6 +250,7 @@ int findText(MemoryTool& tool, const unsigned char* text, int length) {
       putEntryLine(tool, entry);
       found = true;
     }
+    if (scan.failed()) return failedRead(tool, pair, kIndexFileName);
   }
   closePair(tool, pair);
   return finish(tool, found ? kStatusSuccess : kStatusFound);

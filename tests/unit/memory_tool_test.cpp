@@ -278,6 +278,38 @@ TEST(MemoryListing, APendingReplacementIsReportedAndNothingRead) {
   EXPECT_EQ(harness.fileSystem.openHandleCount(), 0);
 }
 
+// A read that fails in any listing is an error, never a short listing that looks whole.
+TEST(MemoryListing, AFailedReadIsAnError) {
+  const struct {
+    const char* name;
+    int (*run)(MemoryTool&);
+  } commands[] = {
+      {"stats", [](MemoryTool& tool) { return showStats(tool); }},
+      {"sentences", [](MemoryTool& tool) { return showSentences(tool, 1, 0); }},
+      {"words", [](MemoryTool& tool) { return showWords(tool, nullptr, nullptr, 0, false); }},
+      {"find", [](MemoryTool& tool) {
+         static const unsigned char text[] = {0x82, 0xCB};
+         return findText(tool, text, 2);
+       }},
+  };
+  for (const auto& command : commands) {
+    for (unsigned long call = 1;; ++call) {
+      MemoryToolHarness harness;
+      harness.setPair(seedSentences(), seedEntries() + wordEntryBytes("ね", {2}));
+      harness.fileSystem.planFaults(("pread:" + std::to_string(call) + ":eio").c_str());
+      const int status = command.run(harness.tool);
+      if (harness.fileSystem.calls(kFaultPread) < call) {
+        EXPECT_NE(status, kStatusError) << command.name;
+        EXPECT_GT(call, 1u) << command.name;
+        break;
+      }
+      EXPECT_EQ(status, kStatusError) << command.name << ", read " << call;
+      EXPECT_NE(harness.errorOutput.bytes.find("cannot read"), std::string::npos)
+          << command.name << ", read " << call;
+    }
+  }
+}
+
 // ---- check ---------------------------------------------------------------------------
 
 std::string withByte(std::string bytes, std::size_t at, char value) {
