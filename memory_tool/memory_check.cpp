@@ -573,35 +573,42 @@ IndexPass markBuckets(MemoryTool& tool, const PairForReading& pair) {
 
 // The places (group and place in it) of every gathered word whose 40 bits another word
 // shares, into `listed`: their count, or -1 when there are more than `limit`. Each group
-// is compared in a table small enough for the caches.
+// is compared in a table small enough for the caches; a slot names its group, so that
+// the table never needs clearing between groups.
 constexpr int kGroupTableBits = 13;
 static_assert((1 << kGroupTableBits) >= kGroupCapacity * 3 / 2);
-static_assert(kGroupCapacity <= (1 << 16));
-std::uint64_t groupTable[1 << kGroupTableBits]; // the bits above, the place + 1 below; 0: empty
-std::uint32_t listed[kCandidateLimit];          // group << 16 | place, and then records
+static_assert(kGroupCapacity < 0xFFFF);
+// A slot: the 32 bits, then the group + 1 (0: empty), then the place + 1 (0xFFFF: listed).
+std::uint64_t groupTable[1 << kGroupTableBits];
+std::uint32_t listed[kCandidateLimit]; // group << 16 | place, and then records
 
 int listSharedHashes(const Gathering& gathering, int limit) {
   constexpr std::uint64_t slotMask = (1u << kGroupTableBits) - 1;
+  constexpr std::uint64_t kListedPlace = 0xFFFF;
+  for (std::uint64_t& slot : groupTable) slot = 0;
   int count = 0;
   for (int group = 0; group < kGroups; ++group) {
     const std::uint32_t* words = gathered + std::size_t{kGroupCapacity} * group;
-    for (std::uint64_t& slot : groupTable) slot = 0;
+    const std::uint64_t owner = static_cast<std::uint64_t>(group + 1) << 16;
     for (int place = 0; place < gathering.count[group]; ++place) {
-      const std::uint64_t bits = words[place];
-      std::uint64_t at = bits & slotMask;
-      while (groupTable[at] != 0 && groupTable[at] >> 32 != bits) at = (at + 1) & slotMask;
-      if (groupTable[at] == 0) {
-        groupTable[at] = bits << 32 | static_cast<std::uint64_t>(place + 1);
+      const std::uint64_t bits = std::uint64_t{words[place]} << 32 | owner;
+      std::uint64_t at = words[place] & slotMask;
+      // This group's slots hold its words; any other slot is free.
+      constexpr std::uint64_t kOwnerBits = 0x1FF0000;
+      while ((groupTable[at] & kOwnerBits) == owner && groupTable[at] >> 32 != words[place]) {
+        at = (at + 1) & slotMask;
+      }
+      if ((groupTable[at] & kOwnerBits) != owner) {
+        groupTable[at] = bits | static_cast<std::uint64_t>(place + 1);
         continue;
       }
       // The first word of these bits is listed once, with the first that meets it; its slot
       // then keeps the bits and marks the place as listed.
-      constexpr std::uint64_t kListedPlace = 0xFFFFFFFFu;
-      const std::uint64_t first = groupTable[at] & 0xFFFFFFFFu;
+      const std::uint64_t first = groupTable[at] & 0xFFFF;
       if (count + (first != kListedPlace ? 2 : 1) > limit) return -1;
       const auto groupBits = static_cast<std::uint32_t>(group) << 16;
       if (first != kListedPlace) listed[count++] = groupBits | static_cast<std::uint32_t>(first - 1);
-      groupTable[at] = bits << 32 | kListedPlace;
+      groupTable[at] = bits | kListedPlace;
       listed[count++] = groupBits | static_cast<std::uint32_t>(place);
     }
   }
