@@ -357,6 +357,12 @@ CharacterForms::~CharacterForms() {
 }
 
 void CharacterForms::lookUp(CharacterForm& form, const unsigned char* code, int count) {
+  if (count == 2 && ByteClass::isSjisLead(code[0]) && ByteClass::isSjisTrail(code[1]) &&
+      !rowsConverted_[code[0] & 0x7F]) {
+    rowsConverted_[code[0] & 0x7F] = true;
+    lookUpRow(code[0]);
+    if (form.kind != CharacterKind::unknown) return;
+  }
   form = CharacterForm{CharacterKind::none, 0, {}};
   if (count == 1 && code[0] >= 0x20 && code[0] < 0x7F) {
     form = {CharacterKind::exact, 1, {static_cast<char>(code[0])}};
@@ -376,6 +382,71 @@ void CharacterForms::lookUp(CharacterForm& form, const unsigned char* code, int 
   form.kind = exact ? CharacterKind::exact : CharacterKind::shown;
   form.length = static_cast<unsigned char>(length);
   for (int i = 0; i < length; ++i) form.utf8[i] = utf8[i];
+}
+
+// One conversion call costs as much as converting a whole row within it, so a row goes
+// through iconv in runs: its codes up to one without a form, which stops the call and is
+// left to lookUp like everything the row cannot settle. Only the codes that come back
+// as themselves are settled here, exactly as lookUp settles them: each run's UTF-8 is
+// split at its characters (one per code, or the run is left alone), measured, and
+// converted back in one call, each code's bytes compared.
+void CharacterForms::lookUpRow(unsigned char lead) {
+  constexpr int kTrails = 188; // 0x40-0x7E and 0x80-0xFC
+  unsigned char codes[2 * kTrails];
+  int count = 0;
+  for (int trail = 0x40; trail <= 0xFC; ++trail) {
+    if (!ByteClass::isSjisTrail(static_cast<unsigned char>(trail))) continue;
+    codes[2 * count] = lead;
+    codes[2 * count + 1] = static_cast<unsigned char>(trail);
+    ++count;
+  }
+  if (toUtf8_ == nullptr || back_ == nullptr) return;
+  for (int start = 0; start < count;) {
+    char utf8[4 * kTrails];
+    char* in = reinterpret_cast<char*>(codes + 2 * start);
+    std::size_t inLeft = static_cast<std::size_t>(2 * (count - start));
+    char* next = utf8;
+    std::size_t outLeft = sizeof utf8;
+    ::iconv(toIconv(toUtf8_), &in, &inLeft, &next, &outLeft);
+    ::iconv(toIconv(toUtf8_), nullptr, nullptr, nullptr, nullptr);
+    const int converted = static_cast<int>(in - reinterpret_cast<char*>(codes + 2 * start)) / 2;
+    const int utf8Length = static_cast<int>(next - utf8);
+    // Where each code's character starts, and its length.
+    int offsets[kTrails + 1];
+    int characters = 0;
+    for (int offset = 0; offset < utf8Length && characters < converted;) {
+      const int length = sequenceLength(static_cast<unsigned char>(utf8[offset]));
+      if (length == 0 || offset + length > utf8Length) break;
+      offsets[characters++] = offset;
+      offset += length;
+      offsets[characters] = offset;
+    }
+    if (characters == converted && (converted == 0 || offsets[converted] == utf8Length)) {
+      char again[2 * kTrails];
+      char* backIn = utf8;
+      std::size_t backInLeft = static_cast<std::size_t>(utf8Length);
+      char* backNext = again;
+      std::size_t backOutLeft = sizeof again;
+      ::iconv(toIconv(back_), &backIn, &backInLeft, &backNext, &backOutLeft);
+      ::iconv(toIconv(back_), nullptr, nullptr, nullptr, nullptr);
+      const int againLength = static_cast<int>(backNext - again);
+      // While every code came back as its own two bytes, the bytes stay aligned.
+      for (int i = 0; i < converted && 2 * i + 1 < againLength; ++i) {
+        const unsigned char* code = codes + 2 * (start + i);
+        if (static_cast<unsigned char>(again[2 * i]) != code[0] ||
+            static_cast<unsigned char>(again[2 * i + 1]) != code[1]) {
+          break;
+        }
+        const int length = offsets[i + 1] - offsets[i];
+        if (displayWidth(utf8 + offsets[i], length) < 1) continue;
+        CharacterForm& form = doubleBytes_[(lead & 0x7F) << 8 | code[1]];
+        form.kind = CharacterKind::exact;
+        form.length = static_cast<unsigned char>(length);
+        for (int b = 0; b < length; ++b) form.utf8[b] = utf8[offsets[i] + b];
+      }
+    }
+    start += converted + 1; // past the code that stopped the call, if any
+  }
 }
 
 TextDecoder::TextDecoder() : converter_(openConverter(TerminalEncoding::utf8, "CP932", "UTF-8")) {}

@@ -89,7 +89,8 @@ struct CharacterForm {
 };
 
 // Every character's form, each converted once on first use and then a table look-up, so
-// that a listing of a million records costs no more conversions than a short one.
+// that a listing of a million records costs no more conversions than a short one. The
+// first pair looked up in a row (one lead byte) converts the whole row in a few calls.
 class CharacterForms {
 public:
   CharacterForms();
@@ -115,11 +116,13 @@ public:
 
 private:
   void lookUp(CharacterForm& form, const unsigned char* code, int count);
+  void lookUpRow(unsigned char lead);
 
   void* toUtf8_;
   void* back_;
   CharacterForm singleBytes_[256] = {};
   CharacterForm doubleBytes_[128 * 256] = {}; // by (lead - 0x80) << 8 | trail
+  bool rowsConverted_[128] = {};              // by lead - 0x80
 };
 
 // UTF-8 text to Shift-JIS, one character at a time, telling apart what a key decoder

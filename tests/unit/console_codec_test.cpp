@@ -1,5 +1,6 @@
 #include "platform/console_codec.h"
 
+#include <iconv.h>
 #include <locale.h>
 #include <wchar.h>
 
@@ -376,6 +377,58 @@ TEST(Utf8Keys, HalfWidthKatakanaComeBackAsTyped) {
     const std::string code(1, static_cast<char>(b));
     EXPECT_EQ(hex(decodeOnce(encodeOnce(code))), hex(code));
   }
+}
+
+// ---- CharacterForms -----------------------------------------------------------------
+
+// One character through iconv on its own: false when it has no form.
+bool convertAlone(const char* to, const char* from, const std::string& bytes, std::string& out) {
+  const iconv_t converter = iconv_open(to, from);
+  if (converter == reinterpret_cast<iconv_t>(-1)) return false;
+  std::string in = bytes;
+  char buffer[16];
+  char* inPointer = in.data();
+  std::size_t inLeft = in.size();
+  char* outPointer = buffer;
+  std::size_t outLeft = sizeof buffer;
+  const bool done = iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft) !=
+                        static_cast<std::size_t>(-1) && inLeft == 0;
+  iconv_close(converter);
+  out.assign(buffer, static_cast<std::size_t>(outPointer - buffer));
+  return done;
+}
+
+// A row is converted at once when its first pair is asked for; whichever pair that is,
+// every pair's form is the one its own conversion gives: none without a printable
+// UTF-8 form, exact when that form comes back as the same two bytes, shown otherwise.
+TEST(CharacterForms, EveryPairAsItsOwnConversionGivesIt) {
+  if (terminalColumns("a") != 1) GTEST_SKIP() << "no C.UTF-8 locale";
+  CharacterForms forms;
+  int exact = 0;
+  for (int lead = 0x80; lead <= 0xFF; ++lead) {
+    for (int step = 0; step < 256; ++step) {
+      const int trail = (lead * 37 + step) % 256; // each row first asked at another place
+      const std::string code{static_cast<char>(lead), static_cast<char>(trail)};
+      const CharacterForm& form = forms.pair(static_cast<unsigned char>(lead),
+                                             static_cast<unsigned char>(trail));
+      std::string utf8;
+      std::string back;
+      CharacterKind expected = CharacterKind::none;
+      if (((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC)) &&
+          trail >= 0x40 && trail <= 0xFC && trail != 0x7F &&
+          convertAlone("UTF-8", "CP932", code, utf8) && utf8.size() <= 4 &&
+          terminalColumns(utf8) >= 1) {
+        expected = convertAlone("CP932", "UTF-8", utf8, back) && back == code
+                       ? CharacterKind::exact
+                       : CharacterKind::shown;
+      }
+      ASSERT_EQ(static_cast<int>(form.kind), static_cast<int>(expected)) << hex(code);
+      if (expected == CharacterKind::none) continue;
+      exact += expected == CharacterKind::exact;
+      EXPECT_EQ(hex(std::string(form.utf8, form.length)), hex(utf8)) << hex(code);
+    }
+  }
+  EXPECT_GT(exact, 7000); // the whole table, not just a corner of it
 }
 
 } // namespace
