@@ -50,6 +50,16 @@ int sentenceCount(const WordEntry& entry) {
   return count;
 }
 
+int sentenceCountOfBytes(const unsigned char bytes[kWordEntrySize]) {
+  // A bit for each empty slot, and one past the last: the first set bit is the count.
+  unsigned empty = 1u << kSentenceSlots;
+  for (int slot = 0; slot < kSentenceSlots; ++slot) {
+    const unsigned char* number = bytes + kSentenceNumbersOffset + kSentenceNumberSize * slot;
+    empty |= static_cast<unsigned>((number[0] | number[1]) == 0) << slot;
+  }
+  return __builtin_ctz(empty);
+}
+
 bool addSentenceNumber(WordEntry& entry, std::uint16_t number) {
   // The first slot that is empty or holds the number already.
   for (int slot = 0; slot < kSentenceSlots; ++slot) {

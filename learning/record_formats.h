@@ -87,6 +87,8 @@ int wordLength(const WordEntry& entry);
 
 // The number of used sentence slots: those before the first empty one.
 int sentenceCount(const WordEntry& entry);
+// The same count taken from an entry's bytes, without decoding it (a scan of a million).
+int sentenceCountOfBytes(const unsigned char bytes[kWordEntrySize]);
 
 // Links `number` to the entry (invariant 4): into the first empty slot, or, when all ten
 // hold other numbers, as the newest after dropping the oldest. False, with the entry

@@ -112,9 +112,7 @@ int showStats(MemoryTool& tool) {
   {
     RecordScan scan(tool.fileSystem, pair.indexFile, kWordEntrySize, toolScanBuffer());
     while (const unsigned char* bytes = scan.next()) {
-      WordEntry entry;
-      decodeWordEntry(bytes, entry);
-      const int used = sentenceCount(entry);
+      const int used = sentenceCountOfBytes(bytes);
       ++entries;
       links += used;
       unlinked += used == 0;

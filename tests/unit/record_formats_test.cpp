@@ -72,8 +72,13 @@ TEST(RecordFormats, Invariants1And6WordEntryLayout) {
     decodeWordEntry(reinterpret_cast<const unsigned char*>(bytes.data()), decoded);
     EXPECT_EQ(encoded(decoded), bytes);
     EXPECT_EQ(sentenceCount(decoded), static_cast<int>(c.numbers.size()));
+    EXPECT_EQ(sentenceCountOfBytes(reinterpret_cast<const unsigned char*>(bytes.data())),
+              static_cast<int>(c.numbers.size()));
     EXPECT_EQ(wordLength(decoded), static_cast<int>(c.word.size()));
   }
+  // Slots after an empty one do not count, in either form.
+  const std::string gap = wordEntryBytes("ねこ", {5, 0, 7});
+  EXPECT_EQ(sentenceCountOfBytes(reinterpret_cast<const unsigned char*>(gap.data())), 1);
   // A fresh entry: the word, its one number, zeros.
   EXPECT_EQ(encoded(makeWordEntry("たかい", 121)), wordEntryBytes("たかい", {121}));
   EXPECT_EQ(encoded(makeWordEntry("たかい", 0)), wordEntryBytes("たかい", {}));
