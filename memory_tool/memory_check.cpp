@@ -351,45 +351,45 @@ void reportEntry(MemoryTool& tool, Findings& findings, std::int64_t record,
   }
 }
 
+// No sentence past `lastSentence`, no empty slot before a used one, no number twice.
+#if defined(__SSE2__)
+// All ten slots at once: slots 1 to 8 in one vector, compared with itself with its
+// neighbours swapped and with whole pairs of slots rotated (which together pair every
+// two of them), and with slots 9 and 10 spread over every lane.
+bool slotsAreSound(const unsigned char* slots, unsigned lastSentence) {
+  const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(slots));
+  std::uint32_t lastTwo;
+  std::memcpy(&lastTwo, slots + 16, sizeof lastTwo);
+  const __m128i rest = _mm_cvtsi32_si128(static_cast<int>(lastTwo)); // slots 9, 10, then zeros
+  const __m128i zero = _mm_setzero_si128();
+  // Two bits per slot in use, slot 1 lowest: the used slots must be a prefix.
+  const __m128i firstEmpty = _mm_cmpeq_epi16(first, zero);
+  const unsigned used =
+      ~(static_cast<unsigned>(_mm_movemask_epi8(firstEmpty)) |
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(rest, zero))) << 16);
+  if ((used & (used + 1)) != 0) return false;
+  const __m128i last = _mm_set1_epi16(static_cast<short>(lastSentence));
+  const __m128i beyond = _mm_or_si128(_mm_subs_epu16(first, last), _mm_subs_epu16(rest, last));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi16(beyond, zero)) != 0xFFFF) return false;
+  const __m128i swapped = _mm_shufflehi_epi16(_mm_shufflelo_epi16(first, 0xB1), 0xB1);
+  __m128i same = _mm_cmpeq_epi16(first, swapped);
+  same = _mm_or_si128(same, _mm_cmpeq_epi16(first, _mm_shuffle_epi32(first, 0x39)));
+  same = _mm_or_si128(same, _mm_cmpeq_epi16(first, _mm_shuffle_epi32(swapped, 0x39)));
+  same = _mm_or_si128(same, _mm_cmpeq_epi16(first, _mm_shuffle_epi32(first, 0x4E)));
+  same = _mm_or_si128(same, _mm_cmpeq_epi16(first, _mm_shuffle_epi32(swapped, 0x4E)));
+  same = _mm_or_si128(same, _mm_cmpeq_epi16(first, _mm_shuffle_epi32(_mm_shufflelo_epi16(rest, 0x00), 0)));
+  same = _mm_or_si128(same, _mm_cmpeq_epi16(first, _mm_shuffle_epi32(_mm_shufflelo_epi16(rest, 0x55), 0)));
+  // A used slot equal to another; slots 9 and 10 equal when used.
+  const unsigned ninth = lastTwo & 0xFFFF;
+  const unsigned tenth = lastTwo >> 16;
+  return _mm_movemask_epi8(_mm_andnot_si128(firstEmpty, same)) == 0 &&
+         (tenth == 0 || ninth != tenth);
+}
+#else
 std::uint16_t load16(const unsigned char* bytes) {
   return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
 }
 
-// No sentence past `lastSentence`, no empty slot before a used one, no number twice.
-#if defined(__SSE2__)
-// All ten slots at once: slots 1 to 8 in one vector, compared with each rotation of
-// itself and with slots 9 and 10.
-bool slotsAreSound(const unsigned char* slots, unsigned lastSentence) {
-  const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(slots));
-  const unsigned ninth = load16(slots + 16);
-  const unsigned tenth = load16(slots + 18);
-  const __m128i zero = _mm_setzero_si128();
-  // Two bits per used slot: used slots form a prefix.
-  const unsigned used =
-      ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(first, zero))) & 0xFFFF;
-  if ((used & (used + 1)) != 0 || (ninth != 0 && used != 0xFFFF) || (tenth != 0 && ninth == 0)) {
-    return false;
-  }
-  const __m128i beyond = _mm_subs_epu16(first, _mm_set1_epi16(static_cast<short>(lastSentence)));
-  if (_mm_movemask_epi8(_mm_cmpeq_epi16(beyond, zero)) != 0xFFFF || ninth > lastSentence ||
-      tenth > lastSentence) {
-    return false;
-  }
-  // Rotations by one to four slots pair every two of the first eight.
-  __m128i same = _mm_cmpeq_epi16(first, _mm_or_si128(_mm_srli_si128(first, 2), _mm_slli_si128(first, 14)));
-  same = _mm_or_si128(same, _mm_cmpeq_epi16(first, _mm_or_si128(_mm_srli_si128(first, 4),
-                                                                 _mm_slli_si128(first, 12))));
-  same = _mm_or_si128(same, _mm_cmpeq_epi16(first, _mm_or_si128(_mm_srli_si128(first, 6),
-                                                                 _mm_slli_si128(first, 10))));
-  same = _mm_or_si128(same, _mm_cmpeq_epi16(first, _mm_or_si128(_mm_srli_si128(first, 8),
-                                                                 _mm_slli_si128(first, 8))));
-  same = _mm_or_si128(same, _mm_cmpeq_epi16(first, _mm_set1_epi16(static_cast<short>(ninth))));
-  same = _mm_or_si128(same, _mm_cmpeq_epi16(first, _mm_set1_epi16(static_cast<short>(tenth))));
-  // A used slot equal to another; the ninth and the tenth equal when used.
-  return _mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi16(first, zero), same)) == 0 &&
-         (tenth == 0 || ninth != tenth);
-}
-#else
 bool slotsAreSound(const unsigned char* slots, unsigned lastSentence) {
   unsigned numbers[kSentenceSlots];
   unsigned used = 0;
