@@ -110,6 +110,17 @@ ByteMasks byteMasks(const unsigned char* bytes, int count) {
 
 constexpr std::uint64_t kEvenBits = 0x5555555555555555ull;
 
+// lead << 8 | trail, in one load where the machine allows.
+unsigned pairCode(const unsigned char* bytes) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::uint16_t code;
+  std::memcpy(&code, bytes, sizeof code);
+  return __builtin_bswap16(code);
+#else
+  return static_cast<unsigned>(bytes[0] << 8 | bytes[1]);
+#endif
+}
+
 } // namespace
 
 bool isPrintableTextBlockwise(const unsigned char* bytes, int count, int readable,
@@ -136,18 +147,16 @@ bool isPrintableTextBlockwise(const unsigned char* bytes, int count, int readabl
   const std::uint64_t evenRuns = leads & ~(leads + (starts & kEvenBits));
   const std::uint64_t pairs = (evenRuns & kEvenBits) | (leads & ~evenRuns & ~kEvenBits);
   const std::uint64_t singles = text & ~(pairs | pairs << 1);
-  std::uint64_t lookUps = pairs | (singles & ~(asciiPrintable ? masks.ascii : 0));
-  unsigned missing = 0;
-  while (lookUps != 0) {
-    const int at = __builtin_ctzll(lookUps);
-    lookUps &= lookUps - 1;
-    const unsigned pair = pairs >> at & 1;
-    const unsigned lead = bytes[at];
-    const unsigned trail = bytes[at + pair]; // a single reads itself again, never past the text
-    const unsigned state = printableCodes.codes[pair != 0 ? lead << 8 | trail : lead];
-    const unsigned wanted =
-        pair != 0 ? PrintableCodes::kPairPrintable : PrintableCodes::kSinglePrintable;
-    missing |= ~state & wanted;
+  const unsigned char* codes = printableCodes.codes;
+  unsigned pairsFound = PrintableCodes::kPairPrintable;
+  for (std::uint64_t lookUps = pairs; lookUps != 0; lookUps &= lookUps - 1) {
+    pairsFound &= codes[pairCode(bytes + __builtin_ctzll(lookUps))];
   }
-  return missing == 0 || isPrintableByCharacters(bytes, count, forms);
+  // Singles other than printable ASCII: rare in real text.
+  unsigned singlesFound = PrintableCodes::kSinglePrintable;
+  for (std::uint64_t lookUps = singles & ~(asciiPrintable ? masks.ascii : 0); lookUps != 0;
+       lookUps &= lookUps - 1) {
+    singlesFound &= codes[bytes[__builtin_ctzll(lookUps)]];
+  }
+  return (pairsFound != 0 && singlesFound != 0) || isPrintableByCharacters(bytes, count, forms);
 }

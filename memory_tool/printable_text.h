@@ -18,6 +18,12 @@ struct PrintableCodes {
 };
 extern PrintableCodes printableCodes;
 
+// Bit k: the pair at bytes + 2k is known to be printable.
+inline unsigned printablePairBit(const unsigned char* bytes, int k) {
+  const unsigned state = printableCodes.codes[bytes[2 * k] << 8 | bytes[2 * k + 1]];
+  return (state & PrintableCodes::kPairPrintable) << k;
+}
+
 // isPrintableText without its short cut for words.
 bool isPrintableTextBlockwise(const unsigned char* bytes, int count, int readable,
                               CharacterForms& forms);
@@ -29,17 +35,20 @@ bool isPrintableTextBlockwise(const unsigned char* bytes, int count, int readabl
 // `count` never change the result.
 inline bool isPrintableText(const unsigned char* bytes, int count, int readable,
                             CharacterForms& forms) {
-  // Most words are a few pairs and nothing else: ten pairs are looked up whatever the
-  // length and those past the text masked off, so that no branch follows it. A known
-  // printable pair begins with a lead byte, so a text of them reads as pairs.
+  // Most words are a few pairs and nothing else: six pairs are looked up whatever the
+  // length, four more for a longer word, and those past the text masked off, so that
+  // hardly a branch follows the length. A known printable pair begins with a lead byte,
+  // so a text of them reads as pairs.
   constexpr int kShortPairs = 10;
+  constexpr int kCommonPairs = 6; // most words have no more: the others only when needed
   if (&forms == printableCodes.forms && count <= 2 * kShortPairs && count % 2 == 0 &&
       readable >= 2 * kShortPairs) {
     unsigned found = 0;
 #pragma GCC unroll 10
-    for (int k = 0; k < kShortPairs; ++k) {
-      const unsigned state = printableCodes.codes[bytes[2 * k] << 8 | bytes[2 * k + 1]];
-      found |= (state & PrintableCodes::kPairPrintable) << k;
+    for (int k = 0; k < kCommonPairs; ++k) found |= printablePairBit(bytes, k);
+    if (count > 2 * kCommonPairs) {
+#pragma GCC unroll 10
+      for (int k = kCommonPairs; k < kShortPairs; ++k) found |= printablePairBit(bytes, k);
     }
     const unsigned needed = (1u << count / 2) - 1;
     if ((found & needed) == needed) return true;
