@@ -443,6 +443,20 @@ Candidate& candidateSlot(const WordKey& key) {
   return candidates[slot];
 }
 
+void reportRepeatedWord(Findings& findings, std::int64_t record, const Candidate& first) {
+  TextOutput& out = findings.begin(kIndexFileName, record);
+  out.put("the word of record ");
+  out.putNumber(first.record);
+  out.put(" again");
+  findings.end();
+}
+
+void keepCandidate(Candidate& candidate, const WordKey& key, std::int64_t record) {
+  candidate.hash = key.hash;
+  candidate.record = record;
+  for (int w = 0; w < 3; ++w) candidate.words[w] = key.words[w];
+}
+
 // -1 when the class fits; else the record at which the table overflowed.
 std::int64_t findDuplicates(MemoryTool& tool, const PairForReading& pair, const IndexPass& first,
                             const CandidateClass& work, int limit, Findings& findings) {
@@ -469,20 +483,12 @@ std::int64_t findDuplicates(MemoryTool& tool, const PairForReading& pair, const 
       if ((key.hash >> 32) % work.modulus != work.residue) continue;
       Candidate& candidate = candidateSlot(key);
       if (candidate.record != 0) {
-        if (records[i] > work.printedUpTo) {
-          TextOutput& out = findings.begin(kIndexFileName, records[i]);
-          out.put("the word of record ");
-          out.putNumber(candidate.record);
-          out.put(" again");
-          findings.end();
-        }
+        if (records[i] > work.printedUpTo) reportRepeatedWord(findings, records[i], candidate);
         continue;
       }
       if (stored == limit) return records[i];
       ++stored;
-      candidate.hash = key.hash;
-      candidate.record = records[i];
-      for (int w = 0; w < 3; ++w) candidate.words[w] = key.words[w];
+      keepCandidate(candidate, key, records[i]);
     }
     waiting = 0;
   }
@@ -685,16 +691,10 @@ int compareListed(MemoryTool& tool, const PairForReading& pair, int count, Findi
     if (key.length == 0) continue; // rewritten since by an import or seeddict's replacement
     Candidate& candidate = candidateSlot(key);
     if (candidate.record != 0) {
-      TextOutput& out = findings.begin(kIndexFileName, listed[i]);
-      out.put("the word of record ");
-      out.putNumber(candidate.record);
-      out.put(" again");
-      findings.end();
+      reportRepeatedWord(findings, listed[i], candidate);
       continue;
     }
-    candidate.hash = key.hash;
-    candidate.record = listed[i];
-    for (int w = 0; w < 3; ++w) candidate.words[w] = key.words[w];
+    keepCandidate(candidate, key, listed[i]);
   }
   return 0;
 }
