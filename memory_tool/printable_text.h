@@ -4,7 +4,7 @@
 
 #include "platform/console_codec.h"
 
-// What the test has learned from one CharacterForms, a byte per code. Pairs are at
+// What isPrintableText has learned from one CharacterForms, a byte per code. Pairs are at
 // lead << 8 | trail; a single byte is at its value, where no pair ever is (no lead byte
 // below 0x81 is asked for a pair). Static storage starts with nothing known.
 struct PrintableCodes {
