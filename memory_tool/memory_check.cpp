@@ -169,11 +169,13 @@ private:
   int count_ = 0;
 };
 
+// Eight bytes at a time where they fit: a sentence's padding is most of its record.
 bool zeroAfter(const unsigned char* bytes, int from, int size) {
-  for (int i = from; i < size; ++i) {
-    if (bytes[i] != 0) return false;
-  }
-  return true;
+  std::uint64_t any = 0;
+  int i = from;
+  for (; i + 8 <= size; i += 8) any |= load64(bytes + i);
+  for (; i < size; ++i) any |= bytes[i];
+  return any == 0;
 }
 
 void reportInvalidText(Findings& findings, MemoryTool& tool, const char* file,

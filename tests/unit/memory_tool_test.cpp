@@ -345,6 +345,7 @@ TEST(MemoryCheck, ReportsEachKindOfDamageOnceWithItsRecord) {
        "BUN.DAT record 4: the sentence is not valid Shift-JIS at byte 3 (\\x82)"},
       {"invalid word", s, e + wordEntryBytes("ね\x1B", {1}), "MATRIX.DAT record 3: the word is not valid Shift-JIS at byte 3 (\\x1B)"},
       {"after a sentence's NUL", withByte(s, 68 + 30, 'z'), e, "BUN.DAT record 2: non-zero bytes after the end of the sentence"},
+      {"a sentence's last byte", withByte(s, 68 + 67, 'z'), e, "BUN.DAT record 2: non-zero bytes after the end of the sentence"},
       {"after a word's NUL", s, withByte(e, 20, 1), "MATRIX.DAT record 1: non-zero bytes after the end of the word"},
       {"empty sentence", s + sentenceRecordBytes(""), e, "BUN.DAT record 4: empty sentence (it matches every line)"},
       {"beyond 40000", many, "", "BUN.DAT record 40001: past the 40000 sentences that talk reads"},
