@@ -324,6 +324,16 @@ struct CheckCase {
   const char* finding;
 };
 
+// Each damaged pair reports exactly its one finding.
+void expectEachFinding(const std::vector<CheckCase>& cases) {
+  for (const CheckCase& c : cases) {
+    MemoryToolHarness harness;
+    harness.setPair(c.sentences, c.entries);
+    EXPECT_EQ(checkMemory(harness.tool), kStatusFound) << c.name;
+    EXPECT_EQ(harness.output.bytes, std::string(c.finding) + "\n") << c.name;
+  }
+}
+
 TEST(MemoryCheck, ReportsEachKindOfDamageOnceWithItsRecord) {
   const std::string s = seedSentences();
   const std::string e = seedEntries();
@@ -350,12 +360,7 @@ TEST(MemoryCheck, ReportsEachKindOfDamageOnceWithItsRecord) {
       {"empty sentence", s + sentenceRecordBytes(""), e, "BUN.DAT record 4: empty sentence (it matches every line)"},
       {"beyond 40000", many, "", "BUN.DAT record 40001: past the 40000 sentences that talk reads"},
   };
-  for (const CheckCase& c : cases) {
-    MemoryToolHarness harness;
-    harness.setPair(c.sentences, c.entries);
-    EXPECT_EQ(checkMemory(harness.tool), kStatusFound) << c.name;
-    EXPECT_EQ(harness.output.bytes, std::string(c.finding) + "\n") << c.name;
-  }
+  expectEachFinding(cases);
   MemoryToolHarness clean;
   clean.setPair(s, e);
   EXPECT_EQ(checkMemory(clean.tool), kStatusSuccess);
@@ -390,12 +395,7 @@ TEST(MemoryCheck, DamageAnywhereInAnEntryIsFound) {
       {"lead byte at the end of a word", s, e + wordEntryBytes("ね\x82", {1}),
        "MATRIX.DAT record 3: the word is not valid Shift-JIS at byte 3 (\\x82)"},
   };
-  for (const CheckCase& c : cases) {
-    MemoryToolHarness harness;
-    harness.setPair(c.sentences, c.entries);
-    EXPECT_EQ(checkMemory(harness.tool), kStatusFound) << c.name;
-    EXPECT_EQ(harness.output.bytes, std::string(c.finding) + "\n") << c.name;
-  }
+  expectEachFinding(cases);
   MemoryToolHarness full;
   full.setPair(s, e + wordEntryBytes("ねこ", {1, 2, 3, 4, 5, 6, 7, 8, 9, 15}));
   EXPECT_EQ(checkMemory(full.tool), kStatusSuccess);
