@@ -44,6 +44,10 @@ void decodeWordEntry(const unsigned char bytes[kWordEntrySize], WordEntry& entry
 
 int wordLength(const WordEntry& entry) { return SjisText::length(entry.word, kMaxWordLength); }
 
+int wordFieldLength(const unsigned char field[kWordFieldSize]) {
+  return SjisText::length(reinterpret_cast<const char*>(field), kMaxWordLength);
+}
+
 int sentenceCount(const WordEntry& entry) {
   int count = 0;
   while (count < kSentenceSlots && entry.sentenceNumbers[count] != 0) ++count;

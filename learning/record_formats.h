@@ -84,6 +84,8 @@ void decodeWordEntry(const unsigned char bytes[kWordEntrySize], WordEntry& entry
 // The length of an entry's word: up to its NUL, never more than 21 bytes, so a damaged
 // field without a terminator is still read inside its 22 bytes.
 int wordLength(const WordEntry& entry);
+// The same length taken from the word field of an entry's bytes, without decoding it.
+int wordFieldLength(const unsigned char field[kWordFieldSize]);
 
 // The number of used sentence slots: those before the first empty one.
 int sentenceCount(const WordEntry& entry);

@@ -116,12 +116,6 @@ struct FramedSentence {
   }
 };
 
-// The length of a field's word: up to its NUL, never more than 21 bytes.
-int fieldWordLength(const unsigned char* field) {
-  const void* nul = std::memchr(field, 0, kMaxWordLength);
-  return nul != nullptr ? static_cast<int>(static_cast<const unsigned char*>(nul) - field)
-                        : kMaxWordLength;
-}
 
 // One pass: the words looked up, the sentence linked, and how far both have got.
 class IndexPass {
@@ -175,7 +169,7 @@ private:
   // The exact tests on an entry that passed the filter, on its bytes in the buffer; the
   // entry is decoded only to be rewritten or kept.
   int examine(const unsigned char* field, std::int32_t at) {
-    const int wordLength = fieldWordLength(field);
+    const int wordLength = wordFieldLength(field);
     WordEntry entry;
     bool decoded = false;
     if (sentenceNumber_ != 0 && framed_.holdsFramed(field, wordLength)) {
