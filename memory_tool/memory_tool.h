@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "platform/character_forms.h"
 #include "platform/console_codec.h"
 
 class FileSystem;

@@ -2,7 +2,7 @@
 // Whether a text is printable Shift-JIS throughout, decided at the speed of reading it:
 // check asks it of every sentence and every word of a memory, millions of characters.
 
-#include "platform/console_codec.h"
+#include "platform/character_forms.h"
 
 // What isPrintableText has learned from one CharacterForms, a byte per code. Pairs are at
 // lead << 8 | trail; a single byte is at its value, where no pair ever is (no lead byte

@@ -9,7 +9,7 @@
 // the same bytes; a space it relies on (at either end of a text, anywhere in a word)
 // is \x20, so that no editor or line split can lose it.
 
-#include "platform/console_codec.h"
+#include "platform/character_forms.h"
 
 class TextOutput;
 

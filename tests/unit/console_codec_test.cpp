@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/character_forms.h"
+
 namespace {
 
 // Literals below are Shift-JIS (the tests are compiled like the programs); the UTF-8
