@@ -1,5 +1,6 @@
 // kotoba-memory: her memory looked into, checked, searched, exported and imported.
 
+#include "memory_tool/command_line.h"
 #include "memory_tool/memory_check.h"
 #include "memory_tool/memory_tool.h"
 #include "memory_tool/text_output.h"

@@ -2,9 +2,11 @@
 
 #include "learning/pair_replacement.h"
 #include "learning/record_io.h"
+#include "memory_tool/export_format.h"
 #include "memory_tool/memory_pair.h"
 #include "memory_tool/memory_tool.h"
 #include "memory_tool/record_text.h"
+#include "memory_tool/text_output.h"
 #include "platform/file_system.h"
 #include "platform/tool_process.h"
 
@@ -57,12 +59,8 @@ void writeEntry(MemoryTool& tool, std::int64_t number, const unsigned char* byte
   }
   const unsigned char* reserved = entry.reserved;
   if ((reserved[0] | reserved[1] | reserved[2] | reserved[3]) != 0) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     out.put(" reserved=");
-    for (int i = 0; i < kReservedSize; ++i) {
-      out.put(kHex[reserved[i] >> 4]);
-      out.put(kHex[reserved[i] & 0x0F]);
-    }
+    for (int i = 0; i < kReservedSize; ++i) out.putHexByte(reserved[i]);
   }
   out.put('\n');
 }

@@ -1,23 +1,9 @@
 #pragma once
-// The whole pair as one UTF-8 text, a line per record, and back (see memory_import.h).
-//
-//   kotoba-memory export 1
-//   s 1 こんにちは                   sentence 1: its text (record_text.h escapes)
-//   tail BUN.DAT \x41\x42            the bytes of a torn last record, when there is one
-//   w 1 よい 4 5 6                   entry 1: its word, then its slots up to the last
-//   w 9 \0                           non-zero one (a 0 where a slot is empty), then
-//   w 70 ねこ 12 0 3 reserved=00000001   the reserved bytes when they are not zero
-//   tail MATRIX.DAT ...
-//
-// A field is written without the zeros that end it; reading pads it back, so every byte
-// of every record is in the text.
+// export [FILE]: the whole pair as the text of export_format.h.
 
-#include "memory_tool/text_output.h"
-
+class TextOutput;
 struct MemoryTool;
 struct PairForReading;
-
-inline constexpr char kExportHeader[] = "kotoba-memory export 1";
 
 // Writes the export of the open pair to `out`. false when a file could not be read to
 // its end (the text then lacks records).

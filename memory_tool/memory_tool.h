@@ -1,6 +1,8 @@
 #pragma once
 // kotoba-memory: her memory (BUN.DAT and MATRIX.DAT in the memory folder) looked into,
-// checked, searched, exported as text and imported from it.
+// checked, searched, exported as text and imported from it. This is what every command
+// works with: the tool, its exit statuses, and the one way each of them writes a message,
+// shows a text and reads an argument. The command line is command_line.h.
 //
 // Exit status: 0 success (check: nothing found); 1 check found something, or words/find
 // found nothing; 2 a usage error, a file that cannot be read or written, a pending
@@ -18,34 +20,37 @@ inline constexpr int kStatusSuccess = 0;
 inline constexpr int kStatusFound = 1; // check: findings; words, find: nothing there
 inline constexpr int kStatusError = 2;
 
-// What every subcommand works with. The files are the current folder's (main enters the
-// memory folder first); `out` is the listing, `errors` the messages.
+// What every command works with. Its files are the current folder's: the command line
+// enters the memory folder before it runs a command.
 struct MemoryTool {
-  FileSystem& fileSystem;
-  TextOutput& out;
-  TextOutput& errors;
-  CharacterForms& forms;
-  TextDecoder& decoder;
-  TerminalEncoding encoding;
+  FileSystem& fileSystem;    // the memory's files, and the file an export or import names
+  TextOutput& out;           // the listing, the export, the report of an import
+  TextOutput& errors;        // the messages (ToolMessage) and the words not found
+  CharacterForms& forms;     // how each Shift-JIS character is shown and exported
+  TextDecoder& decoder;      // UTF-8 to Shift-JIS, for typed arguments and an import
+  TerminalEncoding encoding; // what the terminal speaks, decided as talk decides it
 };
 
-// What main takes from the process for the choice of the folder.
-struct ToolProcess {
-  const char* memoryVariable; // KOTOBA_MEMORY
-  const char* dataHome;       // XDG_DATA_HOME
-  const char* home;           // HOME
-  int (*enterFolder)(const char* path);             // 0, or -1
-  int (*currentFolder)(char* out, int capacity);    // its length, or -1
-  const char* version;                              // the text of --version
+// A message of kotoba-memory: "kotoba-memory: " and its parts, one line on `errors`
+// written at once. Every control byte of a part is written as \xHH: a path or a word
+// from outside never reaches the terminal raw.
+class ToolMessage {
+public:
+  explicit ToolMessage(MemoryTool& tool);
+  ToolMessage& text(const char* part); // nullptr adds nothing
+  ToolMessage& number(std::int64_t value);
+  void end(); // the line feed, and the line written
+
+private:
+  TextOutput& errors_;
 };
 
-// The whole command line (argv[0] is the program): options, the memory folder entered,
-// the subcommand run. The exit status.
-int runMemoryTool(MemoryTool& tool, const ToolProcess& process, int argc, const char* const argv[]);
-
-// "kotoba-memory: " and the parts, a line feed, written at once.
+// A message of up to three parts.
 void reportError(MemoryTool& tool, const char* first, const char* second = nullptr,
                  const char* third = nullptr);
+
+// A usage error: its message and where the usage is found. kStatusError.
+int reportUsageError(MemoryTool& tool, const char* first, const char* second = nullptr);
 
 // The listing form of text for this terminal.
 void writeShownText(MemoryTool& tool, TextOutput& out, const unsigned char* bytes, int count);
@@ -53,3 +58,6 @@ void writeShownText(MemoryTool& tool, TextOutput& out, const unsigned char* byte
 // An argument typed on this terminal as Shift-JIS bytes (escapes \\, \0, \xHH too on a
 // UTF-8 terminal). The byte count, or -1 after its message.
 int readArgument(MemoryTool& tool, const char* argument, unsigned char* out, int capacity);
+
+// Whether an argument is exactly this word (an option, a command).
+bool sameText(const char* a, const char* b);

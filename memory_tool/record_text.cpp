@@ -1,17 +1,7 @@
 #include "memory_tool/record_text.h"
 
+#include "memory_tool/number_text.h"
 #include "memory_tool/text_output.h"
-
-namespace {
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-} // namespace
 
 int invalidTextOffset(const unsigned char* bytes, int count, CharacterForms& forms) {
   int offset = 0;
@@ -95,8 +85,8 @@ int readText(const char* text, int length, unsigned char* out, int capacity, Tex
         value = 0;
         offset += 2;
       } else if (kind == 'x' && offset + 3 < length) {
-        const int high = hexValue(text[offset + 2]);
-        const int low = hexValue(text[offset + 3]);
+        const int high = hexDigit(text[offset + 2]);
+        const int low = hexDigit(text[offset + 3]);
         if (high >= 0 && low >= 0) value = high << 4 | low;
         offset += 4;
       }

@@ -24,12 +24,16 @@ void TextOutput::putNumber(std::int64_t value) {
   while (count > 0) put(digits[--count]);
 }
 
-void TextOutput::putEscapedByte(unsigned char byte) {
+void TextOutput::putHexByte(unsigned char byte) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  put('\\');
-  put('x');
   put(kHex[byte >> 4]);
   put(kHex[byte & 0x0F]);
+}
+
+void TextOutput::putEscapedByte(unsigned char byte) {
+  put('\\');
+  put('x');
+  putHexByte(byte);
 }
 
 bool TextOutput::flush() {

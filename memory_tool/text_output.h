@@ -21,7 +21,9 @@ public:
   void put(const char* bytes, int count);
   void put(const char* text); // NUL-terminated
   void putNumber(std::int64_t value);
-  // "\xHH", upper-case hex.
+  // "HH", upper-case hex.
+  void putHexByte(unsigned char byte);
+  // "\xHH".
   void putEscapedByte(unsigned char byte);
 
   // Writes what is buffered. false once any write has failed (and from then on).

@@ -173,6 +173,17 @@ TEST_F(MemoryToolTest, AMalformedLineIsReportedWithItsNumberAndChangesNothing) {
   EXPECT_EQ(readFile(memory_ / "MATRIX.DAT"), entries);
 }
 
+// A file name that would colour the terminal red reaches it as text.
+TEST_F(MemoryToolTest, AControlByteInTheImportFileNameIsEscaped) {
+  const std::string file = work_ / "bad\x1B[31mRED.txt";
+  writeFile(file, "kotoba-memory export 1\ns 2 a\n");
+  const ToolRun imported = run({"import", file});
+  EXPECT_EQ(imported.status, 2);
+  EXPECT_EQ(imported.errors, "kotoba-memory: " + work_.path() +
+                                 "/bad\\x1B[31mRED.txt line 2: sentence1 expected here; "
+                                 "nothing changed\n");
+}
+
 TEST_F(MemoryToolTest, ImportIsRefusedWhileATalkRuns) {
   const std::string file = work_ / "memory.txt";
   ASSERT_EQ(run({"export", file}).status, 0);

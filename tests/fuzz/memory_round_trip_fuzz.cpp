@@ -16,7 +16,9 @@
 #include <string>
 
 #include "memory_tool/memory_check.h"
-#include "memory_tool/memory_listing.h"
+#include "memory_tool/memory_sentences.h"
+#include "memory_tool/memory_stats.h"
+#include "memory_tool/memory_words.h"
 #include "tests/fuzz/fuzz_checks.h"
 #include "tests/support/memory_round_trip.h"
 

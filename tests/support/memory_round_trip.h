@@ -5,8 +5,9 @@
 
 #include <string>
 
+#include "memory_tool/export_reader.h"
 #include "memory_tool/memory_export.h"
-#include "memory_tool/memory_import.h"
+#include "memory_tool/record_writer.h"
 #include "memory_tool/memory_pair.h"
 #include "memory_tool/memory_tool.h"
 #include "memory_tool/text_output.h"

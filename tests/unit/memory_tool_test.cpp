@@ -14,8 +14,12 @@
 #include <vector>
 
 #include "memory_tool/memory_check.h"
+#include "memory_tool/memory_find.h"
 #include "memory_tool/memory_folder.h"
-#include "memory_tool/memory_listing.h"
+#include "memory_tool/memory_import.h"
+#include "memory_tool/memory_sentences.h"
+#include "memory_tool/memory_stats.h"
+#include "memory_tool/memory_words.h"
 #include "learning/pair_replacement.h"
 #include "tests/support/memory_round_trip.h"
 #include "tests/support/record_bytes.h"
@@ -583,6 +587,31 @@ TEST(MemoryImport, ReplacesThePairWithTheTextOrLeavesItAsItWas) {
   EXPECT_EQ(failing.fileSystem.files[kIndexFileName], seedEntries());
   EXPECT_EQ(failing.fileSystem.files.size(), 3u) << "only the pair and the text";
   EXPECT_EQ(failing.fileSystem.openHandleCount(), 0);
+}
+
+// The name of the import file is part of every message about it, and none of its bytes
+// reaches the terminal raw: each control byte is \xHH, as in every message of the tool.
+TEST(MemoryImport, TheFileNameIsEscapedInEveryMessage) {
+  const std::string file = "bad\x1B[31mRED\x7F.txt";
+  const std::string shown = "kotoba-memory: bad\\x1B[31mRED\\x7F.txt";
+  const struct {
+    const char* text; // nullptr: no such file
+    const char* faults;
+    std::string message;
+  } cases[] = {
+      {"kotoba-memory export 1\ns 2 a\n", "", shown + " line 2: sentence1 expected here; nothing changed\n"},
+      {"kotoba-memory export 1\n", "pread:1:eio", shown + ": cannot read the file; nothing changed\n"},
+      {nullptr, "", shown + ": No such file or directory\n"},
+  };
+  for (const auto& c : cases) {
+    MemoryToolHarness harness;
+    harness.setPair(seedSentences(), seedEntries());
+    if (c.text != nullptr) harness.fileSystem.files[file] = c.text;
+    harness.fileSystem.planFaults(c.faults);
+    EXPECT_EQ(importMemory(harness.tool, file.c_str()), kStatusError);
+    EXPECT_EQ(harness.errorOutput.bytes, c.message);
+    EXPECT_EQ(harness.fileSystem.files[kSentenceFileName], seedSentences());
+  }
 }
 
 // ---- The memory folder ---------------------------------------------------------------

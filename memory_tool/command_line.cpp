@@ -1,0 +1,148 @@
+#include "memory_tool/command_line.h"
+
+#include "memory_tool/memory_check.h"
+#include "memory_tool/memory_export.h"
+#include "memory_tool/memory_find.h"
+#include "memory_tool/memory_folder.h"
+#include "memory_tool/memory_import.h"
+#include "memory_tool/memory_sentences.h"
+#include "memory_tool/memory_stats.h"
+#include "memory_tool/memory_tool.h"
+#include "memory_tool/memory_words.h"
+#include "memory_tool/text_output.h"
+
+namespace {
+
+constexpr int kPathCapacity = 4096;
+constexpr int kMaxArguments = 1024;
+
+constexpr char kUsage[] =
+    "Usage: kotoba-memory [--memory DIR] COMMAND [ARGUMENTS]\n"
+    "Looks into her memory (BUN.DAT and MATRIX.DAT), checks it, searches it, and exports\n"
+    "it as text or imports it from such a text.\n"
+    "\n"
+    "Commands:\n"
+    "  stats                          counts, file sizes, and a torn tail if there is one\n"
+    "  sentences [--from N] [--to N]  each sentence with its number\n"
+    "  words [--sentences] [WORD...]  each word entry with its sentence numbers, or with\n"
+    "                                 the sentences themselves\n"
+    "  find TEXT                      the sentences that hold TEXT, and its word entry\n"
+    "  check                          damage and oddities, one line each; status 0 when\n"
+    "                                 clean, 1 when something was found, 2 on an error\n"
+    "  export [FILE]                  the whole memory as UTF-8 text, to FILE or to\n"
+    "                                 standard output\n"
+    "  import FILE                    replaces the memory by an export, all or nothing\n"
+    "\n"
+    "Options:\n"
+    "  --memory DIR  the memory folder; default $KOTOBA_MEMORY, else\n"
+    "                ${XDG_DATA_HOME:-$HOME/.local/share}/kotoba\n"
+    "  --help        this text\n"
+    "  --version     the version\n"
+    "\n"
+    "In texts, \\\\ is a backslash, \\0 a NUL byte and \\xHH any byte.\n";
+
+// "--memory=DIR": the DIR, or nullptr.
+const char* valueAfter(const char* argument, const char* option) {
+  while (*option != '\0') {
+    if (*argument++ != *option++) return nullptr;
+  }
+  return *argument == '=' ? argument + 1 : nullptr;
+}
+
+// FILE as a path that stays right after the memory folder is entered.
+const char* absolutePath(const ToolProcess& process, const char* file) {
+  static char path[kPathCapacity];
+  if (file[0] == '/') return file;
+  const int length = process.currentFolder(path, kPathCapacity);
+  if (length < 0) return nullptr;
+  int at = length;
+  if (at + 1 >= kPathCapacity) return nullptr;
+  path[at++] = '/';
+  for (const char* p = file; *p != '\0'; ++p) {
+    if (at + 1 >= kPathCapacity) return nullptr;
+    path[at++] = *p;
+  }
+  path[at] = '\0';
+  return path;
+}
+
+} // namespace
+
+int runMemoryTool(MemoryTool& tool, const ToolProcess& process, int argc, const char* const argv[]) {
+  static const char* positional[kMaxArguments];
+  int count = 0;
+  const char* memoryOption = nullptr;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const char* argument = argv[i];
+    if (!optionsEnded) {
+      if (sameText(argument, "--")) {
+        optionsEnded = true;
+        continue;
+      }
+      if (sameText(argument, "--help") || sameText(argument, "-h")) {
+        tool.out.put(kUsage);
+        return tool.out.flush() ? kStatusSuccess : kStatusError;
+      }
+      if (sameText(argument, "--version")) {
+        tool.out.put(process.version);
+        return tool.out.flush() ? kStatusSuccess : kStatusError;
+      }
+      if (sameText(argument, "--memory")) {
+        if (i + 1 == argc) return reportUsageError(tool, "--memory needs a folder");
+        memoryOption = argv[++i];
+        continue;
+      }
+      if (const char* value = valueAfter(argument, "--memory")) {
+        memoryOption = value;
+        continue;
+      }
+    }
+    if (count == kMaxArguments) return reportUsageError(tool, "too many arguments");
+    positional[count++] = argument;
+  }
+  if (count == 0) return reportUsageError(tool, "no command given");
+  const char* command = positional[0];
+  const char* const* arguments = positional + 1;
+  const int argumentCount = count - 1;
+
+  const bool isExport = sameText(command, "export");
+  const bool isImport = sameText(command, "import");
+  const char* file = nullptr;
+  if (isExport || isImport) {
+    if (argumentCount > 1 || (isImport && argumentCount == 0)) {
+      return reportUsageError(tool, isImport ? "import needs one FILE" : "export takes at most one FILE");
+    }
+    if (argumentCount == 1 && !sameText(arguments[0], "-")) {
+      file = absolutePath(process, arguments[0]);
+      if (file == nullptr) return reportUsageError(tool, "the path is too long: ", arguments[0]);
+    }
+    if (isImport && file == nullptr) return reportUsageError(tool, "import needs a FILE, not -");
+  } else if (!sameText(command, "stats") && !sameText(command, "sentences") &&
+             !sameText(command, "words") && !sameText(command, "find") &&
+             !sameText(command, "check")) {
+    return reportUsageError(tool, "unknown command ", command);
+  }
+  if ((sameText(command, "stats") || sameText(command, "check")) && argumentCount > 0) {
+    return reportUsageError(tool, command, " takes no arguments");
+  }
+
+  static char folder[kPathCapacity];
+  if (chooseMemoryFolder(memoryOption, process.memoryVariable, process.dataHome, process.home,
+                         folder, kPathCapacity) < 0) {
+    reportError(tool, "no memory folder: give --memory DIR, or set KOTOBA_MEMORY or HOME");
+    return kStatusError;
+  }
+  if (process.enterFolder(folder) != 0) {
+    reportError(tool, "cannot enter the memory folder ", folder);
+    return kStatusError;
+  }
+
+  if (sameText(command, "stats")) return showStats(tool);
+  if (sameText(command, "check")) return checkMemory(tool);
+  if (sameText(command, "sentences")) return runSentences(tool, argumentCount, arguments);
+  if (sameText(command, "words")) return runWords(tool, argumentCount, arguments);
+  if (sameText(command, "find")) return runFind(tool, argumentCount, arguments);
+  if (isExport) return exportMemory(tool, file);
+  return importMemory(tool, file);
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The lines of a text file through one fixed buffer, each handed out whole.
+
+#include <cstdint>
+
+class FileSystem;
+
+// The longest line a LineReader hands out.
+inline constexpr int kMaxLineLength = 4096;
+
+class LineReader {
+public:
+  // From the start of the open file `handle`.
+  void start(FileSystem& fileSystem, int handle);
+
+  // 1 with the next line (without its LF) in line/length; 0 at the end; -1 on a read
+  // failure; -2 for a line longer than kMaxLineLength.
+  int next(const char*& line, int& length);
+
+private:
+  static constexpr int kReadBufferSize = 64 * 1024;
+
+  int fill();
+
+  FileSystem* fileSystem_ = nullptr;
+  int handle_ = -1;
+  std::int64_t offset_ = 0;
+  bool ended_ = false;
+  int start_ = 0;   // the first byte of the line being read
+  int scanned_ = 0; // bytes before this hold no LF of that line
+  int filled_ = 0;
+  char buffer_[kReadBufferSize];
+};

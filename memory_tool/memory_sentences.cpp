@@ -1,0 +1,49 @@
+#include "memory_tool/memory_sentences.h"
+
+#include "learning/record_formats.h"
+#include "memory_tool/listing_lines.h"
+#include "memory_tool/memory_pair.h"
+#include "memory_tool/memory_tool.h"
+#include "memory_tool/number_text.h"
+
+namespace {
+
+// A record number of the command line: 1 or more.
+bool readPositiveNumber(const char* text, std::int64_t& number) {
+  int length = 0;
+  while (text[length] != '\0') ++length;
+  return length > 0 && readDecimal(text, length, INT32_MAX, number) == length && number >= 1;
+}
+
+} // namespace
+
+int runSentences(MemoryTool& tool, int count, const char* const* arguments) {
+  std::int64_t from = 1;
+  std::int64_t to = 0;
+  for (int i = 0; i < count; i += 2) {
+    const bool isFrom = sameText(arguments[i], "--from");
+    const bool isTo = sameText(arguments[i], "--to");
+    if (!isFrom && !isTo) return reportUsageError(tool, "sentences: unknown argument ", arguments[i]);
+    if (i + 1 == count || !readPositiveNumber(arguments[i + 1], isFrom ? from : to)) {
+      return reportUsageError(tool, "sentences: ", isFrom ? "--from needs a number from 1"
+                                                          : "--to needs a number from 1");
+    }
+  }
+  return showSentences(tool, from, to);
+}
+
+int showSentences(MemoryTool& tool, std::int64_t from, std::int64_t to) {
+  PairForReading pair;
+  if (openPairForReading(tool, pair) != 0) return kStatusError;
+  RecordScan scan(tool.fileSystem, pair.sentenceFile, kSentenceRecordSize, toolScanBuffer());
+  std::int64_t number = 0;
+  while (const unsigned char* record = scan.next()) {
+    ++number;
+    if (number < from) continue;
+    if (to != 0 && number > to) break;
+    putSentenceLine(tool, number, record, 0);
+  }
+  if (scan.failed()) return failedListingRead(tool, pair, kSentenceFileName);
+  closePair(tool, pair);
+  return finishListing(tool, kStatusSuccess);
+}

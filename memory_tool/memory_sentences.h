@@ -1,0 +1,12 @@
+#pragma once
+// sentences [--from N] [--to N]: each sentence with its number.
+
+#include <cstdint>
+
+struct MemoryTool;
+
+// The command's arguments read, then the sentences listed. The exit status.
+int runSentences(MemoryTool& tool, int count, const char* const* arguments);
+
+// Sentences from..to (1-based, both included; to 0: to the last).
+int showSentences(MemoryTool& tool, std::int64_t from, std::int64_t to);

@@ -1,0 +1,34 @@
+#pragma once
+// Where the records read from an export text go.
+
+#include <cstdint>
+
+class FileSystem;
+
+class RecordWriter {
+public:
+  // 0, or -1 when the write fell short.
+  virtual int write(const unsigned char* bytes, int count) = 0;
+
+protected:
+  ~RecordWriter() = default;
+};
+
+// Records to a new file through one fixed buffer, each piece after the last; a record
+// is never split between two writes.
+class FileRecordWriter final : public RecordWriter {
+public:
+  // At the start of the open, empty file `handle`.
+  void start(FileSystem& fileSystem, int handle);
+  int write(const unsigned char* bytes, int count) override;
+  // Writes what is buffered: 0, or -1 when the write fell short.
+  int flush();
+
+private:
+  static constexpr int kWriteBufferSize = 64 * 1024;
+  FileSystem* fileSystem_ = nullptr;
+  int handle_ = -1;
+  int count_ = 0;
+  std::int32_t end_ = 0; // each flush after the last
+  unsigned char buffer_[kWriteBufferSize];
+};
