@@ -9,9 +9,11 @@ set(KOTOBA_LAUNCHER_SOURCE ${CMAKE_SOURCE_DIR}/launcher/kotoba.in)
 
 # The launcher is made twice from one template. Its folders are shell words: the build
 # tree's are absolute, the installed one finds its own beside itself, so the prefix can
-# be chosen at install time (--prefix) or moved later.
-function(kotoba_launcher output programs data checkout_memory)
+# be chosen at install time (--prefix) or moved later. `memory_tool` is kotoba-memory,
+# which tells the launcher the console's encoding.
+function(kotoba_launcher output programs memory_tool data checkout_memory)
   set(KOTOBA_PROGRAM_DIR "${programs}")
+  set(KOTOBA_MEMORY_TOOL "${memory_tool}")
   set(KOTOBA_DATA_DIR "${data}")
   set(KOTOBA_CHECKOUT_MEMORY "${checkout_memory}")
   configure_file(${KOTOBA_LAUNCHER_SOURCE} ${output} @ONLY
@@ -19,17 +21,19 @@ function(kotoba_launcher output programs data checkout_memory)
                                   WORLD_READ WORLD_EXECUTE)
 endfunction()
 
-# scripts/talk: the programs where they are built, and the memory/ that an older
-# scripts/talk left in the checkout, to be copied from.
-kotoba_launcher(${CMAKE_BINARY_DIR}/kotoba "'${CMAKE_BINARY_DIR}'" "'${CMAKE_SOURCE_DIR}/data'"
-                "'${CMAKE_SOURCE_DIR}/memory'")
+# scripts/talk: the programs and kotoba-memory where they are built, and the memory/
+# that an older scripts/talk left in the checkout, to be copied from.
+kotoba_launcher(${CMAKE_BINARY_DIR}/kotoba "'${CMAKE_BINARY_DIR}'" "'${CMAKE_BINARY_DIR}/kotoba-memory'"
+                "'${CMAKE_SOURCE_DIR}/data'" "'${CMAKE_SOURCE_DIR}/memory'")
 
 file(RELATIVE_PATH KOTOBA_BIN_TO_PROGRAMS ${CMAKE_INSTALL_FULL_BINDIR}
      ${CMAKE_INSTALL_FULL_LIBEXECDIR}/kotoba)
+file(RELATIVE_PATH KOTOBA_BIN_TO_MEMORY_TOOL ${CMAKE_INSTALL_FULL_BINDIR}
+     ${CMAKE_INSTALL_FULL_BINDIR}/kotoba-memory)
 file(RELATIVE_PATH KOTOBA_BIN_TO_DATA ${CMAKE_INSTALL_FULL_BINDIR}
      ${CMAKE_INSTALL_FULL_DATADIR}/kotoba)
 kotoba_launcher(${CMAKE_BINARY_DIR}/installed/kotoba "\"$here/${KOTOBA_BIN_TO_PROGRAMS}\""
-                "\"$here/${KOTOBA_BIN_TO_DATA}\"" "''")
+                "\"$here/${KOTOBA_BIN_TO_MEMORY_TOOL}\"" "\"$here/${KOTOBA_BIN_TO_DATA}\"" "''")
 
 install(TARGETS talk seeddict RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/kotoba)
 install(FILES data/JYOGAI.TNG DESTINATION ${CMAKE_INSTALL_DATADIR}/kotoba)

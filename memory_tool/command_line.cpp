@@ -34,12 +34,20 @@ constexpr char kUsage[] =
     "  import FILE                    replaces the memory by an export, all or nothing\n"
     "\n"
     "Options:\n"
-    "  --memory DIR  the memory folder; default $KOTOBA_MEMORY, else\n"
-    "                ${XDG_DATA_HOME:-$HOME/.local/share}/kotoba\n"
-    "  --help        this text\n"
-    "  --version     the version\n"
+    "  --memory DIR        the memory folder; default $KOTOBA_MEMORY, else\n"
+    "                      ${XDG_DATA_HOME:-$HOME/.local/share}/kotoba\n"
+    "  --console-encoding  the encoding talk speaks in this locale, shift-jis or\n"
+    "                      utf-8 (what the listings show and the arguments are in)\n"
+    "  --help              this text\n"
+    "  --version           the version\n"
     "\n"
     "In texts, \\\\ is a backslash, \\0 a NUL byte and \\xHH any byte.\n";
+
+// An option that only prints: the text, and the command line ends.
+int answer(MemoryTool& tool, const char* text) {
+  tool.out.put(text);
+  return tool.out.flush() ? kStatusSuccess : kStatusError;
+}
 
 // "--memory=DIR": the DIR, or nullptr.
 const char* valueAfter(const char* argument, const char* option) {
@@ -80,13 +88,10 @@ int runMemoryTool(MemoryTool& tool, const ToolProcess& process, int argc, const 
         optionsEnded = true;
         continue;
       }
-      if (sameText(argument, "--help") || sameText(argument, "-h")) {
-        tool.out.put(kUsage);
-        return tool.out.flush() ? kStatusSuccess : kStatusError;
-      }
-      if (sameText(argument, "--version")) {
-        tool.out.put(process.version);
-        return tool.out.flush() ? kStatusSuccess : kStatusError;
+      if (sameText(argument, "--help") || sameText(argument, "-h")) return answer(tool, kUsage);
+      if (sameText(argument, "--version")) return answer(tool, process.version);
+      if (sameText(argument, "--console-encoding")) {
+        return answer(tool, tool.encoding == TerminalEncoding::shiftJis ? "shift-jis\n" : "utf-8\n");
       }
       if (sameText(argument, "--memory")) {
         if (i + 1 == argc) return reportUsageError(tool, "--memory needs a folder");

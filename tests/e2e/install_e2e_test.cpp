@@ -363,6 +363,40 @@ TEST_F(InstalledTest, UsageSpeaksTheConsoleEncoding) {
   EXPECT_TRUE(namesIn(work_).empty());
 }
 
+// The launcher speaks as talk does because it asks kotoba-memory, found as it finds the
+// programs, installed and in the build tree alike; without it, UTF-8.
+TEST_F(InstalledTest, TheLauncherAsksKotobaMemoryForTheConsoleEncoding) {
+  const std::vector<std::string> shiftJis = shiftJisLocale(root_ / "locales");
+  if (shiftJis.empty()) GTEST_SKIP() << "no Shift-JIS locale can be made here";
+  const struct {
+    std::vector<std::string> environment;
+    const char* encoding;
+  } locales[] = {{shiftJis, "shift-jis\n"}, {{}, "utf-8\n"}, {{"LC_ALL=C"}, "utf-8\n"}};
+  for (const auto& locale : locales) {
+    const CommandResult asked =
+        runCommand({prefix("/bin/kotoba-memory"), "--console-encoding"}, work_, locale.environment);
+    EXPECT_EQ(asked.status, 0);
+    EXPECT_EQ(asked.output, locale.encoding);
+    EXPECT_EQ(asked.errors, "");
+  }
+  const std::string sjisUsage = "\x8e\x67\x82\xa2\x95\xfb"; // 使い方
+  const CommandResult fromBuild =
+      runCommand({std::string(KOTOBA_BUILD_DIR) + "/kotoba", "--help"}, work_, shiftJis);
+  EXPECT_EQ(fromBuild.status, 0);
+  EXPECT_NE(fromBuild.output.find(sjisUsage), std::string::npos) << fromBuild.output;
+
+  // A launcher with no kotoba-memory beside it.
+  const std::string alone = root_ / "alone";
+  ASSERT_EQ(::mkdir(alone.c_str(), 0755), 0);
+  writeFile(alone + "/kotoba", readFile(prefix("/bin/kotoba")));
+  ASSERT_EQ(::chmod((alone + "/kotoba").c_str(), 0755), 0);
+  const CommandResult unasked = runCommand({alone + "/kotoba", "--help"}, work_, shiftJis);
+  EXPECT_EQ(unasked.status, 0);
+  EXPECT_NE(unasked.output.find(utf8(u8"使い方")), std::string::npos) << unasked.output;
+  EXPECT_EQ(unasked.errors, "");
+  EXPECT_TRUE(namesIn(work_).empty());
+}
+
 // A usage that cannot be written is not a success.
 TEST_F(InstalledTest, UsageIntoAFullDiskFails) {
   for (const char* program : {"/libexec/kotoba/talk", "/libexec/kotoba/seeddict", "/bin/kotoba"}) {
@@ -399,7 +433,9 @@ INSTANTIATE_TEST_SUITE_P(
         InformationCase{"KotobaH", kKotoba, {"--memory", "/nowhere", "-h"}, Expect::usageOut,
                         "Usage: kotoba"},
         InformationCase{"KotobaVersion", kKotoba, {"--version"}, Expect::versionOut, "kotoba 1.0\n"},
-        InformationCase{"KotobaUnknown", kKotoba, {"--bogus"}, Expect::usageError, "Usage: kotoba"}),
+        InformationCase{"KotobaUnknown", kKotoba, {"--bogus"}, Expect::usageError, "Usage: kotoba"},
+        InformationCase{"MemoryToolConsoleEncoding", "/bin/kotoba-memory", {"--console-encoding"},
+                        Expect::versionOut, "utf-8\n"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 } // namespace
