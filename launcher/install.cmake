@@ -23,8 +23,9 @@ endfunction()
 
 # scripts/talk: the programs and kotoba-memory where they are built, and the memory/
 # that an older scripts/talk left in the checkout, to be copied from.
-kotoba_launcher(${CMAKE_BINARY_DIR}/kotoba "'${CMAKE_BINARY_DIR}'" "'${CMAKE_BINARY_DIR}/kotoba-memory'"
-                "'${CMAKE_SOURCE_DIR}/data'" "'${CMAKE_SOURCE_DIR}/memory'")
+kotoba_launcher(${CMAKE_BINARY_DIR}/kotoba "'${CMAKE_BINARY_DIR}'"
+                "'${CMAKE_BINARY_DIR}/kotoba-memory'" "'${CMAKE_SOURCE_DIR}/data'"
+                "'${CMAKE_SOURCE_DIR}/memory'")
 
 file(RELATIVE_PATH KOTOBA_BIN_TO_PROGRAMS ${CMAKE_INSTALL_FULL_BINDIR}
      ${CMAKE_INSTALL_FULL_LIBEXECDIR}/kotoba)

@@ -91,7 +91,8 @@ int runMemoryTool(MemoryTool& tool, const ToolProcess& process, int argc, const 
       if (sameText(argument, "--help") || sameText(argument, "-h")) return answer(tool, kUsage);
       if (sameText(argument, "--version")) return answer(tool, process.version);
       if (sameText(argument, "--console-encoding")) {
-        return answer(tool, tool.encoding == TerminalEncoding::shiftJis ? "shift-jis\n" : "utf-8\n");
+        const bool shiftJis = tool.encoding == TerminalEncoding::shiftJis;
+        return answer(tool, shiftJis ? "shift-jis\n" : "utf-8\n");
       }
       if (sameText(argument, "--memory")) {
         if (i + 1 == argc) return reportUsageError(tool, "--memory needs a folder");
@@ -116,7 +117,8 @@ int runMemoryTool(MemoryTool& tool, const ToolProcess& process, int argc, const 
   const char* file = nullptr;
   if (isExport || isImport) {
     if (argumentCount > 1 || (isImport && argumentCount == 0)) {
-      return reportUsageError(tool, isImport ? "import needs one FILE" : "export takes at most one FILE");
+      return reportUsageError(tool, isImport ? "import needs one FILE"
+                                             : "export takes at most one FILE");
     }
     if (argumentCount == 1 && !sameText(arguments[0], "-")) {
       file = absolutePath(process, arguments[0]);

@@ -47,15 +47,15 @@ bool startsWith(const char* line, int length, const char* prefix) {
 
 // The state of a read: where it is in the order of the text, and what it writes.
 struct Reading {
-  ExportPart part;
-  RecordWriter* writer;
-  TextDecoder& decoder;
-  ImportProblem& problem;
-  std::int64_t line = 0;
-  std::int64_t sentences = 0;
-  std::int64_t entries = 0;
-  bool sentenceTail = false;
-  bool entryTail = false;
+  ExportPart part;             // the records written: none, or those of one file
+  RecordWriter* writer;        // where they go (none for a check)
+  TextDecoder& decoder;        // the text's UTF-8 to Shift-JIS
+  ImportProblem& problem;      // what is wrong, once something is
+  std::int64_t line = 0;       // the number of the line being read
+  std::int64_t sentences = 0;  // sentence lines so far
+  std::int64_t entries = 0;    // word entry lines so far
+  bool sentenceTail = false;   // the tail of BUN.DAT was read
+  bool entryTail = false;      // the tail of MATRIX.DAT was read
 };
 
 int emit(Reading& reading, ExportPart part, const unsigned char* bytes, int count) {

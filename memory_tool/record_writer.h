@@ -28,7 +28,7 @@ private:
   static constexpr int kWriteBufferSize = 64 * 1024;
   FileSystem* fileSystem_ = nullptr;
   int handle_ = -1;
-  int count_ = 0;
-  std::int32_t end_ = 0; // each flush after the last
+  int count_ = 0;        // bytes of buffer_ not written yet
+  std::int32_t end_ = 0; // where the next flush writes, after the last
   unsigned char buffer_[kWriteBufferSize];
 };
