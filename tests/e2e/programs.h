@@ -11,6 +11,12 @@
 
 namespace e2e {
 
+// The frozen time of most runs: three in the afternoon, an hour with a greeting of its
+// own, on an even second.
+inline constexpr char kAfternoon[] = "2026-12-20 15:20:00";
+// A second later: every pick of two choices (seconds mod 2) takes the second.
+inline constexpr char kAfternoonSecondPick[] = "2026-12-20 15:20:01";
+
 using testkit::fileExists;
 using testkit::readFile;
 using testkit::removeFile;
