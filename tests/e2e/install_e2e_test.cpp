@@ -19,7 +19,6 @@
 namespace e2e {
 namespace {
 
-constexpr char kAfternoon[] = "2026-12-20 15:20:01"; // picks of two choices take the second
 const std::string kSeparator(80, '-');
 
 int modeOf(const std::string& path) {
@@ -70,7 +69,7 @@ protected:
     launch.arguments = {prefix("/bin/kotoba")};
     launch.arguments.insert(launch.arguments.end(), arguments.begin(), arguments.end());
     launch.workDirectory = work_;
-    launch.frozenTime = kAfternoon;
+    launch.frozenTime = kAfternoonSecondPick;
     launch.environment = {"HOME=" + home_};
     launch.environment.insert(launch.environment.end(), environment.begin(), environment.end());
     return launch;
