@@ -17,6 +17,9 @@ inline constexpr char kAfternoon[] = "2026-12-20 15:20:00";
 // A second later: every pick of two choices (seconds mod 2) takes the second.
 inline constexpr char kAfternoonSecondPick[] = "2026-12-20 15:20:01";
 
+// The row of dashes that parts talk's screen.
+inline const std::string kSeparatorRow(80, '-');
+
 using testkit::fileExists;
 using testkit::readFile;
 using testkit::removeFile;

@@ -17,7 +17,6 @@
 namespace e2e {
 namespace {
 
-const std::string kSeparator(80, '-');
 const std::string kErase = "\x7f"; // the terminal's VERASE
 
 // One conversation: a line asked about, its answer learned, then the end.
@@ -106,7 +105,7 @@ protected:
     const std::string wideSize = std::to_string(talk.columns()) + utf8(u8"×") + std::to_string(talk.rows());
     std::string all;
     for (int row = 1; row <= talk.rows(); ++row) {
-      if (talk.row(row) == kSeparator) return false;
+      if (talk.row(row) == kSeparatorRow) return false;
       all += talk.row(row);
     }
     return noSpaces(all) == noSpaces(utf8(u8"画面を 80×23 以上に広げてください（いま ") + wideSize +

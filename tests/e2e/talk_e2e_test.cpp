@@ -24,8 +24,6 @@ namespace {
 
 constexpr char kTalkCommand[] = "$ talk\r\n"; // what the terminal showed before talk
 
-const std::string kSeparator(80, '-');
-
 std::string farewell() { return utf8(u8"新しい 言葉 は 無かった。じゃ さよなら"); }
 
 std::string repeated(const std::string& text, int times) {
@@ -56,7 +54,7 @@ protected:
   // The screen is drawn, the greeting shown and the first line awaited.
   static ::testing::AssertionResult awaitFirstLine(TerminalSession& talk) {
     if (talk.waitFor([&] {
-          return talk.row(20) == kSeparator && !talk.row(16).empty() &&
+          return talk.row(20) == kSeparatorRow && !talk.row(16).empty() &&
                  talk.cursor() == Position{21, 1};
         })) {
       return ::testing::AssertionSuccess();
@@ -321,7 +319,7 @@ TEST_P(StartupFailureTest, PrintsTheMessageAndLeavesTheScreenAlone) {
   EXPECT_EQ(talk->cursor(),
             (Position{english.size() > static_cast<size_t>(TerminalSession::kColumns) ? 6 : 5, 1}));
   EXPECT_EQ(talk->transcript().find("\x1b[2J"), std::string::npos) << "the screen was cleared";
-  for (int row = 1; row <= TerminalSession::kRows; ++row) EXPECT_NE(talk->row(row), kSeparator);
+  for (int row = 1; row <= TerminalSession::kRows; ++row) EXPECT_NE(talk->row(row), kSeparatorRow);
   EXPECT_EQ(readFile(dir_ / "BUN.DAT"), sentencesBefore);
   EXPECT_EQ(sttyForm(talk->mode()), sttyForm(talk->initialMode()));
 }
