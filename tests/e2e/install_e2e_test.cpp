@@ -19,8 +19,6 @@
 namespace e2e {
 namespace {
 
-const std::string kSeparator(80, '-');
-
 int modeOf(const std::string& path) {
   struct stat status {};
   return ::stat(path.c_str(), &status) == 0 ? static_cast<int>(status.st_mode & 07777) : -1;
@@ -76,7 +74,7 @@ protected:
   }
 
   static ::testing::AssertionResult awaitFirstLine(TerminalSession& talk) {
-    if (talk.waitFor([&] { return talk.row(20) == kSeparator && talk.cursor() == Position{21, 1}; })) {
+    if (talk.waitFor([&] { return talk.row(20) == kSeparatorRow && talk.cursor() == Position{21, 1}; })) {
       return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure() << "no first line awaited:\n" << talk.screen();
