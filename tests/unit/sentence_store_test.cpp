@@ -122,6 +122,20 @@ TEST_F(SentenceStoreTest, MatchesAtTheEdgesOfARead) {
   }
 }
 
+// A read that fails part way is not the end of the file: writing after the records read
+// would overwrite a stored sentence, so it is a failed write, with nothing written.
+TEST_F(SentenceStoreTest, AReadFailingPartWayWritesNothing) {
+  std::string sentences;
+  for (int i = 0; i <= kSentencesPerRead; ++i) {
+    sentences += sentenceRecordBytes(std::to_string(i) + "s");
+  }
+  openWith(sentences);
+  memory.fileSystem.planFaults("pread:2:eio");
+  EXPECT_EQ(store("ねこ"), -1);
+  EXPECT_EQ(sentenceFile(), sentences);
+  EXPECT_EQ(memory.fileSystem.writeCount, 0);
+}
+
 TEST_F(SentenceStoreTest, ShortWriteOfTheNewRecordFails) {
   openWith(records({"いぬ"}));
   memory.fileSystem.planFaults("pwrite:1:part");
@@ -153,7 +167,8 @@ TEST_F(FullSentenceFileTest, MatchIsStillFoundButNothingNewIsWritten) {
 // is full.
 TEST_F(FullSentenceFileTest, TheFortyThousandthRecordIsTheLastCompared) {
   std::string full = fullFile(kMaxSentences);
-  full.replace(full.size() - kSentenceRecordSize, kSentenceRecordSize, sentenceRecordBytes("とり"));
+  full.replace(full.size() - kSentenceRecordSize, kSentenceRecordSize,
+               sentenceRecordBytes("とり"));
   for (const std::string& extra :
        {std::string(), sentenceRecordBytes("いぬ"), std::string(30, 'x')}) {
     SCOPED_TRACE(extra.size());
