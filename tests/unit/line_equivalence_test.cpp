@@ -221,7 +221,7 @@ TEST(LineEquivalenceOnShortWrites, EveryWriteFallingShortLeavesWhatTheReferenceL
   const std::string keys = "ねこ が すき だよ\r";
   Side clean(files, keys, "");
   clean.run(referenceFileSteps);
-  ASSERT_GE(clean.fileSystem.writeCount, 5); // the line, then ねこ, が and both すき
+  ASSERT_GE(clean.fileSystem.writeCount, 6); // the line, then ねこ, が, both すき and だよ
   for (int failing = 1; failing <= clean.fileSystem.writeCount; ++failing) {
     for (const char* mode : kShortWrites) {
       SCOPED_TRACE(testing::Message() << "write " << failing << ", " << mode);
