@@ -14,8 +14,6 @@
 namespace e2e {
 namespace {
 
-constexpr char kAfternoon[] = "2026-12-20 15:20:00";
-
 // What a Shift-JIS terminal may receive as text: printable single bytes, half-width
 // katakana and whole double-byte characters, CR LF and backspace; control sequences only
 // as ESC [ ... final byte. Empty, or where the first other byte stands.

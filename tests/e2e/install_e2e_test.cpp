@@ -19,9 +19,6 @@
 namespace e2e {
 namespace {
 
-constexpr char kAfternoon[] = "2026-12-20 15:20:01"; // picks of two choices take the second
-const std::string kSeparator(80, '-');
-
 int modeOf(const std::string& path) {
   struct stat status {};
   return ::stat(path.c_str(), &status) == 0 ? static_cast<int>(status.st_mode & 07777) : -1;
@@ -70,14 +67,14 @@ protected:
     launch.arguments = {prefix("/bin/kotoba")};
     launch.arguments.insert(launch.arguments.end(), arguments.begin(), arguments.end());
     launch.workDirectory = work_;
-    launch.frozenTime = kAfternoon;
+    launch.frozenTime = kAfternoonSecondPick;
     launch.environment = {"HOME=" + home_};
     launch.environment.insert(launch.environment.end(), environment.begin(), environment.end());
     return launch;
   }
 
   static ::testing::AssertionResult awaitFirstLine(TerminalSession& talk) {
-    if (talk.waitFor([&] { return talk.row(20) == kSeparator && talk.cursor() == Position{21, 1}; })) {
+    if (talk.waitFor([&] { return talk.row(20) == kSeparatorRow && talk.cursor() == Position{21, 1}; })) {
       return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure() << "no first line awaited:\n" << talk.screen();

@@ -38,11 +38,10 @@ std::string seedDictionary(const std::string& directory) {
 }
 
 std::vector<std::string> screenRows(const std::string& reply, const std::string& input) {
-  const std::string separator(80, '-');
   return {
-      separator,
+      kSeparatorRow,
       std::string(30, ' ') + utf8(u8"ルミナコトバ Ver1.00"),
-      separator,
+      kSeparatorRow,
       utf8(u8"・品詞ごとにスペース（全角／半角 どちらでもよい）で 区切って下さい。"),
       "",
       utf8(u8"    例：きょう　は　いい　てんき　だね"),
@@ -52,14 +51,14 @@ std::vector<std::string> screenRows(const std::string& reply, const std::string&
       utf8(u8"・終了するときは、リターンのみを入力。"),
       "",
       "",
-      separator,
+      kSeparatorRow,
       utf8(u8"［ 汐凪ミオ ］"),
-      separator,
+      kSeparatorRow,
       reply,
       "",
-      separator,
+      kSeparatorRow,
       utf8(u8"［ あなた ］"),
-      separator,
+      kSeparatorRow,
       input,
   };
 }

@@ -11,6 +11,15 @@
 
 namespace e2e {
 
+// The frozen time of most runs: three in the afternoon, an hour with a greeting of its
+// own, on an even second.
+inline constexpr char kAfternoon[] = "2026-12-20 15:20:00";
+// A second later: every pick of two choices (seconds mod 2) takes the second.
+inline constexpr char kAfternoonSecondPick[] = "2026-12-20 15:20:01";
+
+// The row of dashes that parts talk's screen.
+inline const std::string kSeparatorRow(80, '-');
+
 using testkit::fileExists;
 using testkit::readFile;
 using testkit::removeFile;

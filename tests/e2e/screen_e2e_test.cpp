@@ -12,12 +12,11 @@
 
 #include "tests/e2e/programs.h"
 #include "tests/e2e/terminal_session.h"
+#include "tests/support/startup_messages.h"
 
 namespace e2e {
 namespace {
 
-constexpr char kAfternoon[] = "2026-12-20 15:20:00";
-const std::string kSeparator(80, '-');
 const std::string kErase = "\x7f"; // the terminal's VERASE
 
 // One conversation: a line asked about, its answer learned, then the end.
@@ -106,7 +105,7 @@ protected:
     const std::string wideSize = std::to_string(talk.columns()) + utf8(u8"×") + std::to_string(talk.rows());
     std::string all;
     for (int row = 1; row <= talk.rows(); ++row) {
-      if (talk.row(row) == kSeparator) return false;
+      if (talk.row(row) == kSeparatorRow) return false;
       all += talk.row(row);
     }
     return noSpaces(all) == noSpaces(utf8(u8"画面を 80×23 以上に広げてください（いま ") + wideSize +
@@ -250,7 +249,7 @@ TEST_F(ScreenTest, TranscriptHoldsTheConversationAndTheSameFilesAreWritten) {
   ScratchFolder onScreen;
   prepare(onScreen);
   {
-    Launch launch = talkLaunch(onScreen.path(), "2026-12-20 15:20:00");
+    Launch launch = talkLaunch(onScreen.path(), kAfternoon);
     TerminalSession talk(launch);
     ASSERT_TRUE(talk.waitFor([&] { return talk.cursor() == Position{21, 1}; }));
     talk.type(typed);
@@ -297,12 +296,8 @@ TEST_F(ScreenTest, MessagesInATranscriptStandOnLinesOfTheirOwn) {
                       outside / "log.txt"};
   TerminalSession shell(launch);
   ASSERT_EQ(shell.waitExit(), Ending::exited(255));
-  const std::string log = readFile(outside / "log.txt");
-  const std::string message = utf8(u8"辞書ファイルがオープンできません\n");
-  EXPECT_EQ(log.substr(0, message.size()), message);
-  EXPECT_EQ(log.back(), '\n');
-  EXPECT_EQ(log.find("\n\n"), std::string::npos) << log;
-  EXPECT_EQ(log.find_first_of("\r\x1b"), std::string::npos) << log;
+  EXPECT_EQ(readFile(outside / "log.txt"),
+            utf8(kNoSentenceFile.headline.utf8) + "\n" + kNoSentenceFile.detail + "\n");
 }
 
 // The width probe, answered as each kind of terminal would. 「ねこ①②」 typed (partly

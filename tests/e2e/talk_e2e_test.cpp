@@ -17,14 +17,12 @@
 
 #include "tests/e2e/programs.h"
 #include "tests/e2e/terminal_session.h"
+#include "tests/support/startup_messages.h"
 
 namespace e2e {
 namespace {
 
-constexpr char kAfternoon[] = "2026-12-20 15:20:00";
 constexpr char kTalkCommand[] = "$ talk\r\n"; // what the terminal showed before talk
-
-const std::string kSeparator(80, '-');
 
 std::string farewell() { return utf8(u8"新しい 言葉 は 無かった。じゃ さよなら"); }
 
@@ -56,7 +54,7 @@ protected:
   // The screen is drawn, the greeting shown and the first line awaited.
   static ::testing::AssertionResult awaitFirstLine(TerminalSession& talk) {
     if (talk.waitFor([&] {
-          return talk.row(20) == kSeparator && !talk.row(16).empty() &&
+          return talk.row(20) == kSeparatorRow && !talk.row(16).empty() &&
                  talk.cursor() == Position{21, 1};
         })) {
       return ::testing::AssertionSuccess();
@@ -284,13 +282,9 @@ TEST_F(TalkTest, StopGivesTheModeBackAndContinueTypesRawAgain) {
 struct StartupFailure {
   const char* name;
   std::function<void(const std::string&)> prepare;
-  std::u8string_view message;
-  std::string english; // the line after it: the file, the reason, the fix
+  StartupMessage message;
 };
 void PrintTo(const StartupFailure& test, std::ostream* out) { *out << test.name; }
-
-const std::string kCopyExclusion =
-    "copy the shipped JYOGAI.TNG (share/kotoba/ where installed, data/ in the source) here";
 
 class StartupFailureTest : public TalkTest, public ::testing::WithParamInterface<StartupFailure> {};
 
@@ -312,9 +306,9 @@ TEST_P(StartupFailureTest, PrintsTheMessageAndLeavesTheScreenAlone) {
   if (holder >= 0) ::close(holder);
   EXPECT_EQ(talk->row(1), "$ talk") << talk->screen();
   EXPECT_EQ(talk->row(2), "");
-  EXPECT_EQ(talk->row(3), utf8(GetParam().message));
+  EXPECT_EQ(talk->row(3), utf8(GetParam().message.headline.utf8));
   // The last thing written: the English line, then the line end.
-  const std::string& english = GetParam().english;
+  const std::string english = GetParam().message.detail;
   std::string written = talk->transcript();
   written.erase(written.find_last_not_of("\r\n") + 1);
   EXPECT_EQ(written.substr(written.size() - std::min(written.size(), english.size())), english);
@@ -325,7 +319,7 @@ TEST_P(StartupFailureTest, PrintsTheMessageAndLeavesTheScreenAlone) {
   EXPECT_EQ(talk->cursor(),
             (Position{english.size() > static_cast<size_t>(TerminalSession::kColumns) ? 6 : 5, 1}));
   EXPECT_EQ(talk->transcript().find("\x1b[2J"), std::string::npos) << "the screen was cleared";
-  for (int row = 1; row <= TerminalSession::kRows; ++row) EXPECT_NE(talk->row(row), kSeparator);
+  for (int row = 1; row <= TerminalSession::kRows; ++row) EXPECT_NE(talk->row(row), kSeparatorRow);
   EXPECT_EQ(readFile(dir_ / "BUN.DAT"), sentencesBefore);
   EXPECT_EQ(sttyForm(talk->mode()), sttyForm(talk->initialMode()));
 }
@@ -335,49 +329,35 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StartupFailure{"NoExclusionFile",
                        [](const std::string& dir) { removeFile(dir + "/JYOGAI.TNG"); },
-                       u8"除外単語ファイルがオープンできません",
-                       "JYOGAI.TNG: No such file or directory - " + kCopyExclusion},
+                       kNoExclusionFile},
         StartupFailure{"EmptyExclusionFile",
                        [](const std::string& dir) { writeFile(dir + "/JYOGAI.TNG", ""); },
-                       u8"除外単語ファイルがオープンできません",
-                       "JYOGAI.TNG: empty - " + kCopyExclusion},
+                       kEmptyExclusionFile},
         StartupFailure{"ExclusionFileIsAFolder",
                        [](const std::string& dir) {
                          removeFile(dir + "/JYOGAI.TNG");
                          ::mkdir((dir + "/JYOGAI.TNG").c_str(), 0700);
                        },
-                       u8"除外単語ファイルがオープンできません",
-                       "JYOGAI.TNG: Is a directory - make it a file that you may read (chmod u+r)"},
+                       kExclusionFolder},
         StartupFailure{"NoSentenceFile",
                        [](const std::string& dir) { removeFile(dir + "/BUN.DAT"); },
-                       u8"辞書ファイルがオープンできません",
-                       "BUN.DAT: No such file or directory - restore it from a backup; seeddict "
-                       "would start her memory over, replacing MATRIX.DAT"},
+                       kNoSentenceFile},
         StartupFailure{"NoPair",
                        [](const std::string& dir) {
                          removeFile(dir + "/BUN.DAT");
                          removeFile(dir + "/MATRIX.DAT");
                        },
-                       u8"辞書ファイルがオープンできません",
-                       "BUN.DAT: No such file or directory - run seeddict in this folder to make "
-                       "a fresh memory"},
-        StartupFailure{"SentenceFileInUse", [](const std::string&) {},
-                       u8"辞書ファイルは他のプログラムが使用中です",
-                       "BUN.DAT: in use by another talk - end the other talk or seeddict on this "
-                       "memory first"},
+                       kNoPair},
+        StartupFailure{"SentenceFileInUse", [](const std::string&) {}, kMemoryInUse},
         StartupFailure{"NoIndexFile",
                        [](const std::string& dir) { removeFile(dir + "/MATRIX.DAT"); },
-                       u8"マトリックスファイルがオープンできません",
-                       "MATRIX.DAT: No such file or directory - restore it from a backup; "
-                       "seeddict would start her memory over, replacing BUN.DAT"},
+                       kNoIndexFile},
         StartupFailure{"IndexFileIsAFolder",
                        [](const std::string& dir) {
                          removeFile(dir + "/MATRIX.DAT");
                          ::mkdir((dir + "/MATRIX.DAT").c_str(), 0700);
                        },
-                       u8"マトリックスファイルがオープンできません",
-                       "MATRIX.DAT: Is a directory - make it a file that you may read and write "
-                       "(chmod u+rw)"}),
+                       kIndexFolder}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(TalkTest, StartCutsTornRecordsAway) {

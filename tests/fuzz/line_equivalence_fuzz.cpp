@@ -21,6 +21,7 @@
 #include "learning/record_formats.h"
 #include "talk/conversation.h"
 #include "tests/fuzz/fuzz_checks.h"
+#include "tests/fuzz/fuzz_input.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/support/reference_store.h"
 #include "tests/support/scripted_console.h"
@@ -29,7 +30,6 @@
 namespace {
 
 constexpr std::size_t kHeaderSize = 4;
-constexpr char kSeparator[] = "@@@@";
 
 struct Outcome {
   int status = -1;
@@ -74,13 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           ? std::string(reinterpret_cast<const char*>(data) + kHeaderSize, size - kHeaderSize)
           : std::string();
   std::string parts[4];
-  std::size_t at = 0;
-  for (int i = 0; i < 4 && at <= body.size(); ++i) {
-    const std::size_t end = i == 3 ? std::string::npos : body.find(kSeparator, at);
-    parts[i] = body.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    if (end == std::string::npos) break;
-    at = end + std::strlen(kSeparator);
-  }
+  splitAtSeparators(body, parts, 4);
   std::map<std::string, std::string> files;
   files[kExclusionFileName] = parts[0].empty() ? std::string("x") : parts[0];
   files[kSentenceFileName] = parts[1];

@@ -20,11 +20,10 @@
 #include "memory_tool/memory_stats.h"
 #include "memory_tool/memory_words.h"
 #include "tests/fuzz/fuzz_checks.h"
+#include "tests/fuzz/fuzz_input.h"
 #include "tests/support/memory_round_trip.h"
 
 namespace {
-
-constexpr char kSeparator[] = "@@@@";
 
 bool onlyLines(const std::string& text) {
   for (const char c : text) {
@@ -36,9 +35,10 @@ bool onlyLines(const std::string& text) {
 }
 
 void roundTripPair(const std::string& body) {
-  const std::size_t cut = body.find(kSeparator);
-  const std::string sentences = body.substr(0, cut);
-  const std::string entries = cut == std::string::npos ? std::string() : body.substr(cut + 4);
+  std::string parts[2];
+  splitAtSeparators(body, parts, 2);
+  const std::string& sentences = parts[0];
+  const std::string& entries = parts[1];
   MemoryToolHarness harness;
   harness.setPair(sentences, entries);
   const std::string text = harness.exportText();

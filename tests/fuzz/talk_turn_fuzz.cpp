@@ -28,6 +28,7 @@
 #include "learning/record_formats.h"
 #include "talk/conversation.h"
 #include "tests/fuzz/fuzz_checks.h"
+#include "tests/fuzz/fuzz_input.h"
 #include "tests/support/fixed_clock.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/support/scripted_console.h"
@@ -35,27 +36,15 @@
 namespace {
 
 constexpr std::size_t kHeaderSize = 6;
-constexpr char kSeparator[] = "@@@@";
 
 struct Parts {
   std::string exclusion, sentences, index, keys;
 };
 
 Parts split(const std::string& body) {
-  std::string* parts[4];
-  Parts result;
-  parts[0] = &result.exclusion;
-  parts[1] = &result.sentences;
-  parts[2] = &result.index;
-  parts[3] = &result.keys;
-  std::size_t at = 0;
-  for (int i = 0; i < 4 && at <= body.size(); ++i) {
-    const std::size_t end = i == 3 ? std::string::npos : body.find(kSeparator, at);
-    *parts[i] = body.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    if (end == std::string::npos) break;
-    at = end + std::strlen(kSeparator);
-  }
-  return result;
+  std::string parts[4];
+  splitAtSeparators(body, parts, 4);
+  return {parts[0], parts[1], parts[2], parts[3]};
 }
 
 std::size_t wholeRecords(std::size_t size, std::size_t record) { return size / record * record; }

@@ -14,7 +14,6 @@
 namespace robustness {
 namespace {
 
-
 struct Budget {
   int sentences;
   int words;
@@ -26,10 +25,6 @@ struct Budget {
 Budget budget() {
   if (sanitized()) return {12000, 9000, 40, 300, 40};
   return {32000, 22000, 60, 300, 40};
-}
-
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
 }
 
 TEST(CrashSafety, KillsAtRandomMomentsLeaveAStateOfTheConversation) {

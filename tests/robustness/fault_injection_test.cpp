@@ -19,10 +19,6 @@ namespace {
 
 const std::string kAsked = utf8(u8"」 って ");
 
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 // A word that has two entries in the index, or empty.
 std::string wordTwice(const std::string& index) {
   std::set<std::string> words;

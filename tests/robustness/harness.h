@@ -72,6 +72,10 @@ inline const std::string kFarewell = utf8(u8"じゃ さよなら");
 inline const std::string kWriteError = utf8(u8"書き込みエラーが発生しました");
 inline const std::string kNothingLearned = utf8(u8"新しい 言葉 は 無かった。じゃ さよなら");
 
+inline bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
 using testkit::monotonicSeconds;
 using testkit::secondsSince;
 

@@ -18,17 +18,14 @@
 
 #include "harness.h"
 #include "learning_model.h"
+#include "tests/support/startup_messages.h"
 
 namespace robustness {
 namespace {
 
 const std::string kLearnedFarewell = utf8(u8"覚えた新しい 言葉 は ");
-const std::string kInUse = utf8(u8"辞書ファイルは他のプログラムが使用中です");
+const std::string kInUse = utf8(kSentencesInUse.utf8);
 const std::string kSuccess = "Making of a dictionary was successful";
-
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 // The pair a memory has after some conversations: the seed pair and learned records, the
 // first sentence holding Ｚ (its second byte is "y", which a seeddict reading BUN.DAT as
@@ -190,13 +187,13 @@ void removeOdd(const std::string& path) {
 TEST_F(HostileEnvironment, TalkRefusesEveryOddFileAtOnce) {
   struct Case {
     const char* name;
-    std::u8string_view oddMessage;
-    std::u8string_view directoryMessage;
+    StartupHeadline oddMessage;
+    StartupHeadline directoryMessage;
   };
   const Case cases[] = {
-      {"JYOGAI.TNG", u8"除外単語ファイルがオープンできません", u8"除外単語ファイルがオープンできません"},
-      {"BUN.DAT", u8"辞書ファイルが異常です", u8"辞書ファイルがオープンできません"},
-      {"MATRIX.DAT", u8"インデックスファイルが異常です", u8"マトリックスファイルがオープンできません"},
+      {"JYOGAI.TNG", kExclusionUnopened, kExclusionUnopened},
+      {"BUN.DAT", kSentencesDamaged, kSentencesUnopened},
+      {"MATRIX.DAT", kIndexDamaged, kIndexUnopened},
   };
   const std::string exclusion = readFile(exclusionSourcePath());
   int runs = 0;
@@ -210,8 +207,8 @@ TEST_F(HostileEnvironment, TalkRefusesEveryOddFileAtOnce) {
       const RunResult result = run(talkPath(), kConversation);
       EXPECT_FALSE(result.timedOut) << context;
       EXPECT_EQ(result.exitStatus, 255) << context << "\n" << result.console;
-      const std::u8string_view message = kind == Odd::directory ? c.directoryMessage : c.oddMessage;
-      EXPECT_TRUE(contains(result.console, utf8(message.data())))
+      const StartupHeadline message = kind == Odd::directory ? c.directoryMessage : c.oddMessage;
+      EXPECT_TRUE(contains(result.console, utf8(message.utf8)))
           << context << ": " << result.console;
       EXPECT_EQ(typeOf(path(c.name)), type) << context;
       FileSet expected = learnedPair();
@@ -259,15 +256,14 @@ TEST_F(HostileEnvironment, FileSizesPastThirtyTwoBitOffsetsAreDamagedFiles) {
   const long long tooLarge = (1LL << 31) + kSentenceSize * kEntrySize;
   struct Case {
     const char* name;
-    std::u8string_view message;
+    StartupHeadline message;
   };
-  for (const Case c : {Case{"BUN.DAT", u8"辞書ファイルが異常です"},
-                       Case{"MATRIX.DAT", u8"インデックスファイルが異常です"}}) {
+  for (const Case c : {Case{"BUN.DAT", kSentencesDamaged}, Case{"MATRIX.DAT", kIndexDamaged}}) {
     writeLearningFiles(directory_->path(), learnedPair());
     ASSERT_EQ(::truncate(path(c.name).c_str(), tooLarge), 0);
     const RunResult result = run(talkPath(), kConversation);
     EXPECT_EQ(result.exitStatus, 255) << c.name << "\n" << result.console;
-    EXPECT_TRUE(contains(result.console, utf8(c.message.data()))) << c.name;
+    EXPECT_TRUE(contains(result.console, utf8(c.message.utf8))) << c.name;
     struct stat attributes;
     ASSERT_EQ(::stat(path(c.name).c_str(), &attributes), 0);
     EXPECT_EQ(attributes.st_size, tooLarge) << c.name << " was changed";

@@ -12,18 +12,14 @@ struct MemoryLearningFiles {
   MemoryFileSystem fileSystem;
   LearningFiles files;
 
-  // Puts the two files in place and opens them; returns `files`.
+  // Puts the two files in place (over any earlier ones) and opens them; returns `files`.
   LearningFiles& open(const std::string& sentences, const std::string& index) {
     fileSystem.files[kSentenceFileName] = sentences;
     fileSystem.files[kIndexFileName] = index;
-    openIn(fileSystem, files);
-    return files;
-  }
-  // Opens the two files that `fileSystem` already holds into `files`.
-  static void openIn(MemoryFileSystem& fileSystem, LearningFiles& files) {
     files.fileSystem = &fileSystem;
     files.sentenceFile = fileSystem.open(kSentenceFileName, FileOpenMode::readWrite);
     files.indexFile = fileSystem.open(kIndexFileName, FileOpenMode::readWrite);
+    return files;
   }
   std::string& sentences() { return fileSystem.files[kSentenceFileName]; }
   std::string& index() { return fileSystem.files[kIndexFileName]; }

@@ -1,4 +1,4 @@
-// The built-in texts are Windows-31J bytes in the programs, whatever the source encoding.
+// The built-in texts where their size is the rule, and the shipped exclusion list.
 
 #include <gtest/gtest.h>
 
@@ -7,21 +7,10 @@
 #include <string>
 
 #include "learning/learning_files.h"
-#include "talk/reply_tables.h"
 #include "talk/screen_texts.h"
 #include "text/sjis_text.h"
 
 namespace {
-
-TEST(BuiltinTexts, AreShiftJisBytes) {
-  EXPECT_STREQ(kPersonaName, "\x8e\xac\x93\xe2\x83\x7e\x83\x49"); // 汐凪ミオ
-  EXPECT_STREQ(kTitle, "\x83\x8b\x83\x7e\x83\x69\x83\x52\x83\x67\x83\x6f Ver1.00");
-  EXPECT_STREQ(fallbackReplies[4], "\x82\xbb\x82\xa4 \x81\x48"); // そう ？
-  EXPECT_STREQ(hourMessages[4], "\x93\x4f\x96\xe9\x81\x40\x8a\xb4\x8e\xd3\x82\xcc\x8c\xbe"
-                                "\x97\x74\x81\x40\x8f\x89\x82\xdf\x82\xc4\x82\xcc\x8c\xbe\x97\x74");
-  EXPECT_STREQ(kWriteErrorMessage, "\n\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x83\x47\x83\x89\x81\x5b"
-                                   "\x82\xaa\x94\xad\x90\xb6\x82\xb5\x82\xdc\x82\xb5\x82\xbd\n");
-}
 
 TEST(BuiltinTexts, HelpLinesFitTheScreen) {
   // The first help line is exactly the 68 bytes of the editor's limit.

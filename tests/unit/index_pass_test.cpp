@@ -1,7 +1,8 @@
 // The one pass of the word index (look the candidates up, link the line, keep each
 // candidate's first entry as linked) against the record-by-record reference: link, then
-// one lookup per candidate. On random and damaged indexes the results, the kept entries,
-// the files and the writes must be the same; a failed read is an error, not "not found".
+// one lookup per candidate. On random and damaged indexes, read whole or in short reads,
+// the results, the kept entries, the files and the writes must be the same, and so must
+// a word looked up alone (findWordEntry); a failed read is an error, not "not found".
 
 #include "learning/word_index.h"
 
@@ -106,18 +107,6 @@ struct Maker {
   }
 };
 
-// An index open as talk holds it, on a file system whose reads can be made uneven.
-struct Twin {
-  MemoryFileSystem fileSystem;
-  LearningFiles files;
-  void open(const std::string& index) {
-    fileSystem.files[kSentenceFileName] = "";
-    fileSystem.files[kIndexFileName] = index;
-    MemoryLearningFiles::openIn(fileSystem, files);
-  }
-  const std::string& index() { return fileSystem.files[kIndexFileName]; }
-};
-
 std::string entryBytes(const WordEntry& entry) {
   unsigned char bytes[kWordEntrySize];
   encodeWordEntry(entry, bytes);
@@ -136,10 +125,10 @@ TEST(IndexPass, AgreesWithLinkingThenLookingUpRecordByRecord) {
   for (int trial = 0; trial < 300; ++trial) {
     maker.words.clear();
     const std::string index = maker.index(entryCount(maker));
-    Twin pass;
-    Twin reference;
-    pass.open(index);
-    reference.open(index);
+    MemoryLearningFiles pass;
+    MemoryLearningFiles reference;
+    pass.open("", index);
+    reference.open("", index);
     if (trial % 3 == 0) pass.fileSystem.readLimit = kWordEntrySize + maker.below(3000);
 
     for (int line = 0; line < 3; ++line) {
@@ -151,7 +140,10 @@ TEST(IndexPass, AgreesWithLinkingThenLookingUpRecordByRecord) {
       for (int i = 0; i < count; ++i) {
         words.push_back(i > 0 && maker.below(5) == 0 ? words.back() : maker.candidate());
       }
-      if (count > 0 && maker.below(6) == 0) words[0] = std::string(kWordFieldSize, 'a');
+      // A word without a NUL in its 22 bytes, anywhere among them.
+      if (count > 0 && maker.below(6) == 0) {
+        words[static_cast<std::size_t>(maker.below(count))] = std::string(kWordFieldSize, 'a');
+      }
       const char* pointers[kMaxCandidates];
       for (int i = 0; i < count; ++i) pointers[i] = words[static_cast<std::size_t>(i)].c_str();
       // 0 links nothing (a full BUN.DAT); small numbers are often held already.
@@ -173,16 +165,56 @@ TEST(IndexPass, AgreesWithLinkingThenLookingUpRecordByRecord) {
         if (found.known[i] == 1) {
           EXPECT_EQ(entryBytes(found.entries[i]), entryBytes(expected.entries[i]));
         }
+        // One word alone, as findWordEntry looks it up, on the linked index.
+        WordEntry entry;
+        WordEntry expectedEntry;
+        const int known = findWordEntry(pass.files, pointers[i], entry);
+        ASSERT_EQ(known, referenceFindWordEntry(reference.files, pointers[i], expectedEntry));
+        if (known == 1) {
+          EXPECT_EQ(entryBytes(entry), entryBytes(expectedEntry));
+        }
       }
     }
+  }
+}
+
+// A match in the last entry of a read, in the first of the next, and in the last entry of
+// the index, for a lookup alone, for a lookup with linking, and for linking alone.
+TEST(IndexPass, MatchesAtTheEdgesOfARead) {
+  for (const int at : {kEntriesPerRead - 1, kEntriesPerRead, 2 * kEntriesPerRead - 1}) {
+    SCOPED_TRACE(at);
+    std::string before;
+    for (int i = 0; i < at; ++i) before += wordEntryBytes(std::to_string(i) + "w", {});
+    const std::string unlinked = before + wordEntryBytes("ねこ", {3});
+    const std::string linked = before + wordEntryBytes("ねこ", {3, 7});
+    const char* words[] = {"ねこ", "いぬ"};
+    for (const std::uint16_t number : {0, 7}) {
+      SCOPED_TRACE(number);
+      MemoryLearningFiles pass;
+      pass.open("", unlinked);
+      CandidateEntries found;
+      ASSERT_EQ(lookUpCandidates(pass.files, words, 2, number, "ねこ が すき", found), 0);
+      EXPECT_EQ(found.known[0], 1);
+      EXPECT_EQ(found.known[1], 0);
+      const std::string& expected = number == 0 ? unlinked : linked;
+      EXPECT_EQ(entryBytes(found.entries[0]), expected.substr(expected.size() - kWordEntrySize));
+      EXPECT_EQ(pass.index(), expected);
+    }
+    MemoryLearningFiles link;
+    link.open("", unlinked);
+    WordEntry entry;
+    EXPECT_EQ(findWordEntry(link.files, "ねこ", entry), 1);
+    EXPECT_EQ(linkSentenceToWords(link.files, 7, "ねこ が すき"), 0);
+    EXPECT_EQ(link.index(), linked);
+    EXPECT_EQ(link.fileSystem.writeCount, 1);
   }
 }
 
 TEST(IndexPass, KeepsTheFirstEntryAsLinkedAndLeavesReservedBytesAlone) {
   std::string damaged = wordEntryBytes("ねこ", {3});
   damaged[kWordEntrySize - 1] = 'r'; // reserved bytes that should be zero stay as they are
-  Twin pass;
-  pass.open(wordEntryBytes("いぬ", {1}) + damaged + wordEntryBytes("ねこ", {5}));
+  MemoryLearningFiles pass;
+  pass.open("", wordEntryBytes("いぬ", {1}) + damaged + wordEntryBytes("ねこ", {5}));
   const char* words[] = {"ねこ", "すき", "いぬ"};
   CandidateEntries found;
   ASSERT_EQ(lookUpCandidates(pass.files, words, 3, 9, "ねこ が すき", found), 0);
@@ -206,8 +238,8 @@ TEST(IndexPass, AFailedReadOrAShortRewriteEndsThePassWithAnError) {
   const char* words[] = {"すき"};
   for (int failAt = 1; failAt <= 4; ++failAt) {
     SCOPED_TRACE(failAt);
-    Twin pass;
-    pass.open(index);
+    MemoryLearningFiles pass;
+    pass.open("", index);
     const std::string plan = "pread:" + std::to_string(failAt) + ":eio";
     pass.fileSystem.planFaults(plan.c_str());
     CandidateEntries found;
@@ -225,11 +257,11 @@ TEST(IndexPass, AFailedReadOrAShortRewriteEndsThePassWithAnError) {
   }
   for (const char* plan : {"pwrite:2:eio", "pwrite:2:part", "pwrite:2:short"}) {
     SCOPED_TRACE(plan);
-    Twin pass;
-    Twin reference;
-    pass.open(index);
-    reference.open(index);
-    for (Twin* twin : {&pass, &reference}) twin->fileSystem.planFaults(plan);
+    MemoryLearningFiles pass;
+    MemoryLearningFiles reference;
+    pass.open("", index);
+    reference.open("", index);
+    for (MemoryLearningFiles* twin : {&pass, &reference}) twin->fileSystem.planFaults(plan);
     CandidateEntries found;
     EXPECT_EQ(lookUpCandidates(pass.files, words, 1, 7, "ねこ が すき", found), -1);
     EXPECT_EQ(referenceLinkSentenceToWords(reference.files, 7, "ねこ が すき"), -1);
@@ -243,8 +275,8 @@ TEST(IndexPass, AFailedReadOrAShortRewriteEndsThePassWithAnError) {
 TEST(IndexPass, ALookupAloneStopsAtItsLastFind) {
   std::string index = wordEntryBytes("ねこ", {1}) + wordEntryBytes("すき", {2});
   for (int i = 0; i < 3 * kEntriesPerRead; ++i) index += wordEntryBytes("いぬいぬ", {});
-  Twin pass;
-  pass.open(index);
+  MemoryLearningFiles pass;
+  pass.open("", index);
   const char* words[] = {"すき", "ねこ"};
   CandidateEntries found;
   ASSERT_EQ(lookUpCandidates(pass.files, words, 2, 0, "", found), 0);

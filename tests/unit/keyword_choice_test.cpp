@@ -59,8 +59,7 @@ TEST(SplitWords, TakesWordsOfThreeToNineteenBytesThatASpaceFollows) {
 
 class ChooseKeywordTest : public ::testing::Test {
 protected:
-  MemoryFileSystem fileSystem;
-  LearningFiles files;
+  MemoryLearningFiles memory;
   FixedClock clock;
   char exclusionText[kExclusionBufferSize] = {};
   char keyword[kKeywordSize];
@@ -69,9 +68,7 @@ protected:
   void knownWords(const std::vector<std::string>& words) {
     std::string index;
     for (const std::string& word : words) index += wordEntryBytes(word, {1});
-    fileSystem.files[kSentenceFileName] = "";
-    fileSystem.files[kIndexFileName] = index;
-    MemoryLearningFiles::openIn(fileSystem, files);
+    memory.open("", index);
   }
   void excluded(const std::string& text) { std::strcpy(exclusionText, text.c_str()); }
 
@@ -83,7 +80,7 @@ protected:
     Candidates candidates;
     takeCandidates(exclusionText, slots, keyword, candidates);
     CandidateEntries found;
-    EXPECT_EQ(lookUpCandidates(files, candidates.words, candidates.count, 0, line.c_str(), found),
+    EXPECT_EQ(lookUpCandidates(memory.files, candidates.words, candidates.count, 0, line.c_str(), found),
               0);
     const int chosen = chooseKeyword(candidates, found.known, keyword, question, clock);
     for (int i = static_cast<int>(std::strlen(keyword)); i < kLongestKeyword + 1; ++i) {

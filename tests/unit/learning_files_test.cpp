@@ -6,10 +6,17 @@
 
 #include "tests/support/memory_file_system.h"
 #include "tests/support/scripted_console.h"
+#include "tests/support/startup_messages.h"
 
 namespace {
 
 std::string records(int count, int size, char fill) { return std::string(static_cast<std::size_t>(count * size), fill); }
+
+// What talk writes to its console for a failure: an empty line, the Japanese line and the
+// English one.
+std::string consoleText(const StartupMessage& message) {
+  return std::string("\n") + message.headline.sjis + "\n" + message.detail + "\n";
+}
 
 struct StartupFixture : ::testing::Test {
   MemoryFileSystem fs;
@@ -22,11 +29,7 @@ TEST_F(StartupFixture, ExclusionTextMissingOrEmptyFails) {
   EXPECT_EQ(loadExclusionText(fs, console, exclusion), -1);
   fs.files["JYOGAI.TNG"] = "";
   EXPECT_EQ(loadExclusionText(fs, console, exclusion), -1);
-  const std::string message = "\n除外単語ファイルがオープンできません\n";
-  const std::string fix =
-      " - copy the shipped JYOGAI.TNG (share/kotoba/ where installed, data/ in the source) here\n";
-  EXPECT_EQ(console.text, message + "JYOGAI.TNG: No such file or directory" + fix + message +
-                              "JYOGAI.TNG: empty" + fix);
+  EXPECT_EQ(console.text, consoleText(kNoExclusionFile) + consoleText(kEmptyExclusionFile));
   EXPECT_EQ(fs.openHandleCount(), 0);
 }
 
@@ -87,9 +90,7 @@ TEST_F(StartupFixture, MemoryInUseIsLeftAlone) {
     console.text.clear();
     const int reads = fs.readCount;
     EXPECT_EQ(openLearningFiles(fs, console, files), -1);
-    EXPECT_EQ(console.text, "\n辞書ファイルは他のプログラムが使用中です\n"
-                            "BUN.DAT: in use by another talk - end the other talk or seeddict on "
-                            "this memory first\n");
+    EXPECT_EQ(console.text, consoleText(kMemoryInUse));
     EXPECT_EQ(fs.files["BUN.DAT"], sentences);
     if (indexPresent) {
       EXPECT_EQ(fs.files["MATRIX.DAT"], index);
@@ -115,10 +116,12 @@ struct OpenFailure {
   const char* name;
   bool sentences, index, readOnlyIndex;
   const char* faults; // the seeks to the end: BUN.DAT's first, then MATRIX.DAT's
-  std::string message;
+  StartupMessage message;
   std::size_t sentenceSizeAfter;
   const char* oddFile = ""; // a FIFO or a device under this name
 };
+
+void PrintTo(const OpenFailure& test, std::ostream* out) { *out << test.name; }
 
 class OpenFailures : public ::testing::TestWithParam<OpenFailure> {};
 
@@ -135,7 +138,7 @@ TEST_P(OpenFailures, PrintTheirMessageAndCloseEverything) {
   fs.planFaults(c.faults);
   fs.oddNames.push_back(c.oddFile);
   EXPECT_EQ(openLearningFiles(fs, console, files), -1);
-  EXPECT_EQ(console.text, c.message);
+  EXPECT_EQ(console.text, consoleText(c.message));
   EXPECT_EQ(fs.openHandleCount(), 0);
   if (c.sentences) {
     EXPECT_EQ(fs.files["BUN.DAT"].size(), c.sentenceSizeAfter);
@@ -145,39 +148,16 @@ TEST_P(OpenFailures, PrintTheirMessageAndCloseEverything) {
 INSTANTIATE_TEST_SUITE_P(
     Startup, OpenFailures,
     ::testing::Values(
-        // With the partner left, the hint warns that seeddict would replace it.
-        OpenFailure{"NoSentenceFile", false, true, false, "",
-                    "\n辞書ファイルがオープンできません\n"
-                    "BUN.DAT: No such file or directory - restore it from a backup; seeddict "
-                    "would start her memory over, replacing MATRIX.DAT\n", 0},
-        OpenFailure{"NoPairAtAll", false, false, false, "",
-                    "\n辞書ファイルがオープンできません\n"
-                    "BUN.DAT: No such file or directory - run seeddict in this folder to make a "
-                    "fresh memory\n", 0},
-        OpenFailure{"NoIndexFileKeepsTornSentenceFile", true, false, false, "",
-                    "\nマトリックスファイルがオープンできません\n"
-                    "MATRIX.DAT: No such file or directory - restore it from a backup; seeddict "
-                    "would start her memory over, replacing BUN.DAT\n", 139},
-        OpenFailure{"ReadOnlyIndexFile", true, true, true, "",
-                    "\nマトリックスファイルがオープンできません\n"
-                    "MATRIX.DAT: Permission denied - make it a file that you may read and write "
-                    "(chmod u+rw)\n", 139},
+        OpenFailure{"NoSentenceFile", false, true, false, "", kNoSentenceFile, 0},
+        OpenFailure{"NoPairAtAll", false, false, false, "", kNoPair, 0},
+        OpenFailure{"NoIndexFileKeepsTornSentenceFile", true, false, false, "", kNoIndexFile, 139},
+        OpenFailure{"ReadOnlyIndexFile", true, true, true, "", kReadOnlyIndexFile, 139},
         OpenFailure{"SentenceFileEndUnknown", true, true, false, "lseek:1:eio",
-                    "\n辞書ファイルが異常です\n"
-                    "BUN.DAT: Input/output error - talk cannot read it; move it away and restore a "
-                    "backup\n", 139},
-        OpenFailure{"IndexFileEndUnknown", true, true, false, "lseek:2:eio",
-                    "\nインデックスファイルが異常です\n"
-                    "MATRIX.DAT: Input/output error - talk cannot read it; move it away and restore a "
-                    "backup\n", 136},
-        OpenFailure{"OddSentenceFile", true, true, false, "",
-                    "\n辞書ファイルが異常です\n"
-                    "BUN.DAT: not a regular file - it must be a regular file; move it away and "
-                    "restore a backup\n", 139, "BUN.DAT"},
-        OpenFailure{"OddIndexFile", true, true, false, "",
-                    "\nインデックスファイルが異常です\n"
-                    "MATRIX.DAT: not a regular file - it must be a regular file; move it away "
-                    "and restore a backup\n", 139, "MATRIX.DAT"}),
+                    kSentenceFileUnreadable, 139},
+        OpenFailure{"IndexFileEndUnknown", true, true, false, "lseek:2:eio", kIndexFileUnreadable,
+                    136},
+        OpenFailure{"OddSentenceFile", true, true, false, "", kOddSentenceFile, 139, "BUN.DAT"},
+        OpenFailure{"OddIndexFile", true, true, false, "", kOddIndexFile, 139, "MATRIX.DAT"}),
     [](const ::testing::TestParamInfo<OpenFailure>& test) { return std::string(test.param.name); });
 
 } // namespace

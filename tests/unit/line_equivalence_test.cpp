@@ -1,9 +1,10 @@
 // Whole conversations of talk on its own file steps (one pass of each file per line)
-// and on the record-by-record reference's: random conversations over random and damaged
-// learning files must leave the same files, show the same screen (every reply row) and
-// end with the same exit status, with the clock read in the same order for the same
-// draws. Writes that fall short are tried too: the two write the same records in the
-// same order, so they fail at the same place.
+// and on the record-by-record reference's (tests/support/reference_store): random
+// conversations over random and damaged learning files, small ones, full ones and ones
+// whose records straddle the edges of a read, must leave the same files, show the same
+// screen (every reply row), make the same writes and end with the same exit status, with
+// the clock read in the same order for the same draws. Writes that fall short are tried
+// too: the two write the same records in the same order, so they fail at the same place.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "learning/record_formats.h"
+#include "learning/record_scan.h"
 #include "talk/conversation.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/support/record_bytes.h"
@@ -24,17 +26,30 @@
 
 namespace {
 
+using Files = std::map<std::string, std::string>;
+
 // Words of the lines and of the index; the index also holds damaged forms of them.
 const char* const kWords[] = {"ねこ",   "いぬ",   "すき",       "とり",       "だいすき",
                               "天気",   "よい",   "こんにちは", "やまだくん", "山田君",
-                              "たかい", "あいう", "が",         "は",         "だよ"};
+                              "たかい", "あいう", "が",         "は",         "だよ",
+                              "わたし"};
 constexpr int kWordCount = sizeof kWords / sizeof kWords[0];
+
+const char* const kShortWrites[] = {"eio", "part", "short"};
 
 struct Maker {
   std::mt19937 random;
 
   int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); }
   std::string word() { return kWords[below(kWordCount)]; }
+
+  // A record count: one that puts records at the edges of a read (`perRead` records fit
+  // into one), or a small one.
+  int countAtEdges(int perRead) {
+    const int edges[] = {0,           1,           2,           perRead - 1,
+                         perRead,     perRead + 1, 2 * perRead - 1, 2 * perRead + 1};
+    return below(2) == 0 ? edges[below(8)] : below(41);
+  }
 
   // Slots that point into BUN.DAT (now and then past its end), sometimes all ten.
   std::vector<std::uint16_t> numbers(int sentences) {
@@ -50,9 +65,8 @@ struct Maker {
 
   // Entries as damaged or foreign files hold them: the same word twice, an empty word, a
   // word holding a space, bytes after the NUL, a field without one, full slot lists.
-  std::string index(int sentences) {
+  std::string index(int count, int sentences) {
     std::string bytes;
-    const int count = below(30);
     for (int i = 0; i < count; ++i) {
       std::string field;
       switch (below(10)) {
@@ -72,10 +86,14 @@ struct Maker {
     return bytes;
   }
 
+  // Sentences of three words; now and then a byte left behind the NUL, which no
+  // comparison may read.
   std::string sentences(int count) {
     std::string bytes;
     for (int n = 0; n < count; ++n) {
-      bytes += sentenceRecordBytes(word() + " " + word() + " " + word());
+      std::string record = sentenceRecordBytes(word() + " " + word() + " " + word());
+      if (below(10) == 0) record[kSentenceRecordSize - 1] = 'q';
+      bytes += record;
     }
     return bytes;
   }
@@ -106,53 +124,110 @@ struct Side {
   std::unique_ptr<ConversationState> state = std::make_unique<ConversationState>();
   int status = -1;
 
-  void run(const std::map<std::string, std::string>& files, const std::string& keys,
-           const TurnFileSteps& steps) {
+  Side(const Files& files, const std::string& keys, const char* faults) {
     fileSystem.files = files;
     console.addKeys(keys);
+    fileSystem.planFaults(faults);
+  }
+  void run(const TurnFileSteps& steps) {
     const char* const arguments[] = {"talk", nullptr};
     status = startTalk(*state, services, fileSystem, 1, arguments);
     if (status == 0) status = talkUntilEnd(*state, services, steps);
   }
 };
 
-TEST(LineEquivalence, ConversationsOnDamagedFilesMatchTheReference) {
-  Maker maker{std::mt19937(21)};
+// The conversation on talk's steps and on the reference's, `faults` planned on both.
+void expectSameConversation(const Files& files, const std::string& keys,
+                            const char* faults = "") {
+  Side fused(files, keys, faults);
+  Side reference(files, keys, faults);
+  fused.run(learningFileSteps);
+  reference.run(referenceFileSteps);
+  ASSERT_EQ(fused.status, reference.status);
+  ASSERT_EQ(fused.console.stream, reference.console.stream);
+  EXPECT_EQ(fused.clock.reads, reference.clock.reads);
+  EXPECT_EQ(fused.state->newWordCount, reference.state->newWordCount);
+  EXPECT_EQ(fused.fileSystem.files, reference.fileSystem.files);
+  EXPECT_EQ(fused.fileSystem.writeCount, reference.fileSystem.writeCount); // whole records
+}
+
+// Each series of random conversations, from its own seed: small files, a full BUN.DAT
+// and one a record short of full; and files whose records straddle the edges of a read,
+// with longer conversations.
+struct Series {
+  const char* files;
+  unsigned seed;
+  int trials;
+  int maxLines;
+  bool atReadEdges;
+};
+void PrintTo(const Series& series, std::ostream* out) { *out << series.files; }
+
+class LineEquivalence : public ::testing::TestWithParam<Series> {};
+
+TEST_P(LineEquivalence, ConversationsOnDamagedFilesMatchTheReference) {
+  const Series& series = GetParam();
+  Maker maker{std::mt19937(series.seed)};
   const std::string fullFile = maker.sentences(kMaxSentences);
-  for (int trial = 0; trial < 120; ++trial) {
+  for (int trial = 0; trial < series.trials; ++trial) {
     SCOPED_TRACE(trial);
-    std::map<std::string, std::string> files;
-    int sentences = maker.below(40);
-    if (trial % 10 == 3) sentences = kMaxSentences;     // nothing more can be stored
-    if (trial % 10 == 7) sentences = kMaxSentences - 1; // one line more
+    int sentences = 0;
+    int entries = 0;
+    if (series.atReadEdges) {
+      sentences = maker.countAtEdges(kScanBufferSize / kSentenceRecordSize);
+      entries = maker.countAtEdges(kScanBufferSize / kWordEntrySize);
+    } else {
+      sentences = maker.below(40);
+      if (trial % 10 == 3) sentences = kMaxSentences;     // nothing more can be stored
+      if (trial % 10 == 7) sentences = kMaxSentences - 1; // one line more
+      entries = maker.below(30);
+    }
+    Files files;
     files[kSentenceFileName] =
         sentences >= kMaxSentences - 1
             ? fullFile.substr(0, static_cast<std::size_t>(sentences) * kSentenceRecordSize)
             : maker.sentences(sentences);
-    files[kIndexFileName] = maker.index(sentences);
+    files[kIndexFileName] = maker.index(entries, sentences);
     files[kExclusionFileName] = maker.below(3) == 0 ? "だいすき" : "これ";
     std::string keys;
-    const int lines = 1 + maker.below(14);
+    const int lines = 1 + maker.below(series.maxLines);
     for (int i = 0; i < lines; ++i) keys += maker.line() + "\r";
     if (maker.below(2) == 0) keys += "\r"; // an empty line ends it, else the end of input
 
-    Side fused;
-    Side reference;
     // A write that falls short now and then, at the same write on both sides.
+    std::string faults;
     if (trial % 4 == 1) {
-      static const char* const kModes[] = {"eio", "part", "short"};
-      const std::string plan =
-          "pwrite:" + std::to_string(1 + maker.below(6)) + ":" + kModes[maker.below(3)];
-      fused.fileSystem.planFaults(plan.c_str());
-      reference.fileSystem.planFaults(plan.c_str());
+      faults = "pwrite:" + std::to_string(1 + maker.below(6)) + ":" + kShortWrites[maker.below(3)];
     }
-    fused.run(files, keys, learningFileSteps);
-    reference.run(files, keys, referenceFileSteps);
-    ASSERT_EQ(fused.status, reference.status);
-    ASSERT_EQ(fused.console.stream, reference.console.stream);
-    EXPECT_EQ(fused.clock.reads, reference.clock.reads);
-    EXPECT_EQ(fused.state->newWordCount, reference.state->newWordCount);
-    EXPECT_EQ(fused.fileSystem.files, reference.fileSystem.files);
+    expectSameConversation(files, keys, faults.c_str());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RandomFiles, LineEquivalence,
+    ::testing::Values(Series{"SmallAndFull", 21, 120, 14, false},
+                      Series{"AtTheEdgesOfARead", 5, 12, 25, true}),
+    [](const ::testing::TestParamInfo<Series>& test) { return std::string(test.param.files); });
+
+// Each write of a line that is stored and linked to words held twice falls short in turn,
+// in each way.
+TEST(LineEquivalenceOnShortWrites, EveryWriteFallingShortLeavesWhatTheReferenceLeaves) {
+  Files files;
+  files[kSentenceFileName] = sentenceRecordBytes("いぬ");
+  for (const char* word : {"ねこ", "が", "すき", "いぬ", "すき", "だよ"}) {
+    files[kIndexFileName] += wordEntryBytes(word, {});
+  }
+  files[kExclusionFileName] = "これ";
+  const std::string keys = "ねこ が すき だよ\r";
+  Side clean(files, keys, "");
+  clean.run(referenceFileSteps);
+  ASSERT_GE(clean.fileSystem.writeCount, 6); // the line, then ねこ, が, both すき and だよ
+  for (int failing = 1; failing <= clean.fileSystem.writeCount; ++failing) {
+    for (const char* mode : kShortWrites) {
+      SCOPED_TRACE(testing::Message() << "write " << failing << ", " << mode);
+      const std::string plan = "pwrite:" + std::to_string(failing) + ":" + mode;
+      expectSameConversation(files, keys, plan.c_str());
+    }
   }
 }
 

@@ -37,7 +37,8 @@ std::string sentenceFile(int count, const std::vector<std::pair<int, std::string
 
 class RecallOrAskTest : public ::testing::Test {
 protected:
-  MemoryFileSystem fileSystem;
+  MemoryLearningFiles memory;
+  MemoryFileSystem& fileSystem = memory.fileSystem;
   ScriptedConsole console;
   FixedClock clock;
   Services services{console, clock};
@@ -52,9 +53,7 @@ protected:
   }
 
   void openFiles(const std::string& sentences, const std::string& index) {
-    fileSystem.files[kSentenceFileName] = sentences;
-    fileSystem.files[kIndexFileName] = index;
-    MemoryLearningFiles::openIn(fileSystem, state.files);
+    state.files = memory.open(sentences, index);
   }
   void setKeyword(const std::string& keyword) {
     std::memset(state.keyword, 'x', sizeof state.keyword); // garbage after the NUL
@@ -72,8 +71,8 @@ protected:
     const std::size_t start = console.stream.rfind(move) + move.size();
     return console.stream.substr(start, console.stream.find('\x1b', start) - start);
   }
-  std::string& sentences() { return fileSystem.files[kSentenceFileName]; }
-  std::string& index() { return fileSystem.files[kIndexFileName]; }
+  std::string& sentences() { return memory.sentences(); }
+  std::string& index() { return memory.index(); }
 };
 
 // Ask: the question follows the keyword's ending; the first row of the table that

@@ -1,17 +1,26 @@
+// The sentence store: the duplicate rule, where a new record goes, the 40000 limit, and
+// the streamed scan against the record-by-record reference (tests/support/reference_store)
+// on random, damaged and torn files read whole or in short reads.
+
 #include "learning/sentence_store.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "learning/learning_files.h"
 #include "learning/record_formats.h"
+#include "learning/record_scan.h"
 #include "tests/support/learning_files_fixture.h"
-#include "tests/support/memory_file_system.h"
 #include "tests/support/record_bytes.h"
+#include "tests/support/reference_store.h"
 
 namespace {
+
+constexpr int kSentencesPerRead = kScanBufferSize / kSentenceRecordSize;
 
 std::string records(const std::vector<std::string>& texts) {
   std::string bytes;
@@ -21,17 +30,13 @@ std::string records(const std::vector<std::string>& texts) {
 
 class SentenceStoreTest : public ::testing::Test {
 protected:
-  MemoryFileSystem fileSystem;
-  LearningFiles files;
+  MemoryLearningFiles memory;
 
-  void openWith(const std::string& contents) {
-    fileSystem.files[kSentenceFileName] = contents;
-    fileSystem.files[kIndexFileName] = "";
-    MemoryLearningFiles::openIn(fileSystem, files);
-    ASSERT_GE(files.sentenceFile, 0);
+  void openWith(const std::string& contents) { memory.open(contents, ""); }
+  std::string& sentenceFile() { return memory.sentences(); }
+  int store(const std::string& text) {
+    return storeSentence(memory.files, lineBuffer(text).c_str());
   }
-  std::string& sentenceFile() { return fileSystem.files[kSentenceFileName]; }
-  int store(const std::string& text) { return storeSentence(files, lineBuffer(text).c_str()); }
 };
 
 TEST_F(SentenceStoreTest, EmptyFileGetsRecordOne) {
@@ -77,7 +82,7 @@ TEST_F(SentenceStoreTest, NewRecordIsZeroPaddedWhateverFollowsTheTerminator) {
   std::string buffer = lineBuffer("ねこ が すき");
   buffer[std::string("ねこ が すき").size() + 1] = '\xA2';
   for (std::size_t i = 40; i < buffer.size(); ++i) buffer[i] = 'x';
-  EXPECT_EQ(storeSentence(files, buffer.c_str()), 2);
+  EXPECT_EQ(storeSentence(memory.files, buffer.c_str()), 2);
   EXPECT_EQ(sentenceFile(), records({"いぬ", "ねこ が すき"}));
 }
 
@@ -102,15 +107,44 @@ TEST_F(SentenceStoreTest, ScanStartsAtTheFirstRecordAndAppendsAfterTheLast) {
   EXPECT_EQ(sentenceFile(), records({"ねこ", "いぬ", "とり", "うま"}));
 }
 
+// A match in the last record of a read, in the first of the next, and in the last record
+// of the file; the new record goes after the last.
+TEST_F(SentenceStoreTest, MatchesAtTheEdgesOfARead) {
+  for (const int at : {kSentencesPerRead - 1, kSentencesPerRead, 2 * kSentencesPerRead - 1}) {
+    SCOPED_TRACE(at);
+    std::string sentences;
+    for (int i = 0; i < at; ++i) sentences += sentenceRecordBytes(std::to_string(i) + "s");
+    sentences += sentenceRecordBytes("ねこ が すき");
+    openWith(sentences);
+    EXPECT_EQ(store("ねこ が すき だよ"), at + 1);
+    EXPECT_EQ(store("いぬ"), at + 2);
+    EXPECT_EQ(sentenceFile(), sentences + sentenceRecordBytes("いぬ"));
+  }
+}
+
+// A read that fails part way is not the end of the file: writing after the records read
+// would overwrite a stored sentence, so it is a failed write, with nothing written.
+TEST_F(SentenceStoreTest, AReadFailingPartWayWritesNothing) {
+  std::string sentences;
+  for (int i = 0; i <= kSentencesPerRead; ++i) {
+    sentences += sentenceRecordBytes(std::to_string(i) + "s");
+  }
+  openWith(sentences);
+  memory.fileSystem.planFaults("pread:2:eio");
+  EXPECT_EQ(store("ねこ"), -1);
+  EXPECT_EQ(sentenceFile(), sentences);
+  EXPECT_EQ(memory.fileSystem.writeCount, 0);
+}
+
 TEST_F(SentenceStoreTest, ShortWriteOfTheNewRecordFails) {
   openWith(records({"いぬ"}));
-  fileSystem.planFaults("pwrite:1:part");
+  memory.fileSystem.planFaults("pwrite:1:part");
   EXPECT_EQ(store("ねこ が すき"), -1);
 }
 
 class FullSentenceFileTest : public SentenceStoreTest {
 protected:
-  // 40000 records of filler, record 7 holding a sentence of its own.
+  // Records of filler, record 7 holding a sentence of its own.
   static std::string fullFile(int recordCount) {
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(recordCount) * kSentenceRecordSize);
@@ -125,15 +159,114 @@ TEST_F(FullSentenceFileTest, MatchIsStillFoundButNothingNewIsWritten) {
   EXPECT_EQ(store("ねこ が すき だよ"), 7);
   EXPECT_EQ(store("いぬ"), 0);
   EXPECT_EQ(sentenceFile().size(), size);
-  EXPECT_EQ(fileSystem.writeCount, 0);
+  EXPECT_EQ(memory.fileSystem.writeCount, 0);
 }
 
-TEST_F(FullSentenceFileTest, RecordsBeyondTheLimitAreNeverCompared) {
-  std::string contents = fullFile(kMaxSentences);
-  contents += sentenceRecordBytes("いぬ");
-  openWith(contents);
-  EXPECT_EQ(store("いぬ"), 0);
-  EXPECT_EQ(fileSystem.writeCount, 0);
+// The 40000th record is the last one compared, whatever follows it (a record, a torn
+// one); one record short of the limit, the new line becomes the 40000th, and then the file
+// is full.
+TEST_F(FullSentenceFileTest, TheFortyThousandthRecordIsTheLastCompared) {
+  std::string full = fullFile(kMaxSentences);
+  full.replace(full.size() - kSentenceRecordSize, kSentenceRecordSize,
+               sentenceRecordBytes("とり"));
+  for (const std::string& extra :
+       {std::string(), sentenceRecordBytes("いぬ"), std::string(30, 'x')}) {
+    SCOPED_TRACE(extra.size());
+    openWith(full + extra);
+    EXPECT_EQ(store("とり が すき"), kMaxSentences);
+    EXPECT_EQ(store("いぬ"), 0);
+    EXPECT_EQ(store("うま"), 0);
+    EXPECT_EQ(sentenceFile(), full + extra);
+    EXPECT_EQ(memory.fileSystem.writeCount, 0);
+  }
+  const std::string nearlyFull = fullFile(kMaxSentences - 1);
+  openWith(nearlyFull);
+  EXPECT_EQ(store("とり"), kMaxSentences);
+  EXPECT_EQ(store("うま"), 0);
+  EXPECT_EQ(sentenceFile(), nearlyFull + sentenceRecordBytes("とり"));
+}
+
+// ---- Against the reference on random files --------------------------------------------
+
+// Few distinct bytes, so that prefixes and near misses abound: single bytes, two
+// double-byte characters, and the space.
+const char* const kPieces[] = {"a", "b", "\x82\xa0", "\x82\xa2", " "};
+
+std::string randomText(std::mt19937& random, int maxBytes) {
+  std::string text;
+  const int target = std::uniform_int_distribution<int>(0, maxBytes)(random);
+  while (static_cast<int>(text.size()) < target) {
+    const std::string piece = kPieces[std::uniform_int_distribution<int>(0, 4)(random)];
+    if (static_cast<int>(text.size() + piece.size()) > maxBytes) break;
+    text += piece;
+  }
+  return text;
+}
+
+std::string randomSentences(std::mt19937& random, int count) {
+  std::string bytes;
+  for (int i = 0; i < count; ++i) {
+    std::string record = sentenceRecordBytes(randomText(random, kSentenceRecordSize));
+    // Now and then a byte left behind the NUL, which no comparison may read.
+    if (std::uniform_int_distribution<int>(0, 9)(random) == 0)
+      record[kSentenceRecordSize - 1] = 'q';
+    bytes += record;
+  }
+  return bytes;
+}
+
+// Record counts that put records at the edges of a read, and small ones.
+int randomCount(std::mt19937& random) {
+  const int edges[] = {0,
+                       1,
+                       2,
+                       kSentencesPerRead - 1,
+                       kSentencesPerRead,
+                       kSentencesPerRead + 1,
+                       2 * kSentencesPerRead - 1,
+                       2 * kSentencesPerRead + 1};
+  if (std::uniform_int_distribution<int>(0, 1)(random) == 0) {
+    return edges[std::uniform_int_distribution<int>(0, 7)(random)];
+  }
+  return std::uniform_int_distribution<int>(0, 40)(random);
+}
+
+// Torn tails, bytes behind the NUL, short reads that cut records in two: the store gives
+// the number the reference gives on a file system that reads whole, and writes the same.
+TEST(SentenceStore, StoringAgreesWithTheReferenceOnRandomFiles) {
+  std::mt19937 random(2);
+  for (int trial = 0; trial < 80; ++trial) {
+    SCOPED_TRACE(trial);
+    std::string sentences = randomSentences(random, randomCount(random));
+    if (trial % 4 == 0)
+      sentences += std::string(static_cast<std::size_t>(random() % kSentenceRecordSize), 'w');
+    MemoryLearningFiles program;
+    MemoryLearningFiles reference;
+    program.open(sentences, "");
+    reference.open(sentences, "");
+    if (trial % 3 == 1) {
+      program.fileSystem.readLimit =
+          std::uniform_int_distribution<int>(kSentenceRecordSize, 5000)(random);
+    }
+    for (int line = 0; line < 6; ++line) {
+      std::string text = randomText(random, kSentenceRecordSize);
+      // Sometimes a stored sentence again, or its beginning, or more of it.
+      const int stored = static_cast<int>(program.sentences().size()) / kSentenceRecordSize;
+      if (stored > 0 && line % 2 == 0) {
+        const int n = std::uniform_int_distribution<int>(0, stored - 1)(random);
+        std::string again = program.sentences().substr(
+            static_cast<std::size_t>(n) * kSentenceRecordSize, kSentenceRecordSize);
+        again = again.substr(0, std::strlen(again.c_str()));
+        text = line == 2 ? again.substr(0, again.size() / 2)
+                         : (again + " ab").substr(0, kSentenceRecordSize);
+      }
+      const std::string buffer = lineBuffer(text);
+      ASSERT_EQ(storeSentence(program.files, buffer.c_str()),
+                referenceStoreSentence(reference.files, buffer.c_str()))
+          << "line " << line;
+      ASSERT_EQ(program.sentences(), reference.sentences()) << "line " << line;
+    }
+  }
 }
 
 } // namespace

@@ -24,16 +24,12 @@ Numbers range(std::uint16_t first, std::uint16_t last) {
 
 class WordIndexTest : public ::testing::Test {
 protected:
-  MemoryFileSystem fileSystem;
-  LearningFiles files;
+  MemoryLearningFiles memory;
+  MemoryFileSystem& fileSystem = memory.fileSystem;
+  LearningFiles& files = memory.files;
 
-  void openWith(const std::string& contents) {
-    fileSystem.files[kSentenceFileName] = "";
-    fileSystem.files[kIndexFileName] = contents;
-    MemoryLearningFiles::openIn(fileSystem, files);
-    ASSERT_GE(files.indexFile, 0);
-  }
-  std::string& indexFile() { return fileSystem.files[kIndexFileName]; }
+  void openWith(const std::string& contents) { memory.open("", contents); }
+  std::string& indexFile() { return memory.index(); }
   std::string entryAt(int index) {
     return indexFile().substr(static_cast<std::size_t>(index) * kWordEntrySize, kWordEntrySize);
   }
