@@ -35,20 +35,20 @@
 #include "platform/process_console.h"
 
 #include <cerrno>
-#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "platform/console_codec.h"
+#include "platform/locale_encoding.h"
 #include "platform/position_reply.h"
+#include "platform/whole_transfer.h"
 
 namespace {
 
@@ -88,15 +88,8 @@ bool drainScreenSignals() {
   return any;
 }
 
-void writeAll(const char* bytes, int count) {
-  while (count > 0) {
-    const ssize_t n = ::write(kOutputFd, bytes, static_cast<size_t>(count));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return; // console write failures are not reported
-    bytes += n;
-    count -= static_cast<int>(n);
-  }
-}
+// Console write failures are not reported: there is nowhere left to report them.
+void writeToConsole(const char* bytes, int count) { writeAll(kOutputFd, bytes, count); }
 
 // Async-signal-safe: tcsetattr and the saved structure only.
 void restoreSavedMode() {
@@ -190,16 +183,16 @@ public:
     while (count > 0) {
       const int chunk = count < kChunk ? count : kChunk;
       const int n = encoder_.encode(bytes, chunk, out_, sizeof out_);
-      writeAll(out_, transcript_ ? asTranscript(out_, n) : n);
+      writeToConsole(out_, transcript_ ? asTranscript(out_, n) : n);
       bytes += chunk;
       count -= chunk;
     }
   }
 
   void writeControl(const char* sequence) override {
-    writeAll(out_, encoder_.endRun(out_, sizeof out_));
+    writeToConsole(out_, encoder_.endRun(out_, sizeof out_));
     if (transcript_) return;
-    writeAll(sequence, SjisText::length(sequence));
+    writeToConsole(sequence, SjisText::length(sequence));
   }
 
   bool drawsScreen() override { return !transcript_; }
@@ -240,7 +233,7 @@ public:
   void probeAmbiguousWidth() {
     if (encoding_ != TerminalEncoding::utf8) return; // Shift-JIS: always two columns
     static constexpr char kProbe[] = "\x1b[1;1H\xe2\x91\xa0\x1b[6n"; // ① in UTF-8
-    writeAll(kProbe, sizeof kProbe - 1);
+    writeToConsole(kProbe, sizeof kProbe - 1);
     PositionReplyScanner scanner;
     const long long deadline = monotonicMs() + kProbeWaitMs;
     for (;;) {
@@ -266,7 +259,7 @@ public:
     } else {
       lateAnswerPossible_ = true;
     }
-    writeAll("\x1b[1;1H  \x1b[1;1H", 14); // the probe erased
+    writeToConsole("\x1b[1;1H  \x1b[1;1H", 14); // the probe erased
   }
 
 private:
@@ -303,7 +296,7 @@ private:
   }
 
   // Everything echoed is on the screen before the next key is awaited.
-  void showHeldText() { writeAll(out_, encoder_.flush(out_, sizeof out_)); }
+  void showHeldText() { writeToConsole(out_, encoder_.flush(out_, sizeof out_)); }
 
   // The next byte from standard input; -1 at its end; kScreenLost when a screen
   // signal came first.
@@ -400,7 +393,7 @@ void watchScreen() {
 } // namespace
 
 Console& openProcessConsole(KeyInput input) {
-  std::setlocale(LC_ALL, "");
+  const TerminalEncoding encoding = processTerminalEncoding();
   ::signal(SIGPIPE, SIG_IGN); // a closed console must not end a write to the files
   ::signal(SIGXFSZ, SIG_IGN); // past a file size limit a write fails (EFBIG) instead
   terminal.isTerminal = ::isatty(kInputFd) == 1;
@@ -410,7 +403,7 @@ Console& openProcessConsole(KeyInput input) {
   }
   // talk's screen is a transcript when standard error is no terminal.
   const bool transcript = input == KeyInput::raw && ::isatty(kOutputFd) != 1;
-  static ProcessConsole console(input, terminalEncodingFor(::nl_langinfo(CODESET)), transcript);
+  static ProcessConsole console(input, encoding, transcript);
   processConsole = &console;
   return console;
 }
