@@ -4,6 +4,7 @@
 
 #include "learning/record_formats.h"
 #include "platform/file_system.h"
+#include "text/sjis_text.h"
 
 namespace {
 
@@ -22,20 +23,9 @@ constexpr Rename kRenames[] = {{kIndexTempName, kIndexFileName},
                                {kSentenceTempName, kSentenceFileName}};
 constexpr const char* kTempNames[] = {kSentenceTempName, kIndexTempName, kPairMarkerName};
 
-// Notes what failed, with the reason as the file system gives it now.
-void note(FileSystem& fileSystem, PairFailure& failure, const char* name) {
-  failure.file = name;
-  const char* reason = fileSystem.lastFailure();
-  int i = 0;
-  for (; reason[i] != '\0' && i + 1 < static_cast<int>(sizeof failure.reason); ++i) {
-    failure.reason[i] = reason[i];
-  }
-  failure.reason[i] = '\0';
-}
-
 PairReplacement fail(FileSystem& fileSystem, PairFailure& failure, const char* name,
                      PairReplacement result) {
-  note(fileSystem, failure, name);
+  noteFailure(fileSystem, failure, name);
   return result;
 }
 
@@ -78,7 +68,7 @@ PairReplacement writeSynced(FileSystem& fileSystem, PairFailure& failure, const 
   const int handle = fileSystem.open(name, FileOpenMode::createNew);
   if (handle < 0) return fail(fileSystem, failure, name, PairReplacement::openFailed);
   const bool written = write(handle) && fileSystem.syncToDisk(handle) == 0;
-  if (!written) note(fileSystem, failure, name);
+  if (!written) noteFailure(fileSystem, failure, name);
   fileSystem.close(handle);
   return written ? PairReplacement::done : PairReplacement::writeFailed;
 }
@@ -87,13 +77,13 @@ PairReplacement writeSynced(FileSystem& fileSystem, PairFailure& failure, const 
 int completeRenames(FileSystem& fileSystem, int folder, PairFailure& failure) {
   for (const Rename& rename : kRenames) {
     if (fileSystem.exists(rename.from) && fileSystem.rename(rename.from, rename.to) != 0) {
-      note(fileSystem, failure, rename.to);
+      noteFailure(fileSystem, failure, rename.to);
       return -1;
     }
   }
   // Only a marker removed after the renames are on disk can never be missed.
   if (fileSystem.syncToDisk(folder) != 0) {
-    note(fileSystem, failure, ".");
+    noteFailure(fileSystem, failure, ".");
     return -1;
   }
   if (fileSystem.remove(kPairMarkerName) == 0) fileSystem.syncToDisk(folder);
@@ -105,6 +95,11 @@ void discardTemps(FileSystem& fileSystem) {
 }
 
 } // namespace
+
+void noteFailure(FileSystem& fileSystem, PairFailure& failure, const char* file) {
+  failure.file = file;
+  SjisText::copy(failure.reason, sizeof failure.reason, fileSystem.lastFailure());
+}
 
 PairReplacement replacePair(FileSystem& fileSystem, int folder, PairContents& contents,
                             PairFailure& failure) {
@@ -149,7 +144,7 @@ PairReplacement replacePair(FileSystem& fileSystem, int folder, PairContents& co
   // A first rename that fails has changed nothing yet: the new pair is given up.
   const Rename& first = kRenames[0];
   if (fileSystem.rename(first.from, first.to) != 0) {
-    note(fileSystem, failure, first.to);
+    noteFailure(fileSystem, failure, first.to);
     if (fileSystem.remove(kPairMarkerName) == 0 && fileSystem.syncToDisk(folder) == 0) {
       fileSystem.remove(kIndexTempName);
       fileSystem.remove(kSentenceTempName);

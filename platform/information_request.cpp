@@ -21,6 +21,17 @@ InformationRequest findInformationRequest(int argc, const char* const argv[]) {
   return argc > 1 ? InformationRequest::other : InformationRequest::none;
 }
 
+int answerInformationRequest(InformationRequest request, const char* usage, const char* version) {
+  const char* text = nullptr;
+  switch (request) {
+  case InformationRequest::help: text = usage; break;
+  case InformationRequest::version: text = version; break;
+  case InformationRequest::none:
+  case InformationRequest::other: return -1;
+  }
+  return writeInConsoleEncoding(1, text) == 0 ? 0 : 1;
+}
+
 int writeInConsoleEncoding(int descriptor, const char* text) {
   std::size_t left = std::strlen(text);
   const iconv_t converter = processTerminalEncoding() == TerminalEncoding::utf8

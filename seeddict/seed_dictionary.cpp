@@ -22,13 +22,12 @@ constexpr char kOpenError[] = "FILE open error\n";
 constexpr char kInUseError[] = "FILE open error (the dictionary is in use)\n";
 constexpr char kWriteError[] = "FILE write error\n";
 
-// What failed, for the English line after the message: the message, the file and the
-// reason, taken from the file system at the moment of the failure (the clean-up that
+// What failed, for the English line after the message: the message, and the file with
+// the reason, taken from the file system at the moment of the failure (the clean-up that
 // follows may fail as well and must not replace it).
 struct Failure {
-  const char* message = nullptr;
-  const char* file = nullptr;
-  char reason[96] = {};
+  const char* message = nullptr; // kOpenError, kInUseError or kWriteError
+  PairFailure where;             // the file and the reason
 };
 
 Failure noted; // one run of seeddict, one failure at most
@@ -36,21 +35,14 @@ Failure noted; // one run of seeddict, one failure at most
 // Notes the failure of `file` and returns its message.
 const char* fail(FileSystem& fileSystem, const char* message, const char* file) {
   noted.message = message;
-  noted.file = file;
-  const char* reason = fileSystem.lastFailure();
-  int i = 0;
-  for (; reason[i] != '\0' && i + 1 < static_cast<int>(sizeof noted.reason); ++i) {
-    noted.reason[i] = reason[i];
-  }
-  noted.reason[i] = '\0';
+  noteFailure(fileSystem, noted.where, file);
   return message;
 }
 
 // Notes a failure that the pair replacement described.
 const char* fail(const char* message, const PairFailure& failure) {
   noted.message = message;
-  noted.file = failure.file;
-  for (std::size_t i = 0; i < sizeof noted.reason; ++i) noted.reason[i] = failure.reason[i];
+  noted.where = failure;
   return message;
 }
 
@@ -60,7 +52,7 @@ void explainFailure(Console& console) {
     fix = "end the other talk or seeddict on this memory, then run seeddict again";
   }
   if (noted.message == kWriteError) fix = "free some space, then run seeddict again";
-  writeFailureLine(console, noted.file, noted.reason, fix);
+  writeFailureLine(console, noted.where.file, noted.where.reason, fix);
 }
 
 int foldToUpper(int character) {
