@@ -17,8 +17,8 @@ struct Rename {
   const char* from;
   const char* to;
 };
-// The index first: the order no longer matters for safety, only for what an observer
-// that ignores the marker would see in between.
+// The index first. The marker alone makes the replacement safe; the order only decides
+// what a reader that ignores the marker sees between the two renames.
 constexpr Rename kRenames[] = {{kIndexTempName, kIndexFileName},
                                {kSentenceTempName, kSentenceFileName}};
 constexpr const char* kTempNames[] = {kSentenceTempName, kIndexTempName, kPairMarkerName};

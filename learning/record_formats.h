@@ -53,14 +53,14 @@ static_assert(kReservedSize >= kSentenceNumberSize);
 
 // One record of BUN.DAT, as its bytes, with room for the terminator that readers add.
 struct SentenceRecord {
-  char text[kSentenceRecordSize + 1];
+  char text[kSentenceRecordSize + 1]; // the record's 68 bytes, then room for a NUL
 };
 
 // One record of MATRIX.DAT, decoded.
 struct WordEntry {
-  char word[kWordFieldSize];
-  std::uint16_t sentenceNumbers[kSentenceSlots];
-  unsigned char reserved[kReservedSize] = {};
+  char word[kWordFieldSize];                     // the word, NUL-padded (at most 21 bytes)
+  std::uint16_t sentenceNumbers[kSentenceSlots]; // its sentences, oldest first, 0 unused
+  unsigned char reserved[kReservedSize] = {};    // zero (invariant 4)
 };
 
 // The record of a sentence as it goes to disk (invariant 2): the text up to its NUL, at

@@ -75,11 +75,11 @@ private:
   FileSystem& fileSystem_;
   int handle_;
   int recordSize_;
-  unsigned char* bytes_;
+  unsigned char* bytes_;    // the buffer
   int request_;             // whole records that fit into the buffer, in bytes
   std::int32_t fillOffset_; // the file offset of bytes_[0]
   int filled_ = 0;          // bytes delivered by the last fill
   int position_ = 0;        // the next record's place in the buffer
-  bool ended_ = false;
-  bool failed_ = false;
+  bool ended_ = false;      // a fill delivered less than a record: no more fills
+  bool failed_ = false;     // that fill was a failed read
 };

@@ -58,7 +58,7 @@ public:
 private:
   static constexpr int kBits = 16;
   static std::uint32_t hash(std::uint32_t key) { return key * 0x9E3779B1u >> (32 - kBits); }
-  std::uint64_t bits_[(1u << kBits) / 64];
+  std::uint64_t bits_[(1u << kBits) / 64]; // bit hash(key) set for every key added
 };
 
 KeyFilter filter;
@@ -66,10 +66,10 @@ KeyFilter filter;
 // The framed sentence: a space, the sentence, a space, so that only whole words match
 // (" いい " is not in " いいえ "), and the places where a framed word can begin.
 struct FramedSentence {
-  char bytes[kFramedSentenceSize];
-  int length = 0;
-  int spaces[kFramedSentenceSize];
-  int spaceCount = 0;
+  char bytes[kFramedSentenceSize];  // " sentence " and a NUL
+  int length = 0;                   // of bytes, without the NUL
+  int spaces[kFramedSentenceSize];  // where each space of bytes stands, in order
+  int spaceCount = 0;               // entries of spaces
 
   explicit FramedSentence(const char* sentence)
       : length(frameWithSpaces(bytes, sentence, SjisText::length(sentence, kSentenceRecordSize))) {
@@ -180,14 +180,14 @@ private:
   }
 
   FileSystem& fileSystem_;
-  int handle_;
-  const char* const* words_;
-  int count_;
-  std::uint16_t sentenceNumber_;
-  FramedSentence framed_;
-  CandidateEntries& found_;
-  int lengths_[kMaxCandidates];
-  int pending_ = 0;
+  int handle_;                   // MATRIX.DAT
+  const char* const* words_;     // the candidate words looked up
+  int count_;                    // of words_, 0 to 10
+  std::uint16_t sentenceNumber_; // the stored line's number; 0: nothing is linked
+  FramedSentence framed_;        // the stored line, framed
+  CandidateEntries& found_;      // the answer, filled as the pass goes
+  int lengths_[kMaxCandidates];  // of each word, up to its NUL (22 or more: never found)
+  int pending_ = 0;              // candidates not found yet (too long ones left out)
 };
 
 } // namespace

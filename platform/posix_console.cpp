@@ -61,12 +61,13 @@ constexpr unsigned char kEndOfFileByte = 0x1A;
 constexpr int kProbeWaitMs = 200;
 constexpr ScreenSize kAssumedSize = {80, 24};
 
+// The terminal of standard input, shared with the signal handlers.
 struct TerminalState {
-  bool isTerminal = false;
-  struct termios saved {};
-  struct termios raw {};
-  unsigned char eraseKey = 0x7F;
-  volatile sig_atomic_t rawActive = 0;
+  bool isTerminal = false;             // standard input is a terminal
+  struct termios saved {};             // its mode before raw mode, put back on every way out
+  struct termios raw {};               // raw mode, put on again after a stop
+  unsigned char eraseKey = 0x7F;       // its VERASE, read as backspace
+  volatile sig_atomic_t rawActive = 0; // raw mode is set (or being set): the handlers act
 };
 
 TerminalState terminal;
@@ -362,22 +363,22 @@ private:
     if (queueCount_ < static_cast<int>(sizeof queue_)) queue_[queueCount_++] = byte;
   }
 
-  KeyInput input_;
-  TerminalEncoding encoding_;
-  bool transcript_;
-  bool atLineStart_ = true;
-  bool lateAnswerPossible_ = false;
-  KeyDecoder decoder_;
-  ScreenEncoder encoder_;
-  bool ended_ = false;
-  bool lastWasCarriageReturn_ = false;
-  unsigned char raw_[256];
-  int rawHead_ = 0;
-  int rawCount_ = 0;
-  unsigned char queue_[16];
-  int queueHead_ = 0;
-  int queueCount_ = 0;
-  char out_[ScreenEncoder::encodedCapacity(kChunk)];
+  KeyInput input_;                     // talk's keys or seeddict's answer
+  TerminalEncoding encoding_;          // what the terminal speaks
+  bool transcript_;                    // the screen is no terminal: a plain transcript
+  bool atLineStart_ = true;            // the transcript's last byte was a line feed
+  bool lateAnswerPossible_ = false;    // the probe's answer may still come among the keys
+  KeyDecoder decoder_;                 // terminal bytes to Shift-JIS keys
+  ScreenEncoder encoder_;              // Shift-JIS text to terminal bytes
+  bool ended_ = false;                 // the input has ended, for good
+  bool lastWasCarriageReturn_ = false; // for piped lines: the LF of a CR LF is dropped
+  unsigned char raw_[256];             // bytes read from standard input, not yet taken
+  int rawHead_ = 0;                    // the next of them
+  int rawCount_ = 0;                   // bytes in raw_
+  unsigned char queue_[16];            // Shift-JIS key bytes decoded, not yet read
+  int queueHead_ = 0;                  // the next of them
+  int queueCount_ = 0;                 // bytes in queue_
+  char out_[ScreenEncoder::encodedCapacity(kChunk)]; // terminal bytes on their way out
 };
 
 ProcessConsole* processConsole = nullptr;
