@@ -1,5 +1,6 @@
 #include "learning/pair_replacement.h"
 
+#include <cassert>
 #include <initializer_list>
 
 #include "learning/record_formats.h"
@@ -114,7 +115,9 @@ PairReplacement replacePair(FileSystem& fileSystem, int folder, PairContents& co
     }
   }
 
-  // BUN.DAT is complete before MATRIX.DAT is begun.
+  // The steps of the protocol done so far, each counted where it is complete.
+  [[maybe_unused]] int stepsDone = 0;
+  // Step 1. BUN.DAT is complete before MATRIX.DAT is begun.
   PairReplacement result = writeSynced(fileSystem, failure, kSentenceTempName, [&](int handle) {
     return contents.writeSentences(fileSystem, handle);
   });
@@ -127,7 +130,10 @@ PairReplacement replacePair(FileSystem& fileSystem, int folder, PairContents& co
   if (result == PairReplacement::done && fileSystem.syncToDisk(folder) != 0) {
     result = fail(fileSystem, failure, ".", PairReplacement::writeFailed);
   }
+  if (result == PairReplacement::done) ++stepsDone;
+  // Step 2.
   if (result == PairReplacement::done) {
+    assert(stepsDone == 1); // the marker names files that are whole on disk
     result = writeSynced(fileSystem, failure, kPairMarkerName, [&](int handle) {
       return fileSystem.writeAt(handle, kMarkerText, kMarkerLength, 0) == kMarkerLength;
     });
@@ -141,7 +147,10 @@ PairReplacement replacePair(FileSystem& fileSystem, int folder, PairContents& co
     for (const char* name : kTempNames) fileSystem.remove(name);
     return result;
   }
-  // A first rename that fails has changed nothing yet: the new pair is given up.
+  ++stepsDone;
+  // Step 3, only once the new pair is decided. A first rename that fails has changed
+  // nothing yet: the new pair is given up.
+  assert(stepsDone == 2);
   const Rename& first = kRenames[0];
   if (fileSystem.rename(first.from, first.to) != 0) {
     noteFailure(fileSystem, failure, first.to);

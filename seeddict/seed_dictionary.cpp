@@ -2,6 +2,8 @@
 // replacement of learning/pair_replacement.h, under the memory lock.
 #include "seeddict/seed_dictionary.h"
 
+#include <cassert>
+
 #include "learning/failure_line.h"
 #include "learning/memory_lock.h"
 #include "learning/pair_replacement.h"
@@ -71,6 +73,16 @@ Answer askToOverwrite(Console& console) {
   }
 }
 
+// Invariants 3 and 4 for a seed word: its slots are well formed and name seed sentences.
+[[maybe_unused]] bool linksSeedSentences(const WordEntry& entry) {
+  int sentences = 0;
+  while (seedSentences[sentences][0] != '\0') ++sentences;
+  for (const std::uint16_t number : entry.sentenceNumbers) {
+    if (number > sentences) return false;
+  }
+  return slotsAreWellFormed(entry);
+}
+
 // Writes the seed sentences; false when a write fell short.
 bool writeSeedSentences(FileSystem& fileSystem, int handle) {
   for (int row = 0; seedSentences[row][0] != '\0'; ++row) {
@@ -83,7 +95,9 @@ bool writeSeedSentences(FileSystem& fileSystem, int handle) {
 // Writes the seed word entries; false when a write fell short.
 bool writeSeedWordEntries(FileSystem& fileSystem, int handle) {
   for (int row = 0; seedWordEntries[row].word[0] != '\0'; ++row) {
-    if (writeWordEntry(fileSystem, handle, wordEntryOffset(row), seedWordEntries[row]) < 0) {
+    const WordEntry& entry = seedWordEntries[row];
+    assert(linksSeedSentences(entry)); // a fresh memory holds no dangling link
+    if (writeWordEntry(fileSystem, handle, wordEntryOffset(row), entry) < 0) {
       return false;
     }
   }
