@@ -29,9 +29,9 @@ constexpr char kFixPending[] =
 
 // One of the pair, with its messages.
 struct RecordFile {
-  const char* name;
+  const char* name;              // BUN.DAT or MATRIX.DAT
   const char* partner;           // the other file of the pair
-  std::int32_t recordSize;
+  std::int32_t recordSize;       // of its records, which a start-up cut keeps whole
   const char* openMessage;       // it cannot be opened for reading and writing
   const char* damagedMessage;    // it is no regular file, or its end cannot be found
   const char* fixWithoutPartner; // the fix when it is missing and its partner is not
