@@ -27,20 +27,52 @@ constexpr char kFixPending[] =
     "a replacement of the pair (PAIR.NEW) could not be completed; make this folder writable "
     "and start again";
 
-// The English line for a record file that could not be opened for reading and writing.
-void explainOpenFailure(FileSystem& fileSystem, Console& console, const char* name,
-                        const char* partner, const char* fixWithoutPartner) {
-  const char* fix = kFixReadable;
-  if (!fileSystem.exists(name)) fix = fileSystem.exists(partner) ? fixWithoutPartner : kFixSeed;
-  writeFailureLine(console, name, fileSystem.lastFailure(), fix);
+// One of the pair, with its messages.
+struct RecordFile {
+  const char* name;              // BUN.DAT or MATRIX.DAT
+  const char* partner;           // the other file of the pair
+  std::int32_t recordSize;       // of its records, which a start-up cut keeps whole
+  const char* openMessage;       // it cannot be opened for reading and writing
+  const char* damagedMessage;    // it is no regular file, or its end cannot be found
+  const char* fixWithoutPartner; // the fix when it is missing and its partner is not
+};
+
+constexpr RecordFile kSentences = {kSentenceFileName, kIndexFileName, kSentenceRecordSize,
+                                   "\n辞書ファイルがオープンできません\n",
+                                   "\n辞書ファイルが異常です\n", kFixRestoreSentences};
+constexpr RecordFile kIndex = {kIndexFileName, kSentenceFileName, kWordEntrySize,
+                               "\nマトリックスファイルがオープンできません\n",
+                               "\nインデックスファイルが異常です\n", kFixRestoreIndex};
+
+// Opens the file for reading and writing: its handle, or -1 after its message.
+int openRecordFile(FileSystem& fileSystem, Console& console, const RecordFile& file) {
+  const int handle = fileSystem.open(file.name, FileOpenMode::readWrite);
+  if (handle == FileSystem::kNotRegularFile) {
+    console.writeText(file.damagedMessage);
+    writeFailureLine(console, file.name, fileSystem.lastFailure(), kFixOdd);
+  } else if (handle < 0) {
+    console.writeText(file.openMessage);
+    const char* fix = kFixReadable;
+    if (!fileSystem.exists(file.name)) {
+      fix = fileSystem.exists(file.partner) ? file.fixWithoutPartner : kFixSeed;
+    }
+    writeFailureLine(console, file.name, fileSystem.lastFailure(), fix);
+  }
+  return handle < 0 ? -1 : handle;
 }
 
 // A torn append leaves a partial record at the end; cutting to whole records removes
-// it and never adds bytes. Returns -1 when the end cannot be found.
-int cutToWholeRecords(FileSystem& fileSystem, int handle, std::int32_t recordSize) {
+// it and never adds bytes. 0, or -1 after the damaged-file message when the end cannot
+// be found.
+int cutToWholeRecords(FileSystem& fileSystem, Console& console, const RecordFile& file,
+                      int handle) {
   const std::int32_t size = fileSystem.size(handle);
-  if (size < 0) return -1;
-  const std::int32_t whole = size / recordSize * recordSize;
+  if (size < 0) {
+    console.writeText(file.damagedMessage);
+    writeFailureLine(console, file.name, fileSystem.lastFailure(), kFixDamaged);
+    return -1;
+  }
+  const std::int32_t whole = size / file.recordSize * file.recordSize;
   if (whole != size) fileSystem.setLength(handle, whole);
   return 0;
 }
@@ -90,44 +122,20 @@ int openLearningFiles(FileSystem& fileSystem, Console& console, LearningFiles& f
     fileSystem.close(folder);
     return -1;
   }
-  const int sentenceFile = fileSystem.open(kSentenceFileName, FileOpenMode::readWrite);
-  if (sentenceFile == FileSystem::kNotRegularFile) {
-    console.writeText("\n辞書ファイルが異常です\n");
-    writeFailureLine(console, kSentenceFileName, fileSystem.lastFailure(), kFixOdd);
-  } else if (sentenceFile < 0) {
-    console.writeText("\n辞書ファイルがオープンできません\n");
-    explainOpenFailure(fileSystem, console, kSentenceFileName, kIndexFileName,
-                       kFixRestoreSentences);
-  }
+  const int sentenceFile = openRecordFile(fileSystem, console, kSentences);
   if (sentenceFile < 0) {
     fileSystem.close(folder);
     return -1;
   }
-  const int indexFile = fileSystem.open(kIndexFileName, FileOpenMode::readWrite);
-  if (indexFile == FileSystem::kNotRegularFile) {
-    console.writeText("\nインデックスファイルが異常です\n");
-    writeFailureLine(console, kIndexFileName, fileSystem.lastFailure(), kFixOdd);
-  } else if (indexFile < 0) {
-    console.writeText("\nマトリックスファイルがオープンできません\n");
-    explainOpenFailure(fileSystem, console, kIndexFileName, kSentenceFileName, kFixRestoreIndex);
-  }
+  const int indexFile = openRecordFile(fileSystem, console, kIndex);
   if (indexFile < 0) {
     fileSystem.close(sentenceFile);
     fileSystem.close(folder);
     return -1;
   }
-  const char* damaged = nullptr;
-  const char* damagedFile = nullptr;
-  if (cutToWholeRecords(fileSystem, sentenceFile, kSentenceRecordSize) < 0) {
-    damaged = "\n辞書ファイルが異常です\n";
-    damagedFile = kSentenceFileName;
-  } else if (cutToWholeRecords(fileSystem, indexFile, kWordEntrySize) < 0) {
-    damaged = "\nインデックスファイルが異常です\n";
-    damagedFile = kIndexFileName;
-  }
-  if (damaged != nullptr) {
-    console.writeText(damaged);
-    writeFailureLine(console, damagedFile, fileSystem.lastFailure(), kFixDamaged);
+  // Neither is cut unless both could be opened.
+  if (cutToWholeRecords(fileSystem, console, kSentences, sentenceFile) < 0 ||
+      cutToWholeRecords(fileSystem, console, kIndex, indexFile) < 0) {
     fileSystem.close(sentenceFile);
     fileSystem.close(indexFile);
     fileSystem.close(folder);

@@ -8,7 +8,7 @@ class Console;
 class FileSystem;
 
 struct LearningFiles {
-  FileSystem* fileSystem = nullptr;
+  FileSystem* fileSystem = nullptr; // the files' file system, for every step of the run
   int sentenceFile = -1; // BUN.DAT, open for reading and writing
   int indexFile = -1;    // MATRIX.DAT, open for reading and writing
   int folder = -1;       // the memory folder, holding the memory lock for the run

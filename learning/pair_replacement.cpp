@@ -1,9 +1,11 @@
 #include "learning/pair_replacement.h"
 
+#include <cassert>
 #include <initializer_list>
 
 #include "learning/record_formats.h"
 #include "platform/file_system.h"
+#include "text/sjis_text.h"
 
 namespace {
 
@@ -16,26 +18,15 @@ struct Rename {
   const char* from;
   const char* to;
 };
-// The index first: the order no longer matters for safety, only for what an observer
-// that ignores the marker would see in between.
+// The index first. The marker alone makes the replacement safe; the order only decides
+// what a reader that ignores the marker sees between the two renames.
 constexpr Rename kRenames[] = {{kIndexTempName, kIndexFileName},
                                {kSentenceTempName, kSentenceFileName}};
 constexpr const char* kTempNames[] = {kSentenceTempName, kIndexTempName, kPairMarkerName};
 
-// Notes what failed, with the reason as the file system gives it now.
-void note(FileSystem& fileSystem, PairFailure& failure, const char* name) {
-  failure.file = name;
-  const char* reason = fileSystem.lastFailure();
-  int i = 0;
-  for (; reason[i] != '\0' && i + 1 < static_cast<int>(sizeof failure.reason); ++i) {
-    failure.reason[i] = reason[i];
-  }
-  failure.reason[i] = '\0';
-}
-
 PairReplacement fail(FileSystem& fileSystem, PairFailure& failure, const char* name,
                      PairReplacement result) {
-  note(fileSystem, failure, name);
+  noteFailure(fileSystem, failure, name);
   return result;
 }
 
@@ -78,7 +69,7 @@ PairReplacement writeSynced(FileSystem& fileSystem, PairFailure& failure, const 
   const int handle = fileSystem.open(name, FileOpenMode::createNew);
   if (handle < 0) return fail(fileSystem, failure, name, PairReplacement::openFailed);
   const bool written = write(handle) && fileSystem.syncToDisk(handle) == 0;
-  if (!written) note(fileSystem, failure, name);
+  if (!written) noteFailure(fileSystem, failure, name);
   fileSystem.close(handle);
   return written ? PairReplacement::done : PairReplacement::writeFailed;
 }
@@ -87,13 +78,13 @@ PairReplacement writeSynced(FileSystem& fileSystem, PairFailure& failure, const 
 int completeRenames(FileSystem& fileSystem, int folder, PairFailure& failure) {
   for (const Rename& rename : kRenames) {
     if (fileSystem.exists(rename.from) && fileSystem.rename(rename.from, rename.to) != 0) {
-      note(fileSystem, failure, rename.to);
+      noteFailure(fileSystem, failure, rename.to);
       return -1;
     }
   }
   // Only a marker removed after the renames are on disk can never be missed.
   if (fileSystem.syncToDisk(folder) != 0) {
-    note(fileSystem, failure, ".");
+    noteFailure(fileSystem, failure, ".");
     return -1;
   }
   if (fileSystem.remove(kPairMarkerName) == 0) fileSystem.syncToDisk(folder);
@@ -105,6 +96,11 @@ void discardTemps(FileSystem& fileSystem) {
 }
 
 } // namespace
+
+void noteFailure(FileSystem& fileSystem, PairFailure& failure, const char* file) {
+  failure.file = file;
+  SjisText::copy(failure.reason, sizeof failure.reason, fileSystem.lastFailure());
+}
 
 PairReplacement replacePair(FileSystem& fileSystem, int folder, PairContents& contents,
                             PairFailure& failure) {
@@ -119,7 +115,9 @@ PairReplacement replacePair(FileSystem& fileSystem, int folder, PairContents& co
     }
   }
 
-  // BUN.DAT is complete before MATRIX.DAT is begun.
+  // The steps of the protocol done so far, each counted where it is complete.
+  [[maybe_unused]] int stepsDone = 0;
+  // Step 1. BUN.DAT is complete before MATRIX.DAT is begun.
   PairReplacement result = writeSynced(fileSystem, failure, kSentenceTempName, [&](int handle) {
     return contents.writeSentences(fileSystem, handle);
   });
@@ -132,7 +130,10 @@ PairReplacement replacePair(FileSystem& fileSystem, int folder, PairContents& co
   if (result == PairReplacement::done && fileSystem.syncToDisk(folder) != 0) {
     result = fail(fileSystem, failure, ".", PairReplacement::writeFailed);
   }
+  if (result == PairReplacement::done) ++stepsDone;
+  // Step 2.
   if (result == PairReplacement::done) {
+    assert(stepsDone == 1); // the marker names files that are whole on disk
     result = writeSynced(fileSystem, failure, kPairMarkerName, [&](int handle) {
       return fileSystem.writeAt(handle, kMarkerText, kMarkerLength, 0) == kMarkerLength;
     });
@@ -146,10 +147,13 @@ PairReplacement replacePair(FileSystem& fileSystem, int folder, PairContents& co
     for (const char* name : kTempNames) fileSystem.remove(name);
     return result;
   }
-  // A first rename that fails has changed nothing yet: the new pair is given up.
+  ++stepsDone;
+  // Step 3, only once the new pair is decided. A first rename that fails has changed
+  // nothing yet: the new pair is given up.
+  assert(stepsDone == 2);
   const Rename& first = kRenames[0];
   if (fileSystem.rename(first.from, first.to) != 0) {
-    note(fileSystem, failure, first.to);
+    noteFailure(fileSystem, failure, first.to);
     if (fileSystem.remove(kPairMarkerName) == 0 && fileSystem.syncToDisk(folder) == 0) {
       fileSystem.remove(kIndexTempName);
       fileSystem.remove(kSentenceTempName);

@@ -42,9 +42,12 @@ enum class PairReplacement {
 // What failed, for the English line after a message: the name, and the file system's
 // reason at that moment (the clean-up that follows may fail too and must not replace it).
 struct PairFailure {
-  const char* file = nullptr;
-  char reason[96] = {};
+  const char* file = nullptr; // the name that failed ("." for the folder)
+  char reason[96] = {};       // lastFailure() as it was then, cut to fit
 };
+
+// Notes that `file` failed, with the file system's reason now.
+void noteFailure(FileSystem& fileSystem, PairFailure& failure, const char* file);
 
 // `folder` is the handle that holds the memory lock (lockMemory).
 PairReplacement replacePair(FileSystem& fileSystem, int folder, PairContents& contents,

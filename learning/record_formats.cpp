@@ -1,5 +1,7 @@
 #include "learning/record_formats.h"
 
+#include <cassert>
+
 #include "text/sjis_text.h"
 
 void encodeSentenceRecord(const char* text, unsigned char bytes[kSentenceRecordSize]) {
@@ -16,6 +18,7 @@ std::int32_t sentenceOffset(std::uint16_t number) {
 std::int32_t wordEntryOffset(std::int32_t index) { return index * kWordEntrySize; }
 
 WordEntry makeWordEntry(const char* word, std::uint16_t number) {
+  assert(number <= kMaxSentences); // invariant 3: a sentence's number, or 0 for none
   WordEntry entry{};
   SjisText::copy(entry.word, kWordFieldSize, word);
   entry.sentenceNumbers[0] = number;
@@ -64,12 +67,31 @@ int sentenceCountOfBytes(const unsigned char bytes[kWordEntrySize]) {
   return __builtin_ctz(empty);
 }
 
+bool slotsAreWellFormed(const WordEntry& entry) {
+  const int count = sentenceCount(entry);
+  for (int slot = 0; slot < kSentenceSlots; ++slot) {
+    const std::uint16_t number = entry.sentenceNumbers[slot];
+    if ((slot < count) != (number != 0)) return false;
+    for (int earlier = 0; earlier < slot; ++earlier) {
+      if (number != 0 && entry.sentenceNumbers[earlier] == number) return false;
+    }
+  }
+  for (const unsigned char byte : entry.reserved) {
+    if (byte != 0) return false;
+  }
+  return true;
+}
+
 bool addSentenceNumber(WordEntry& entry, std::uint16_t number) {
+  // Invariant 3: a link names a sentence. Invariant 4 is kept where it held.
+  assert(number >= 1 && number <= kMaxSentences);
+  [[maybe_unused]] const bool wellFormed = slotsAreWellFormed(entry);
   // The first slot that is empty or holds the number already.
   for (int slot = 0; slot < kSentenceSlots; ++slot) {
     if (entry.sentenceNumbers[slot] == number) return false;
     if (entry.sentenceNumbers[slot] == 0) {
       entry.sentenceNumbers[slot] = number;
+      assert(!wellFormed || slotsAreWellFormed(entry));
       return true;
     }
   }
@@ -77,5 +99,6 @@ bool addSentenceNumber(WordEntry& entry, std::uint16_t number) {
     entry.sentenceNumbers[slot - 1] = entry.sentenceNumbers[slot];
   }
   entry.sentenceNumbers[kSentenceSlots - 1] = number;
+  assert(!wellFormed || slotsAreWellFormed(entry));
   return true;
 }

@@ -53,14 +53,14 @@ static_assert(kReservedSize >= kSentenceNumberSize);
 
 // One record of BUN.DAT, as its bytes, with room for the terminator that readers add.
 struct SentenceRecord {
-  char text[kSentenceRecordSize + 1];
+  char text[kSentenceRecordSize + 1]; // the record's 68 bytes, then room for a NUL
 };
 
 // One record of MATRIX.DAT, decoded.
 struct WordEntry {
-  char word[kWordFieldSize];
-  std::uint16_t sentenceNumbers[kSentenceSlots];
-  unsigned char reserved[kReservedSize] = {};
+  char word[kWordFieldSize];                     // the word, NUL-padded (at most 21 bytes)
+  std::uint16_t sentenceNumbers[kSentenceSlots]; // its sentences, oldest first, 0 unused
+  unsigned char reserved[kReservedSize] = {};    // zero (invariant 4)
 };
 
 // The record of a sentence as it goes to disk (invariant 2): the text up to its NUL, at
@@ -74,8 +74,8 @@ std::int32_t sentenceOffset(std::uint16_t number);
 // The offset of the entry with 0-based position `index` in MATRIX.DAT.
 std::int32_t wordEntryOffset(std::int32_t index);
 
-// A fresh entry: `word` (at most 21 bytes, zeros after it), `number` in slot 0 (none
-// when it is 0), zeros everywhere else.
+// A fresh entry: `word` (at most 21 bytes, zeros after it), `number` (0 to 40000) in
+// slot 0 (none when it is 0), zeros everywhere else.
 WordEntry makeWordEntry(const char* word, std::uint16_t number);
 
 void encodeWordEntry(const WordEntry& entry, unsigned char bytes[kWordEntrySize]);
@@ -89,10 +89,13 @@ int wordFieldLength(const unsigned char field[kWordFieldSize]);
 
 // The number of used sentence slots: those before the first empty one.
 int sentenceCount(const WordEntry& entry);
+// Invariant 4 holds: the used slots come first, with no number twice, and the reserved
+// bytes are zero. (An entry read from a damaged file need not hold it.)
+bool slotsAreWellFormed(const WordEntry& entry);
 // The same count taken from an entry's bytes, without decoding it (a scan of a million).
 int sentenceCountOfBytes(const unsigned char bytes[kWordEntrySize]);
 
-// Links `number` to the entry (invariant 4): into the first empty slot, or, when all ten
-// hold other numbers, as the newest after dropping the oldest. False, with the entry
-// unchanged, when it holds the number already.
+// Links `number` (1 to 40000) to the entry (invariant 4): into the first empty slot, or,
+// when all ten hold other numbers, as the newest after dropping the oldest. False, with
+// the entry unchanged, when it holds the number already.
 bool addSentenceNumber(WordEntry& entry, std::uint16_t number);

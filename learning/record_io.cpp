@@ -1,5 +1,7 @@
 #include "learning/record_io.h"
 
+#include <cassert>
+
 #include "platform/file_system.h"
 
 std::int32_t countRecords(FileSystem& fileSystem, int handle, int recordSize) {
@@ -19,6 +21,7 @@ int readSentence(FileSystem& fileSystem, int handle, std::uint16_t number, char*
 }
 
 int writeSentence(FileSystem& fileSystem, int handle, std::uint16_t number, const char* text) {
+  assert(number >= 1 && number <= kMaxSentences); // invariant 3: a valid number, a valid offset
   unsigned char bytes[kSentenceRecordSize];
   encodeSentenceRecord(text, bytes);
   return fileSystem.writeAt(handle, bytes, kSentenceRecordSize, sentenceOffset(number)) ==
@@ -37,6 +40,8 @@ int appendSentence(FileSystem& fileSystem, int handle, const char* text) {
 
 int writeWordEntry(FileSystem& fileSystem, int handle, std::int32_t offset,
                    const WordEntry& entry) {
+  // Invariants 1 and 5: an entry goes into a place of its own, never across two.
+  assert(offset >= 0 && offset % kWordEntrySize == 0);
   unsigned char bytes[kWordEntrySize];
   encodeWordEntry(entry, bytes);
   return fileSystem.writeAt(handle, bytes, kWordEntrySize, offset) == kWordEntrySize ? 0 : -1;

@@ -1,5 +1,6 @@
 #include "learning/record_scan.h"
 
+#include <cassert>
 #include <cstdint>
 
 #include "platform/file_system.h"
@@ -15,7 +16,8 @@ RecordScan::RecordScan(FileSystem& fileSystem, int handle, int recordSize, ScanB
 
 bool RecordScan::fill() {
   if (ended_) return false;
-  // From the first record not yet delivered, whole or partly read.
+  // From the first record not yet delivered, whole or partly read (invariant 2).
+  assert(position_ % recordSize_ == 0);
   fillOffset_ += position_;
   position_ = 0;
   // Offsets are 32-bit: a file that grew past them ends the scan there.

@@ -4,7 +4,8 @@
 // once the scan is over. The file is the memory; the buffer is only a window on it.
 //
 // Invariants of a scan:
-//  1. Records come out whole, in file order, each exactly once, each with its offset.
+//  1. Records come out whole, in file order, each exactly once (to the caller, or to the
+//     test of nextWhere that passes it over), each with its offset.
 //  2. A fill asks for whole records only, from the offset of the first record not yet
 //     delivered; when a read delivers part of a record (a short read), that record is
 //     asked for again by the next fill, so it still comes out whole.
@@ -42,7 +43,26 @@ public:
     return record;
   }
 
-  // The file offset of the record that `next` delivered last.
+  // The next whole record that `wanted(record)` accepts, the others passed over; nullptr
+  // once the scan has ended. For a scan that looks closely at few records: the records
+  // passed over cost the test alone.
+  template <typename Wanted>
+  const unsigned char* nextWhere(Wanted wanted) {
+    for (;;) {
+      const unsigned char* record = bytes_ + position_;
+      const unsigned char* const end = bytes_ + filled_ / recordSize_ * recordSize_;
+      for (; record < end; record += recordSize_) {
+        if (wanted(record)) {
+          position_ = static_cast<int>(record - bytes_) + recordSize_;
+          return record;
+        }
+      }
+      position_ = static_cast<int>(record - bytes_);
+      if (!fill()) return nullptr;
+    }
+  }
+
+  // The file offset of the record that `next` or `nextWhere` delivered last.
   std::int32_t offset() const { return fillOffset_ + position_ - recordSize_; }
 
   // True once the scan has ended at a read that failed, rather than at the end of the
@@ -55,11 +75,11 @@ private:
   FileSystem& fileSystem_;
   int handle_;
   int recordSize_;
-  unsigned char* bytes_;
+  unsigned char* bytes_;    // the buffer
   int request_;             // whole records that fit into the buffer, in bytes
   std::int32_t fillOffset_; // the file offset of bytes_[0]
   int filled_ = 0;          // bytes delivered by the last fill
   int position_ = 0;        // the next record's place in the buffer
-  bool ended_ = false;
-  bool failed_ = false;
+  bool ended_ = false;      // a fill delivered less than a record: no more fills
+  bool failed_ = false;     // that fill was a failed read
 };

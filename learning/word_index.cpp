@@ -13,7 +13,6 @@ namespace {
 // A space, up to 68 bytes of sentence, a space, the NUL.
 constexpr int kFramedSentenceSize = 1 + kSentenceRecordSize + 1 + 1;
 constexpr int kKeyBytes = 4;
-constexpr std::int32_t kLastOffset = 0x7FFFFFFF;
 
 ScanBuffer indexBuffer;
 
@@ -55,19 +54,11 @@ public:
     const std::uint32_t bit = hash(key);
     return (bits_[bit >> 6] >> (bit & 63) & 1) != 0;
   }
-  // The first field from `field` on, stepping whole entries, that passes; `end` when none
-  // does. The one loop that every entry of the index goes through.
-  const unsigned char* nextPassing(const unsigned char* field, const unsigned char* end) const {
-    for (; field < end; field += kWordEntrySize) {
-      if (passes(fieldKey(field))) return field;
-    }
-    return end;
-  }
 
 private:
   static constexpr int kBits = 16;
   static std::uint32_t hash(std::uint32_t key) { return key * 0x9E3779B1u >> (32 - kBits); }
-  std::uint64_t bits_[(1u << kBits) / 64];
+  std::uint64_t bits_[(1u << kBits) / 64]; // bit hash(key) set for every key added
 };
 
 KeyFilter filter;
@@ -75,10 +66,10 @@ KeyFilter filter;
 // The framed sentence: a space, the sentence, a space, so that only whole words match
 // (" いい " is not in " いいえ "), and the places where a framed word can begin.
 struct FramedSentence {
-  char bytes[kFramedSentenceSize];
-  int length = 0;
-  int spaces[kFramedSentenceSize];
-  int spaceCount = 0;
+  char bytes[kFramedSentenceSize];  // " sentence " and a NUL
+  int length = 0;                   // of bytes, without the NUL
+  int spaces[kFramedSentenceSize];  // where each space of bytes stands, in order
+  int spaceCount = 0;               // entries of spaces
 
   explicit FramedSentence(const char* sentence)
       : length(frameWithSpaces(bytes, sentence, SjisText::length(sentence, kSentenceRecordSize))) {
@@ -142,30 +133,21 @@ public:
   }
 
   int run() {
-    unsigned char* const buffer = indexBuffer.bytes;
-    constexpr int request = kScanBufferSize / kWordEntrySize * kWordEntrySize;
-    std::int32_t offset = 0;
-    for (;;) {
-      // A pass that only looks up is over once every word is found.
-      if (sentenceNumber_ == 0 && pending_ == 0) return 0;
-      // Offsets are 32-bit: an index that outgrows them cannot be read on.
-      if (offset > kLastOffset - request) return -1;
-      const int filled = fileSystem_.readAt(handle_, buffer, request, offset);
-      if (filled < 0) return -1;
-      // Less than a whole entry: the end of the index (a torn entry at its end included).
-      if (filled < kWordEntrySize) return 0;
-      const unsigned char* const end = buffer + filled / kWordEntrySize * kWordEntrySize;
-      for (const unsigned char* field = filter.nextPassing(buffer, end); field < end;
-           field = filter.nextPassing(field + kWordEntrySize, end)) {
-        const std::int32_t at = offset + static_cast<std::int32_t>(field - buffer);
-        if (examine(field, at) < 0) return -1;
-      }
-      // A short read asks again from the first entry it did not deliver whole.
-      offset += static_cast<std::int32_t>(end - buffer);
+    if (isOver()) return 0;
+    RecordScan scan(fileSystem_, handle_, kWordEntrySize, indexBuffer);
+    // The one loop that every entry of the index goes through.
+    const auto passes = [](const unsigned char* field) { return filter.passes(fieldKey(field)); };
+    while (const unsigned char* field = scan.nextWhere(passes)) {
+      if (examine(field, scan.offset()) < 0) return -1;
+      if (isOver()) return 0;
     }
+    return scan.failed() ? -1 : 0;
   }
 
 private:
+  // A pass that only looks up is over once every word is found.
+  bool isOver() const { return sentenceNumber_ == 0 && pending_ == 0; }
+
   // The exact tests on an entry that passed the filter, on its bytes in the buffer; the
   // entry is decoded only to be rewritten or kept.
   int examine(const unsigned char* field, std::int32_t at) {
@@ -198,14 +180,14 @@ private:
   }
 
   FileSystem& fileSystem_;
-  int handle_;
-  const char* const* words_;
-  int count_;
-  std::uint16_t sentenceNumber_;
-  FramedSentence framed_;
-  CandidateEntries& found_;
-  int lengths_[kMaxCandidates];
-  int pending_ = 0;
+  int handle_;                   // MATRIX.DAT
+  const char* const* words_;     // the candidate words looked up
+  int count_;                    // of words_, 0 to 10
+  std::uint16_t sentenceNumber_; // the stored line's number; 0: nothing is linked
+  FramedSentence framed_;        // the stored line, framed
+  CandidateEntries& found_;      // the answer, filled as the pass goes
+  int lengths_[kMaxCandidates];  // of each word, up to its NUL (22 or more: never found)
+  int pending_ = 0;              // candidates not found yet (too long ones left out)
 };
 
 } // namespace

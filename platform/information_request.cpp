@@ -1,26 +1,13 @@
 #include "platform/information_request.h"
 
 #include <cerrno>
-#include <clocale>
 #include <cstring>
 #include <iconv.h>
-#include <langinfo.h>
-#include <unistd.h>
 
-#include "platform/console_codec.h"
+#include "platform/locale_encoding.h"
+#include "platform/whole_transfer.h"
 
 namespace {
-
-bool writeAll(int descriptor, const char* bytes, std::size_t count) {
-  while (count > 0) {
-    const ssize_t n = ::write(descriptor, bytes, count);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    count -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 bool equals(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
@@ -34,13 +21,26 @@ InformationRequest findInformationRequest(int argc, const char* const argv[]) {
   return argc > 1 ? InformationRequest::other : InformationRequest::none;
 }
 
+int answerInformationRequest(InformationRequest request, const char* usage, const char* version) {
+  const char* text = nullptr;
+  switch (request) {
+  case InformationRequest::help: text = usage; break;
+  case InformationRequest::version: text = version; break;
+  case InformationRequest::none:
+  case InformationRequest::other: return -1;
+  }
+  return writeInConsoleEncoding(1, text) == 0 ? 0 : 1;
+}
+
 int writeInConsoleEncoding(int descriptor, const char* text) {
-  std::setlocale(LC_ALL, "");
   std::size_t left = std::strlen(text);
-  const iconv_t converter = terminalEncodingFor(::nl_langinfo(CODESET)) == TerminalEncoding::utf8
+  const iconv_t converter = processTerminalEncoding() == TerminalEncoding::utf8
                                 ? ::iconv_open("UTF-8", "CP932")
                                 : reinterpret_cast<iconv_t>(-1);
-  if (converter == reinterpret_cast<iconv_t>(-1)) return writeAll(descriptor, text, left) ? 0 : -1;
+  if (converter == reinterpret_cast<iconv_t>(-1)) {
+    const int length = static_cast<int>(left);
+    return writeAll(descriptor, text, length) == length ? 0 : -1;
+  }
   bool written = true;
   char* in = const_cast<char*>(text);
   while (left > 0) {
@@ -48,7 +48,8 @@ int writeInConsoleEncoding(int descriptor, const char* text) {
     char* next = out;
     std::size_t room = sizeof out;
     const std::size_t result = ::iconv(converter, &in, &left, &next, &room);
-    written = writeAll(descriptor, out, static_cast<std::size_t>(next - out)) && written;
+    const int converted = static_cast<int>(next - out);
+    written = writeAll(descriptor, out, converted) == converted && written;
     if (result == static_cast<std::size_t>(-1) && errno != E2BIG) { // not ours to fail on
       ++in;
       --left;

@@ -20,9 +20,9 @@ private:
   enum class Step { none, escape, bracket, row, columnStart, column };
   bool hold(unsigned char byte);
 
-  unsigned char held_[kMaxHeld] = {};
-  int heldCount_ = 0;
-  Step step_ = Step::none;
-  int column_ = 0;
-  bool answered_ = false;
+  unsigned char held_[kMaxHeld] = {}; // the bytes of an answer begun, kept from the keys
+  int heldCount_ = 0;                 // bytes in held_
+  Step step_ = Step::none;            // how far the answer has got
+  int column_ = 0;                    // its column, as far as it has come
+  bool answered_ = false;             // a whole answer came
 };

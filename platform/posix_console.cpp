@@ -35,20 +35,20 @@
 #include "platform/process_console.h"
 
 #include <cerrno>
-#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "platform/console_codec.h"
+#include "platform/locale_encoding.h"
 #include "platform/position_reply.h"
+#include "platform/whole_transfer.h"
 
 namespace {
 
@@ -61,12 +61,13 @@ constexpr unsigned char kEndOfFileByte = 0x1A;
 constexpr int kProbeWaitMs = 200;
 constexpr ScreenSize kAssumedSize = {80, 24};
 
+// The terminal of standard input, shared with the signal handlers.
 struct TerminalState {
-  bool isTerminal = false;
-  struct termios saved {};
-  struct termios raw {};
-  unsigned char eraseKey = 0x7F;
-  volatile sig_atomic_t rawActive = 0;
+  bool isTerminal = false;             // standard input is a terminal
+  struct termios saved {};             // its mode before raw mode, put back on every way out
+  struct termios raw {};               // raw mode, put on again after a stop
+  unsigned char eraseKey = 0x7F;       // its VERASE, read as backspace
+  volatile sig_atomic_t rawActive = 0; // raw mode is set (or being set): the handlers act
 };
 
 TerminalState terminal;
@@ -88,15 +89,8 @@ bool drainScreenSignals() {
   return any;
 }
 
-void writeAll(const char* bytes, int count) {
-  while (count > 0) {
-    const ssize_t n = ::write(kOutputFd, bytes, static_cast<size_t>(count));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return; // console write failures are not reported
-    bytes += n;
-    count -= static_cast<int>(n);
-  }
-}
+// Console write failures are not reported: there is nowhere left to report them.
+void writeToConsole(const char* bytes, int count) { writeAll(kOutputFd, bytes, count); }
 
 // Async-signal-safe: tcsetattr and the saved structure only.
 void restoreSavedMode() {
@@ -190,16 +184,16 @@ public:
     while (count > 0) {
       const int chunk = count < kChunk ? count : kChunk;
       const int n = encoder_.encode(bytes, chunk, out_, sizeof out_);
-      writeAll(out_, transcript_ ? asTranscript(out_, n) : n);
+      writeToConsole(out_, transcript_ ? asTranscript(out_, n) : n);
       bytes += chunk;
       count -= chunk;
     }
   }
 
   void writeControl(const char* sequence) override {
-    writeAll(out_, encoder_.endRun(out_, sizeof out_));
+    writeToConsole(out_, encoder_.endRun(out_, sizeof out_));
     if (transcript_) return;
-    writeAll(sequence, SjisText::length(sequence));
+    writeToConsole(sequence, SjisText::length(sequence));
   }
 
   bool drawsScreen() override { return !transcript_; }
@@ -240,7 +234,7 @@ public:
   void probeAmbiguousWidth() {
     if (encoding_ != TerminalEncoding::utf8) return; // Shift-JIS: always two columns
     static constexpr char kProbe[] = "\x1b[1;1H\xe2\x91\xa0\x1b[6n"; // ① in UTF-8
-    writeAll(kProbe, sizeof kProbe - 1);
+    writeToConsole(kProbe, sizeof kProbe - 1);
     PositionReplyScanner scanner;
     const long long deadline = monotonicMs() + kProbeWaitMs;
     for (;;) {
@@ -266,7 +260,7 @@ public:
     } else {
       lateAnswerPossible_ = true;
     }
-    writeAll("\x1b[1;1H  \x1b[1;1H", 14); // the probe erased
+    writeToConsole("\x1b[1;1H  \x1b[1;1H", 14); // the probe erased
   }
 
 private:
@@ -303,7 +297,7 @@ private:
   }
 
   // Everything echoed is on the screen before the next key is awaited.
-  void showHeldText() { writeAll(out_, encoder_.flush(out_, sizeof out_)); }
+  void showHeldText() { writeToConsole(out_, encoder_.flush(out_, sizeof out_)); }
 
   // The next byte from standard input; -1 at its end; kScreenLost when a screen
   // signal came first.
@@ -369,22 +363,22 @@ private:
     if (queueCount_ < static_cast<int>(sizeof queue_)) queue_[queueCount_++] = byte;
   }
 
-  KeyInput input_;
-  TerminalEncoding encoding_;
-  bool transcript_;
-  bool atLineStart_ = true;
-  bool lateAnswerPossible_ = false;
-  KeyDecoder decoder_;
-  ScreenEncoder encoder_;
-  bool ended_ = false;
-  bool lastWasCarriageReturn_ = false;
-  unsigned char raw_[256];
-  int rawHead_ = 0;
-  int rawCount_ = 0;
-  unsigned char queue_[16];
-  int queueHead_ = 0;
-  int queueCount_ = 0;
-  char out_[ScreenEncoder::encodedCapacity(kChunk)];
+  KeyInput input_;                     // talk's keys or seeddict's answer
+  TerminalEncoding encoding_;          // what the terminal speaks
+  bool transcript_;                    // the screen is no terminal: a plain transcript
+  bool atLineStart_ = true;            // the transcript's last byte was a line feed
+  bool lateAnswerPossible_ = false;    // the probe's answer may still come among the keys
+  KeyDecoder decoder_;                 // terminal bytes to Shift-JIS keys
+  ScreenEncoder encoder_;              // Shift-JIS text to terminal bytes
+  bool ended_ = false;                 // the input has ended, for good
+  bool lastWasCarriageReturn_ = false; // for piped lines: the LF of a CR LF is dropped
+  unsigned char raw_[256];             // bytes read from standard input, not yet taken
+  int rawHead_ = 0;                    // the next of them
+  int rawCount_ = 0;                   // bytes in raw_
+  unsigned char queue_[16];            // Shift-JIS key bytes decoded, not yet read
+  int queueHead_ = 0;                  // the next of them
+  int queueCount_ = 0;                 // bytes in queue_
+  char out_[ScreenEncoder::encodedCapacity(kChunk)]; // terminal bytes on their way out
 };
 
 ProcessConsole* processConsole = nullptr;
@@ -400,7 +394,7 @@ void watchScreen() {
 } // namespace
 
 Console& openProcessConsole(KeyInput input) {
-  std::setlocale(LC_ALL, "");
+  const TerminalEncoding encoding = processTerminalEncoding();
   ::signal(SIGPIPE, SIG_IGN); // a closed console must not end a write to the files
   ::signal(SIGXFSZ, SIG_IGN); // past a file size limit a write fails (EFBIG) instead
   terminal.isTerminal = ::isatty(kInputFd) == 1;
@@ -410,7 +404,7 @@ Console& openProcessConsole(KeyInput input) {
   }
   // talk's screen is a transcript when standard error is no terminal.
   const bool transcript = input == KeyInput::raw && ::isatty(kOutputFd) != 1;
-  static ProcessConsole console(input, terminalEncodingFor(::nl_langinfo(CODESET)), transcript);
+  static ProcessConsole console(input, encoding, transcript);
   processConsole = &console;
   return console;
 }

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include "platform/file_system.h"
+#include "platform/whole_transfer.h"
+#include "text/sjis_text.h"
 
 namespace {
 
@@ -90,18 +92,30 @@ public:
 
   void close(int handle) override { ::close(handle); }
 
+  // A record comes in or goes out whole, or the transfer is short at the end of the file
+  // or at a failure after some bytes; never short only because the system paused
+  // (whole_transfer.h). A read that fails before any byte is -1. A failure, or a write
+  // that the system refuses to continue, is noted for lastFailure.
   int readAt(int handle, void* buffer, int count, std::int32_t offset) override {
-    return transferAll(count, Direction::in, [&](int done) {
+    const Transferred read = transferWhole(count, [&](int done) {
       return ::pread(handle, static_cast<char*>(buffer) + done, static_cast<size_t>(count - done),
                      static_cast<off_t>(offset) + done);
     });
+    if (read.failed) noteSystemFailure();
+    return read.failed && read.moved == 0 ? -1 : read.moved;
   }
 
   int writeAt(int handle, const void* buffer, int count, std::int32_t offset) override {
-    return transferAll(count, Direction::out, [&](int done) {
+    const Transferred written = transferWhole(count, [&](int done) {
       return ::pwrite(handle, static_cast<const char*>(buffer) + done,
                       static_cast<size_t>(count - done), static_cast<off_t>(offset) + done);
     });
+    if (written.failed) {
+      noteSystemFailure();
+    } else if (written.moved < count) {
+      note(kShortTransfer);
+    }
+    return written.moved;
   }
 
   int lockExclusive(int handle) override {
@@ -134,32 +148,6 @@ public:
   const char* lastFailure() override { return lastFailure_; }
 
 private:
-  enum class Direction { in, out };
-
-  // A record comes in or goes out whole, or the transfer is short at the end of the file
-  // or at a failure after some bytes; never short only because the system paused: a
-  // transfer cut by a signal is retried, a partial one continued until the count is
-  // reached or the system refuses more. `transfer(done)` moves the bytes from `done` on.
-  // The bytes transferred; a read that fails before any byte is -1. A failure, or a
-  // write that the system refuses to continue, is noted for lastFailure.
-  template <typename Transfer>
-  int transferAll(int count, Direction direction, Transfer transfer) {
-    int done = 0;
-    while (done < count) {
-      const ssize_t n = transfer(done);
-      if (n < 0 && errno == EINTR) continue;
-      if (direction == Direction::in) {
-        if (n < 0) noteSystemFailure();
-        if (n < 0 && done == 0) return -1;
-      } else if (n <= 0) {
-        noteShortWrite(n);
-      }
-      if (n <= 0) break;
-      done += static_cast<int>(n);
-    }
-    return done;
-  }
-
   int succeeded(bool ok) {
     if (!ok) noteSystemFailure();
     return ok ? 0 : -1;
@@ -174,16 +162,7 @@ private:
     errno = number;
   }
 
-  void noteShortWrite(ssize_t result) {
-    if (result < 0) noteSystemFailure();
-    else note(kShortTransfer);
-  }
-
-  void note(const char* reason) {
-    std::size_t i = 0;
-    for (; reason[i] != '\0' && i + 1 < sizeof lastFailure_; ++i) lastFailure_[i] = reason[i];
-    lastFailure_[i] = '\0';
-  }
+  void note(const char* reason) { SjisText::copy(lastFailure_, sizeof lastFailure_, reason); }
 
   char lastFailure_[96] = {};
 };

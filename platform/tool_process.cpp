@@ -1,12 +1,11 @@
 #include "platform/tool_process.h"
 
-#include <cerrno>
-#include <clocale>
 #include <cstdlib>
 #include <cstdint>
-#include <langinfo.h>
 #include <sys/mman.h>
 #include <unistd.h>
+
+#include "platform/whole_transfer.h"
 
 namespace {
 
@@ -15,14 +14,7 @@ public:
   explicit DescriptorSink(int descriptor) : descriptor_(descriptor) {}
 
   int write(const char* bytes, int count) override {
-    while (count > 0) {
-      const ssize_t n = ::write(descriptor_, bytes, static_cast<size_t>(count));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return -1;
-      bytes += n;
-      count -= static_cast<int>(n);
-    }
-    return 0;
+    return writeAll(descriptor_, bytes, count) < count ? -1 : 0;
   }
 
 private:
@@ -39,11 +31,6 @@ ByteSink& standardOutput() {
 ByteSink& standardError() {
   static DescriptorSink sink(2);
   return sink;
-}
-
-TerminalEncoding processTerminalEncoding() {
-  std::setlocale(LC_ALL, "");
-  return terminalEncodingFor(::nl_langinfo(CODESET));
 }
 
 const char* environmentValue(const char* name) { return std::getenv(name); }

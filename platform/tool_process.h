@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "platform/console_codec.h"
+#include "platform/locale_encoding.h" // processTerminalEncoding, the encoding of its terminal
 
 // Bytes out, unconverted.
 class ByteSink {
@@ -19,9 +19,6 @@ protected:
 
 ByteSink& standardOutput();
 ByteSink& standardError();
-
-// Sets the locale from the environment and returns the encoding talk would speak.
-TerminalEncoding processTerminalEncoding();
 
 // The value of an environment variable, or nullptr when it is unset.
 const char* environmentValue(const char* name);

@@ -30,14 +30,13 @@ constexpr char kVersion[] = "seeddict (kotoba) " KOTOBA_VERSION "\n";
 int main(int argc, char* argv[]) {
   // Before any file is opened: no learning file may become a standard stream.
   if (guardStandardDescriptors() != 0) return 1;
-  switch (findInformationRequest(argc, argv)) {
-  case InformationRequest::help: return writeInConsoleEncoding(1, kUsage) == 0 ? 0 : 1;
-  case InformationRequest::version: return writeInConsoleEncoding(1, kVersion) == 0 ? 0 : 1;
-  case InformationRequest::other:
+  const InformationRequest request = findInformationRequest(argc, argv);
+  const int answered = answerInformationRequest(request, kUsage, kVersion);
+  if (answered >= 0) return answered;
+  if (request == InformationRequest::other) {
     writeInConsoleEncoding(2, "seeddict takes no arguments\n\n");
     writeInConsoleEncoding(2, kUsage);
     return kExitUsage;
-  case InformationRequest::none: break;
   }
   Console& console = openProcessConsole(KeyInput::line);
   return makeDictionary(posixFileSystem(), console);

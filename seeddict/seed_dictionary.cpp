@@ -2,6 +2,8 @@
 // replacement of learning/pair_replacement.h, under the memory lock.
 #include "seeddict/seed_dictionary.h"
 
+#include <cassert>
+
 #include "learning/failure_line.h"
 #include "learning/memory_lock.h"
 #include "learning/pair_replacement.h"
@@ -22,13 +24,12 @@ constexpr char kOpenError[] = "FILE open error\n";
 constexpr char kInUseError[] = "FILE open error (the dictionary is in use)\n";
 constexpr char kWriteError[] = "FILE write error\n";
 
-// What failed, for the English line after the message: the message, the file and the
-// reason, taken from the file system at the moment of the failure (the clean-up that
+// What failed, for the English line after the message: the message, and the file with
+// the reason, taken from the file system at the moment of the failure (the clean-up that
 // follows may fail as well and must not replace it).
 struct Failure {
-  const char* message = nullptr;
-  const char* file = nullptr;
-  char reason[96] = {};
+  const char* message = nullptr; // kOpenError, kInUseError or kWriteError
+  PairFailure where;             // the file and the reason
 };
 
 Failure noted; // one run of seeddict, one failure at most
@@ -36,21 +37,14 @@ Failure noted; // one run of seeddict, one failure at most
 // Notes the failure of `file` and returns its message.
 const char* fail(FileSystem& fileSystem, const char* message, const char* file) {
   noted.message = message;
-  noted.file = file;
-  const char* reason = fileSystem.lastFailure();
-  int i = 0;
-  for (; reason[i] != '\0' && i + 1 < static_cast<int>(sizeof noted.reason); ++i) {
-    noted.reason[i] = reason[i];
-  }
-  noted.reason[i] = '\0';
+  noteFailure(fileSystem, noted.where, file);
   return message;
 }
 
 // Notes a failure that the pair replacement described.
 const char* fail(const char* message, const PairFailure& failure) {
   noted.message = message;
-  noted.file = failure.file;
-  for (std::size_t i = 0; i < sizeof noted.reason; ++i) noted.reason[i] = failure.reason[i];
+  noted.where = failure;
   return message;
 }
 
@@ -60,7 +54,7 @@ void explainFailure(Console& console) {
     fix = "end the other talk or seeddict on this memory, then run seeddict again";
   }
   if (noted.message == kWriteError) fix = "free some space, then run seeddict again";
-  writeFailureLine(console, noted.file, noted.reason, fix);
+  writeFailureLine(console, noted.where.file, noted.where.reason, fix);
 }
 
 int foldToUpper(int character) {
@@ -79,6 +73,16 @@ Answer askToOverwrite(Console& console) {
   }
 }
 
+// Invariants 3 and 4 for a seed word: its slots are well formed and name seed sentences.
+[[maybe_unused]] bool linksSeedSentences(const WordEntry& entry) {
+  int sentences = 0;
+  while (seedSentences[sentences][0] != '\0') ++sentences;
+  for (const std::uint16_t number : entry.sentenceNumbers) {
+    if (number > sentences) return false;
+  }
+  return slotsAreWellFormed(entry);
+}
+
 // Writes the seed sentences; false when a write fell short.
 bool writeSeedSentences(FileSystem& fileSystem, int handle) {
   for (int row = 0; seedSentences[row][0] != '\0'; ++row) {
@@ -91,7 +95,9 @@ bool writeSeedSentences(FileSystem& fileSystem, int handle) {
 // Writes the seed word entries; false when a write fell short.
 bool writeSeedWordEntries(FileSystem& fileSystem, int handle) {
   for (int row = 0; seedWordEntries[row].word[0] != '\0'; ++row) {
-    if (writeWordEntry(fileSystem, handle, wordEntryOffset(row), seedWordEntries[row]) < 0) {
+    const WordEntry& entry = seedWordEntries[row];
+    assert(linksSeedSentences(entry)); // a fresh memory holds no dangling link
+    if (writeWordEntry(fileSystem, handle, wordEntryOffset(row), entry) < 0) {
       return false;
     }
   }

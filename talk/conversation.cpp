@@ -46,9 +46,10 @@ const char* hourMessage(Clock& clock) {
 }
 
 int takeTurn(ConversationState& state, Services& services, const TurnFileSteps& steps) {
-  const int question = validateLine(state.lineBuffer);
+  // kLineQuestion, kLineStatement, or why the line is rejected (below 0).
+  const int verdict = validateLine(state.lineBuffer);
   // A rejected line gets no reply; the reply row keeps its text.
-  if (question < 0) return readNextLine(state, services);
+  if (verdict < 0) return readNextLine(state, services);
   splitWords(state.lineBuffer, state.wordSlots);
   Candidates candidates;
   takeCandidates(state.exclusionText, state.wordSlots, state.keyword, candidates);
@@ -63,8 +64,9 @@ int takeTurn(ConversationState& state, Services& services, const TurnFileSteps& 
                    static_cast<std::uint16_t>(sentenceNumber), state.lineBuffer, found) < 0) {
     return -1;
   }
+  const bool isQuestion = verdict == kLineQuestion;
   const int chosen =
-      chooseKeyword(candidates, found.known, state.keyword, question, services.clock);
+      chooseKeyword(candidates, found.known, state.keyword, isQuestion, services.clock);
   return recallOrAsk(state, services, steps,
                      found.known[chosen] != 0 ? &found.entries[chosen] : nullptr);
 }

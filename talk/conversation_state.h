@@ -6,12 +6,16 @@
 #include "learning/learning_files.h"
 #include "learning/record_formats.h"
 #include "learning/word_index.h"
+#include "talk/line_editor.h"
 
 class Clock;
 class Console;
 
+// Room for a line and its NUL, and for a recalled sentence as the speech conversion
+// grows it (speech_conversion.h).
 inline constexpr int kLineBufferSize = 136;
-inline constexpr int kLineLimit = 68;
+// A line is stored as one sentence record.
+static_assert(kLineLimit <= kSentenceRecordSize);
 inline constexpr int kKeywordSize = 30;
 inline constexpr int kWordSlotCount = kMaxCandidates;
 inline constexpr int kWordSlotSize = kWordFieldSize;
@@ -28,12 +32,12 @@ struct Services {
 };
 
 struct ConversationState {
-  char lineBuffer[kLineBufferSize];
-  char keyword[kKeywordSize];
-  char wordSlots[kWordSlotCount][kWordSlotSize];
-  std::int16_t fallbackCount;
-  std::uint16_t newWordCount;
-  LearningFiles files;
-  char exclusionText[kExclusionBufferSize];
-  bool swapPronouns;
+  char lineBuffer[kLineBufferSize];              // the user's line, then her recalled reply
+  char keyword[kKeywordSize];                    // the word of the line she answers about
+  char wordSlots[kWordSlotCount][kWordSlotSize]; // the line's candidate words, in order
+  std::int16_t fallbackCount;                    // rows of fallbackReplies to draw from
+  std::uint16_t newWordCount;                    // words learned this run, for the farewell
+  LearningFiles files;                           // her memory, open and locked for the run
+  char exclusionText[kExclusionBufferSize];      // JYOGAI.TNG: words never taken as keywords
+  bool swapPronouns;                             // 私/あなた swapped in recalls (no /S given)
 };

@@ -12,8 +12,8 @@ constexpr int kKeywordClearSize = kLongestKeyword + 1;
 
 // Up to ten candidate indexes, in line order.
 struct CandidateList {
-  int items[kWordSlotCount];
-  int count = 0;
+  int items[kWordSlotCount]; // candidate indexes
+  int count = 0;             // items in use
   void add(int item) { items[count++] = item; }
 };
 
@@ -55,8 +55,8 @@ void takeCandidates(const char* exclusionText,
   }
 }
 
-int chooseKeyword(const Candidates& candidates, const int known[], char* keyword, int question,
-                  Clock& clock) {
+int chooseKeyword(const Candidates& candidates, const int known[], char* keyword,
+                  bool isQuestion, Clock& clock) {
   CandidateList knownList;
   CandidateList freshList;
   for (int i = 0; i < candidates.count; ++i) {
@@ -67,8 +67,8 @@ int chooseKeyword(const Candidates& candidates, const int known[], char* keyword
     }
   }
   // A question is answered from memory, a statement is asked about.
-  const CandidateList& preferred = question != 0 ? knownList : freshList;
-  const CandidateList& other = question != 0 ? freshList : knownList;
+  const CandidateList& preferred = isQuestion ? knownList : freshList;
+  const CandidateList& other = isQuestion ? freshList : knownList;
   const CandidateList& chosen = preferred.count != 0 ? preferred : other;
   if (chosen.count == 0) return -1;
 

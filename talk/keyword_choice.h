@@ -12,9 +12,9 @@ void splitWords(const char* line, char (&wordSlots)[kWordSlotCount][kWordSlotSiz
 
 // The candidates that the exclusion text does not bar, in slot order.
 struct Candidates {
-  int slots[kWordSlotCount];
-  const char* words[kWordSlotCount];
-  int count = 0;
+  int slots[kWordSlotCount];         // the word slot each candidate stands in
+  const char* words[kWordSlotCount]; // its word, in that slot
+  int count = 0;                     // candidates, 0 to 10
 };
 
 // Takes the slots' words that `exclusionText` does not bar into `candidates`, and clears
@@ -24,11 +24,11 @@ void takeCandidates(const char* exclusionText,
                     Candidates& candidates);
 
 // Draws the keyword among the candidates (known[i] nonzero: the index holds candidate i):
-// a known word for a question (nonzero `question`), a new word for a statement, the other
-// kind when there is none. The index of the candidate drawn, with its word in `keyword`;
-// -1 when there are no candidates.
-int chooseKeyword(const Candidates& candidates, const int known[], char* keyword, int question,
-                  Clock& clock);
+// a known word for a question, a new word for a statement, the other kind when there is
+// none. The index of the candidate drawn, with its word in `keyword`; -1 when there are
+// no candidates.
+int chooseKeyword(const Candidates& candidates, const int known[], char* keyword,
+                  bool isQuestion, Clock& clock);
 
 // 0 for n = 0, else the current time in whole seconds modulo n.
 int randomIndex(Clock& clock, std::uint16_t n);

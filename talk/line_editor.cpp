@@ -1,7 +1,6 @@
 #include "talk/line_editor.h"
 
 #include "platform/console.h"
-#include "talk/conversation_state.h"
 #include "talk/screen.h"
 #include "text/byte_class.h"
 

@@ -5,9 +5,12 @@
 
 class Console;
 
+// The most bytes a line may have: one sentence record of her memory.
+inline constexpr int kLineLimit = 68;
+
 // Reads one line of at most `limit` bytes into `buffer` (limit + 1 bytes), echoing it.
 // Returns the byte count, 0 to limit; the text ends with a NUL at that count.
 int editLine(Console& console, char* buffer, int limit);
 
-// Blanks the input row and reads a line of at most 68 bytes into `buffer`.
+// Blanks the input row and reads a line of at most kLineLimit bytes into `buffer`.
 int readLine(Console& console, char* buffer);

@@ -28,22 +28,22 @@ bool inRange(int code, int first, int last) { return code >= first && code <= la
 
 // Tested in this order; the first class that fits decides.
 CharacterClass classifyDoubleByte(int code) {
-  if (code >= 0x889F) return CharacterClass::kWord; // kanji, and every code above them
-  if (inRange(code, 0x8340, 0x8396) && code != 0x837F) return CharacterClass::kWord;
-  if (inRange(code, 0x829F, 0x82F1)) return CharacterClass::kWord; // hiragana
-  if (code == 0x815B || code == 0x815C || code == 0x8160) return CharacterClass::kWord;
+  if (code >= 0x889F) return CharacterClass::word; // kanji, and every code above them
+  if (inRange(code, 0x8340, 0x8396) && code != 0x837F) return CharacterClass::word;
+  if (inRange(code, 0x829F, 0x82F1)) return CharacterClass::word; // hiragana
+  if (code == 0x815B || code == 0x815C || code == 0x8160) return CharacterClass::word;
   if (inRange(code, 0x8260, 0x8279) || inRange(code, 0x8281, 0x829A) ||
       inRange(code, 0x824F, 0x8258)) {
-    return CharacterClass::kKept; // full-width letters and digits
+    return CharacterClass::kept; // full-width letters and digits
   }
-  return CharacterClass::kSeparator;
+  return CharacterClass::separator;
 }
 
 CharacterClass classifySingleByte(char byte) {
   if (ByteClass::isAsciiLetter(byte) || ByteClass::isAsciiDigit(byte)) {
-    return CharacterClass::kKept;
+    return CharacterClass::kept;
   }
-  return CharacterClass::kSeparator;
+  return CharacterClass::separator;
 }
 
 bool isQuestion(const char* line) {
@@ -112,13 +112,13 @@ int normalizeLine(char* line) {
   while (line[read] != '\0') {
     int size;
     const CharacterClass characterClass = classifyCharacter(line, read, size);
-    if (characterClass == CharacterClass::kSeparator) {
+    if (characterClass == CharacterClass::separator) {
       line[write++] = ' ';
     } else {
       for (int i = 0; i < size; ++i) line[write++] = line[read + i];
     }
     read += size;
-    if (characterClass == CharacterClass::kWord) {
+    if (characterClass == CharacterClass::word) {
       if (++run >= 2) hasWordPair = true;
     } else {
       run = 0;

@@ -11,10 +11,10 @@ inline constexpr int kLineOverlongRun = -4;
 
 // What normalization does with a character.
 enum class CharacterClass {
-  kWord,      // kana, kanji and every code above them, ー ― ～: kept, and counts towards
-              // the run of word characters
-  kKept,      // ASCII and full-width letters and digits: kept, but ends the run
-  kSeparator, // anything else: becomes one space and ends the run
+  word,      // kana, kanji and every code above them, ー ― ～: kept, and counts towards
+             // the run of word characters
+  kept,      // ASCII and full-width letters and digits: kept, but ends the run
+  separator, // anything else: becomes one space and ends the run
 };
 
 // The class of the character that starts at `position` of a NUL-terminated text, with its

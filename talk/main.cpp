@@ -36,13 +36,11 @@ constexpr char kVersion[] = "talk (kotoba) " KOTOBA_VERSION "\n";
 int main(int argc, char* argv[]) {
   // Before any file is opened: no learning file may become a standard stream.
   if (guardStandardDescriptors() != 0) return 255;
-  // Asking what the program is never starts a conversation nor opens her memory.
-  switch (findInformationRequest(argc, argv)) {
-  case InformationRequest::help: return writeInConsoleEncoding(1, kUsage) == 0 ? 0 : 1;
-  case InformationRequest::version: return writeInConsoleEncoding(1, kVersion) == 0 ? 0 : 1;
-  case InformationRequest::none:
-  case InformationRequest::other: break; // every other argument but /S is ignored
-  }
+  // Asking what the program is never starts a conversation nor opens her memory; every
+  // other argument but /S is ignored.
+  const InformationRequest request = findInformationRequest(argc, argv);
+  const int answered = answerInformationRequest(request, kUsage, kVersion);
+  if (answered >= 0) return answered;
   Console& console = openProcessConsole(KeyInput::raw);
   Services services{console, systemClock()};
   const int startup = startTalk(state, services, posixFileSystem(), argc, argv);

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "talk/conversation_state.h"
+#include "talk/line_editor.h"
 #include "talk/screen_texts.h"
 #include "text/byte_class.h"
 #include "text/sjis_text.h"

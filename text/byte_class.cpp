@@ -6,13 +6,12 @@
 namespace ByteClass {
 namespace {
 
-enum : std::uint8_t {
-  kLead = 1 << 0,
-  kTrail = 1 << 1,
-  kLetter = 1 << 2,
-  kDigit = 1 << 3,
-  kSpace = 1 << 4,
-};
+// The bits of a byte's entry in the table.
+constexpr std::uint8_t kLead = 1 << 0;
+constexpr std::uint8_t kTrail = 1 << 1;
+constexpr std::uint8_t kLetter = 1 << 2;
+constexpr std::uint8_t kDigit = 1 << 3;
+constexpr std::uint8_t kSpace = 1 << 4;
 
 constexpr std::array<std::uint8_t, 256> buildTable() {
   std::array<std::uint8_t, 256> table{};

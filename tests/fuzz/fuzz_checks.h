@@ -36,7 +36,7 @@ inline bool isNormalizedLine(const char* text, int length) {
       continue;
     }
     int size;
-    if (classifyCharacter(text, position, size) == CharacterClass::kSeparator) return false;
+    if (classifyCharacter(text, position, size) == CharacterClass::separator) return false;
     position += size;
     afterSpace = false;
   }

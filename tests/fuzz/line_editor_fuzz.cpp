@@ -30,7 +30,6 @@ namespace {
 
 constexpr int kBackspace = 0x08;
 constexpr int kRedrawKey = 0x0C;
-constexpr int kLineLimit = 68;
 
 class EchoConsole : public Console {
 public:

@@ -32,7 +32,7 @@ bool hasWordPair(const char* text, int length) {
   int run = 0;
   for (int position = 0; position < length;) {
     int size;
-    run = classifyCharacter(text, position, size) == CharacterClass::kWord ? run + 1 : 0;
+    run = classifyCharacter(text, position, size) == CharacterClass::word ? run + 1 : 0;
     if (run >= 2) return true;
     position += size;
   }

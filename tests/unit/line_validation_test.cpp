@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Where each code falls: a word character joins あ and い into a pair; a kept character
 // stays in the text; anything else becomes a space.
-enum class Expected { kWord, kKept, kSpace };
+enum class Expected { word, kept, space };
 
 struct ClassCase {
   const char* character;
@@ -135,52 +135,52 @@ TEST_P(CharacterClassTest, NormalizesByClass) {
   const std::string character = c.character;
 
   Line pair("あ" + character + "い");
-  EXPECT_EQ(normalizeLine(pair.data()), c.expected == Expected::kWord ? 1 : 0);
+  EXPECT_EQ(normalizeLine(pair.data()), c.expected == Expected::word ? 1 : 0);
 
   Line kept("ああ" + character + "いい");
   ASSERT_EQ(normalizeLine(kept.data()), 1);
-  EXPECT_EQ(kept.text(), c.expected == Expected::kSpace ? "ああ いい" : "ああ" + character + "いい");
+  EXPECT_EQ(kept.text(), c.expected == Expected::space ? "ああ いい" : "ああ" + character + "いい");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     DoubleByte, CharacterClassTest,
     ::testing::Values(
-        ClassCase{"\x88\x9e", Expected::kSpace}, ClassCase{"\x88\x9f", Expected::kWord},
-        ClassCase{"\x9f\xfc", Expected::kWord}, ClassCase{"\xe0\x40", Expected::kWord},
-        ClassCase{"\xf0\x40", Expected::kWord}, ClassCase{"\xfc\xfc", Expected::kWord},
-        ClassCase{"\x87\x40", Expected::kSpace}, // ①
-        ClassCase{"\x83\x40", Expected::kWord}, ClassCase{"\x83\x7e", Expected::kWord},
-        ClassCase{"\x83\x80", Expected::kWord}, ClassCase{"\x83\x96", Expected::kWord},
-        ClassCase{"\x83\x97", Expected::kSpace}, ClassCase{"\x82\x9e", Expected::kSpace},
-        ClassCase{"\x82\x9f", Expected::kWord}, ClassCase{"\x82\xf1", Expected::kWord},
-        ClassCase{"\x82\xf2", Expected::kSpace}, ClassCase{"\x81\x5a", Expected::kSpace},
-        ClassCase{"\x81\x5b", Expected::kWord}, ClassCase{"\x81\x5c", Expected::kWord},
-        ClassCase{"\x81\x5d", Expected::kSpace}, ClassCase{"\x81\x5f", Expected::kSpace},
-        ClassCase{"\x81\x60", Expected::kWord}, ClassCase{"\x81\x61", Expected::kSpace},
-        ClassCase{"\x81\x40", Expected::kSpace}, ClassCase{"\x81\x48", Expected::kSpace},
-        ClassCase{"\x82\x4e", Expected::kSpace}, ClassCase{"\x82\x4f", Expected::kKept},
-        ClassCase{"\x82\x58", Expected::kKept}, ClassCase{"\x82\x59", Expected::kSpace},
-        ClassCase{"\x82\x5f", Expected::kSpace}, ClassCase{"\x82\x60", Expected::kKept},
-        ClassCase{"\x82\x79", Expected::kKept}, ClassCase{"\x82\x7a", Expected::kSpace},
-        ClassCase{"\x82\x80", Expected::kSpace}, ClassCase{"\x82\x81", Expected::kKept},
-        ClassCase{"\x82\x9a", Expected::kKept}, ClassCase{"\x82\x9b", Expected::kSpace}));
+        ClassCase{"\x88\x9e", Expected::space}, ClassCase{"\x88\x9f", Expected::word},
+        ClassCase{"\x9f\xfc", Expected::word}, ClassCase{"\xe0\x40", Expected::word},
+        ClassCase{"\xf0\x40", Expected::word}, ClassCase{"\xfc\xfc", Expected::word},
+        ClassCase{"\x87\x40", Expected::space}, // ①
+        ClassCase{"\x83\x40", Expected::word}, ClassCase{"\x83\x7e", Expected::word},
+        ClassCase{"\x83\x80", Expected::word}, ClassCase{"\x83\x96", Expected::word},
+        ClassCase{"\x83\x97", Expected::space}, ClassCase{"\x82\x9e", Expected::space},
+        ClassCase{"\x82\x9f", Expected::word}, ClassCase{"\x82\xf1", Expected::word},
+        ClassCase{"\x82\xf2", Expected::space}, ClassCase{"\x81\x5a", Expected::space},
+        ClassCase{"\x81\x5b", Expected::word}, ClassCase{"\x81\x5c", Expected::word},
+        ClassCase{"\x81\x5d", Expected::space}, ClassCase{"\x81\x5f", Expected::space},
+        ClassCase{"\x81\x60", Expected::word}, ClassCase{"\x81\x61", Expected::space},
+        ClassCase{"\x81\x40", Expected::space}, ClassCase{"\x81\x48", Expected::space},
+        ClassCase{"\x82\x4e", Expected::space}, ClassCase{"\x82\x4f", Expected::kept},
+        ClassCase{"\x82\x58", Expected::kept}, ClassCase{"\x82\x59", Expected::space},
+        ClassCase{"\x82\x5f", Expected::space}, ClassCase{"\x82\x60", Expected::kept},
+        ClassCase{"\x82\x79", Expected::kept}, ClassCase{"\x82\x7a", Expected::space},
+        ClassCase{"\x82\x80", Expected::space}, ClassCase{"\x82\x81", Expected::kept},
+        ClassCase{"\x82\x9a", Expected::kept}, ClassCase{"\x82\x9b", Expected::space}));
 
 // Only bytes that cannot start a double-byte character: a lead byte here would pair with
 // the lead byte of い.
 INSTANTIATE_TEST_SUITE_P(
     SingleByte, CharacterClassTest,
     ::testing::Values(
-        ClassCase{"0", Expected::kKept}, ClassCase{"9", Expected::kKept},
-        ClassCase{"A", Expected::kKept}, ClassCase{"Z", Expected::kKept},
-        ClassCase{"a", Expected::kKept}, ClassCase{"z", Expected::kKept},
-        ClassCase{"/", Expected::kSpace}, ClassCase{":", Expected::kSpace},
-        ClassCase{"@", Expected::kSpace}, ClassCase{"[", Expected::kSpace},
-        ClassCase{"`", Expected::kSpace}, ClassCase{"{", Expected::kSpace},
-        ClassCase{"?", Expected::kSpace}, ClassCase{"\x01", Expected::kSpace},
-        ClassCase{"\t", Expected::kSpace}, ClassCase{"\x7f", Expected::kSpace},
-        ClassCase{"\x80", Expected::kSpace}, ClassCase{"\xa0", Expected::kSpace},
-        ClassCase{"\xa1", Expected::kSpace}, ClassCase{"\xdf", Expected::kSpace},
-        ClassCase{"\xfd", Expected::kSpace}, ClassCase{"\xff", Expected::kSpace}));
+        ClassCase{"0", Expected::kept}, ClassCase{"9", Expected::kept},
+        ClassCase{"A", Expected::kept}, ClassCase{"Z", Expected::kept},
+        ClassCase{"a", Expected::kept}, ClassCase{"z", Expected::kept},
+        ClassCase{"/", Expected::space}, ClassCase{":", Expected::space},
+        ClassCase{"@", Expected::space}, ClassCase{"[", Expected::space},
+        ClassCase{"`", Expected::space}, ClassCase{"{", Expected::space},
+        ClassCase{"?", Expected::space}, ClassCase{"\x01", Expected::space},
+        ClassCase{"\t", Expected::space}, ClassCase{"\x7f", Expected::space},
+        ClassCase{"\x80", Expected::space}, ClassCase{"\xa0", Expected::space},
+        ClassCase{"\xa1", Expected::space}, ClassCase{"\xdf", Expected::space},
+        ClassCase{"\xfd", Expected::space}, ClassCase{"\xff", Expected::space}));
 
 TEST(NormalizeLine, FullLineShrinksInPlaceAndClearsWhatIsLeft) {
   // 68 bytes as typed: 34 characters, every other one a separator.

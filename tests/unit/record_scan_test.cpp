@@ -36,13 +36,17 @@ std::string numberedFile(int count, int recordSize) {
   return bytes;
 }
 
-// Every record the scan delivers, with its offset checked on the way.
-std::vector<std::string> scanAll(FileSystem& fileSystem, int handle, int recordSize) {
+// Every record the scan delivers, with its offset checked on the way. With `every` > 1
+// through nextWhere, whose test keeps every `every`-th record it is offered.
+std::vector<std::string> scanAll(FileSystem& fileSystem, int handle, int recordSize,
+                                 int every = 1) {
   static ScanBuffer buffer;
   std::vector<std::string> records;
   RecordScan scan(fileSystem, handle, recordSize, buffer);
-  while (const unsigned char* record = scan.next()) {
-    EXPECT_EQ(scan.offset(), static_cast<std::int32_t>(records.size()) * recordSize);
+  int offered = 0;
+  const auto kept = [&](const unsigned char*) { return offered++ % every == 0; };
+  while (const unsigned char* record = every == 1 ? scan.next() : scan.nextWhere(kept)) {
+    EXPECT_EQ(scan.offset(), static_cast<std::int32_t>(records.size()) * every * recordSize);
     records.emplace_back(reinterpret_cast<const char*>(record),
                          static_cast<std::size_t>(recordSize));
   }
@@ -72,6 +76,12 @@ TEST(RecordScan, DeliversEveryWholeRecordOnceWhateverTheFillsCut) {
           if (cap == 0) {
             // One request per fill, and one more that finds the end.
             EXPECT_LE(fileSystem.readCount, (count + perFill - 1) / perFill + 2);
+          }
+          // Passed over by nextWhere, every record is still offered once, in order.
+          const std::vector<std::string> third = scanAll(fileSystem, handle, recordSize, 3);
+          ASSERT_EQ(static_cast<int>(third.size()), (count + 2) / 3);
+          for (int i = 0; 3 * i < count; ++i) {
+            ASSERT_EQ(third[static_cast<std::size_t>(i)], numbered(3 * i, recordSize));
           }
         }
       }
