@@ -1,13 +1,16 @@
 // kotoba-memory check on bytes: each kind of damage is reported once with its record, in
 // the order of the records; every repeated word is named with its first record, whether
-// the candidates fit one pass or the search is split; a failed read is an error.
+// the candidates fit one pass or the search is split, and a search that cannot be split
+// ends with its message; a failed read is an error.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "memory_tool/memory_check.h"
@@ -207,6 +210,35 @@ TEST(MemoryCheck, AWordRepeatedThousandsOfTimes) {
   harness.setPair(seedSentences(), entries);
   EXPECT_EQ(checkMemory(harness.tool), kStatusFound);
   EXPECT_EQ(harness.output.bytes, expected);
+}
+
+// Different words that share the bits the split goes by can never be split apart: more
+// of them than the table holds end the search with its message, not a loop without end.
+TEST(MemoryCheck, TooManyWordsSharingTheirHashesAreAnError) {
+  std::unordered_map<std::uint32_t, std::string> wordOfBits;
+  std::string first;
+  std::string second;
+  for (int i = 0; i < (1 << 22) && second.empty(); ++i) {
+    const std::string word = "w" + std::to_string(i);
+    const auto bits = static_cast<std::uint32_t>(
+        wordHash(reinterpret_cast<const unsigned char*>(word.data()), static_cast<int>(word.size())) >> 32);
+    const auto [known, isNew] = wordOfBits.emplace(bits, word);
+    if (!isNew) {
+      first = known->second;
+      second = word;
+    }
+  }
+  ASSERT_FALSE(second.empty());
+  const std::string entries = wordEntryBytes(first, {1}) + wordEntryBytes(second, {2});
+  MemoryToolHarness tableOfOne;
+  tableOfOne.setPair(seedSentences(), entries);
+  EXPECT_EQ(checkMemory(tableOfOne.tool, 1), kStatusError);
+  EXPECT_EQ(tableOfOne.errorOutput.bytes,
+            "kotoba-memory: too many different words share their hashes to be compared\n");
+  MemoryToolHarness tableOfTwo;
+  tableOfTwo.setPair(seedSentences(), entries);
+  EXPECT_EQ(checkMemory(tableOfTwo.tool, 2), kStatusSuccess);
+  EXPECT_EQ(tableOfTwo.output.bytes, "");
 }
 
 // A read that fails anywhere (the sentences, the entries, the pass that compares the
