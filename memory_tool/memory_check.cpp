@@ -33,9 +33,11 @@ constexpr int kChunkSize = 8;
 constexpr std::uint64_t kChunkFactors[] = {0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full,
                                            0x165667B19E3779F9ull};
 constexpr int kKeySize = kChunkSize * static_cast<int>(std::size(kChunkFactors));
-static_assert(kKeySize >= kMaxWordLength && kKeySize - kChunkSize < kMaxWordLength);
+static_assert(kKeySize >= kWordFieldSize && kKeySize - kChunkSize < kMaxWordLength);
+// The word field leads an entry's bytes, the slots follow it.
+static_assert(kSentenceNumbersOffset == kWordFieldSize);
 
-// The word of an entry as talk compares it (wordLength bytes), zeros after it.
+// The word of an entry as talk compares it (wordFieldLength bytes), zeros after it.
 struct WordKey {
   unsigned char bytes[kKeySize];
   int length;
@@ -48,6 +50,13 @@ struct Candidate {
   unsigned char bytes[kKeySize];
 };
 Candidate candidates[kCandidateSlots];
+bool candidatesEmpty = true; // static storage starts as zeros
+
+void emptyCandidates() {
+  if (candidatesEmpty) return;
+  for (Candidate& candidate : candidates) candidate.record = 0;
+  candidatesEmpty = true;
+}
 
 bool testBit(const std::uint64_t* bits, std::uint64_t index) {
   return (bits[index >> 6] >> (index & 63) & 1) != 0;
@@ -75,10 +84,11 @@ std::uint64_t hashOfKey(const unsigned char bytes[kKeySize]) {
   return mix(sum);
 }
 
-void makeKey(const WordEntry& entry, WordKey& key) {
-  key.length = wordLength(entry);
-  std::memset(key.bytes, 0, sizeof key.bytes);
-  std::memcpy(key.bytes, entry.word, static_cast<std::size_t>(key.length));
+// The key of the word field at the start of an entry's bytes.
+void makeKey(const unsigned char* entry, WordKey& key) {
+  key.length = wordFieldLength(entry);
+  std::memcpy(key.bytes, entry, kWordFieldSize);
+  for (int i = key.length; i < kKeySize; ++i) key.bytes[i] = 0;
   key.hash = hashOfKey(key.bytes);
 }
 
@@ -179,8 +189,9 @@ void checkSlots(Findings& findings, std::int64_t record, const WordEntry& entry,
   int twiceFirst = -1;
   int twiceSecond = -1;
   for (int slot = 1; slot < kSentenceSlots && twiceFirst < 0; ++slot) {
+    if (numbers[slot] == 0) continue;
     for (int earlier = 0; earlier < slot; ++earlier) {
-      if (numbers[slot] != 0 && numbers[earlier] == numbers[slot]) {
+      if (numbers[earlier] == numbers[slot]) {
         twiceFirst = earlier;
         twiceSecond = slot;
         break;
@@ -224,16 +235,16 @@ void checkSlots(Findings& findings, std::int64_t record, const WordEntry& entry,
 
 // Every finding of one entry but a repeated word, in the order they are reported.
 void reportEntry(MemoryTool& tool, Findings& findings, std::int64_t record,
-                 const WordEntry& entry, const WordKey& key, std::int64_t sentences) {
+                 const unsigned char* bytes, const WordKey& key, std::int64_t sentences) {
   if (key.length == 0) findings.line(kIndexFileName, record, "empty word");
-  bool after = false; // a byte of the word field after the word
-  for (int i = key.length; i < kWordFieldSize; ++i) after = after || entry.word[i] != 0;
-  if (after) {
+  if (!zeroAfter(bytes, key.length, kWordFieldSize)) {
     findings.line(kIndexFileName, record,
                   key.length == kMaxWordLength ? "the word field has no NUL"
                                                : "non-zero bytes after the end of the word");
   }
   reportInvalidText(findings, tool, kIndexFileName, record, "the word", key.bytes, key.length);
+  WordEntry entry;
+  decodeWordEntry(bytes, entry);
   checkSlots(findings, record, entry, sentences);
   bool reserved = false;
   for (const unsigned char byte : entry.reserved) reserved = reserved || byte != 0;
@@ -245,6 +256,40 @@ struct IndexPass {
   std::int64_t collisions = 0;      // words whose bucket was hit before
   std::int64_t lastCollision = 0;   // the record of the last of them
   bool failed = false;              // a read failed
+};
+
+// The buckets of the last few words, marked in the bitmap together: the bitmap is far
+// larger than the caches, and in a loop of nothing else the processor reads the bits of
+// many words at once rather than one after the other.
+class BucketBatch {
+public:
+  explicit BucketBatch(IndexPass& pass) : pass_(pass) {}
+
+  void add(std::uint64_t bucket, std::int64_t record) {
+    buckets_[count_] = bucket;
+    records_[count_] = record;
+    if (++count_ == kSize) mark();
+  }
+
+  void mark() {
+    for (int i = 0; i < count_; ++i) {
+      const std::uint64_t bucket = buckets_[i];
+      if (testBit(seenBits, bucket)) {
+        ++pass_.collisions;
+        pass_.lastCollision = records_[i];
+        setBit(suspectBits, suspectOf(bucket));
+      }
+      setBit(seenBits, bucket);
+    }
+    count_ = 0;
+  }
+
+private:
+  static constexpr int kSize = 64;
+  IndexPass& pass_;
+  std::uint64_t buckets_[kSize];
+  std::int64_t records_[kSize];
+  int count_ = 0;
 };
 
 // Every finding of the entries but a repeated word, in record order, and each word's
@@ -259,24 +304,16 @@ IndexPass checkEntries(MemoryTool& tool, const PairForReading& pair, std::int64_
   }
   used = true;
   IndexPass pass;
+  BucketBatch batch(pass);
   RecordScan scan(tool.fileSystem, pair.indexFile, kWordEntrySize, toolScanBuffer());
   while (const unsigned char* bytes = scan.next()) {
     const std::int64_t record = ++pass.records;
-    WordEntry entry;
-    decodeWordEntry(bytes, entry);
     WordKey key;
-    makeKey(entry, key);
-    if (key.length != 0) {
-      const std::uint64_t bucket = bucketOf(key);
-      if (testBit(seenBits, bucket)) {
-        ++pass.collisions;
-        pass.lastCollision = record;
-        setBit(suspectBits, suspectOf(bucket));
-      }
-      setBit(seenBits, bucket);
-    }
-    reportEntry(tool, findings, record, entry, key, sentences);
+    makeKey(bytes, key);
+    if (key.length != 0) batch.add(bucketOf(key), record);
+    reportEntry(tool, findings, record, bytes, key, sentences);
   }
+  batch.mark();
   pass.failed = scan.failed();
   reportTornTail(findings, kIndexFileName, pass.records, pair.indexSize, kWordEntrySize);
   return pass;
@@ -309,7 +346,7 @@ struct ClassPass {
 // The words of one class compared exactly, each repetition reported at its record.
 ClassPass findDuplicates(MemoryTool& tool, const PairForReading& pair, const IndexPass& first,
                          const CandidateClass& work, int limit, Findings& findings) {
-  for (Candidate& candidate : candidates) candidate.record = 0;
+  emptyCandidates();
   int stored = 0;
   ClassPass pass;
   RecordScan scan(tool.fileSystem, pair.indexFile, kWordEntrySize, toolScanBuffer());
@@ -320,10 +357,8 @@ ClassPass findDuplicates(MemoryTool& tool, const PairForReading& pair, const Ind
       pass.failed = scan.failed();
       break;
     }
-    WordEntry entry;
-    decodeWordEntry(bytes, entry);
     WordKey key;
-    makeKey(entry, key);
+    makeKey(bytes, key);
     if (key.length == 0 || !testBit(suspectBits, suspectOf(bucketOf(key)))) continue;
     if ((key.hash >> (64 - kSplitBits)) % work.modulus != work.residue) continue;
     Candidate& candidate = candidateSlot(key);
@@ -342,6 +377,7 @@ ClassPass findDuplicates(MemoryTool& tool, const PairForReading& pair, const Ind
       break;
     }
     ++stored;
+    candidatesEmpty = false;
     candidate.record = record;
     std::memcpy(candidate.bytes, key.bytes, kKeySize);
   }
