@@ -1,11 +1,12 @@
-// kotoba-memory on a full memory: 40000 sentences and a million word entries (made up,
-// as the store benchmark makes them). For stats, check and export it runs the real
-// binary several times from the page cache and prints the median time, its ratio to one
-// plain read of both files (the limit of any scan), and the peak resident memory, next
-// to the same figures on the seed memory (memory stays flat whatever the size).
+// kotoba-memory on the seed memory and on full memories of 40000 sentences and as many
+// word entries as asked for (made up, as the store benchmark makes them). For stats,
+// check and export it runs the real binary several times from the page cache and prints,
+// for each memory, the median time, its ratio to one plain read of both files (the limit
+// of any scan), and the peak resident memory (it stays flat whatever the size).
 // It prints figures only and asserts nothing about time.
 //
-//   memory_tool_bench [--entries=N] [--runs=N] [--folder=DIR] [--tool=PATH]
+//   memory_tool_bench [--entries=N[,N...]] [--runs=N] [--folder=DIR] [--tool=PATH]
+// --entries: the sizes of the full memories (default 1000000);
 // --folder: make the files there and keep them (default: a new folder in $TMPDIR).
 
 #include <cerrno>
@@ -19,6 +20,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_timing.h"
@@ -117,17 +119,50 @@ long fileSize(const std::string& name) {
   return ::stat(name.c_str(), &attributes) == 0 ? static_cast<long>(attributes.st_size) : 0;
 }
 
+// The figures of every command on the memory in `folder`, as a table.
+void measureMemory(const std::string& tool, const std::string& folder, const std::string& title,
+                   const std::string& exportFile, int runs) {
+  const double limit = readLimit(folder);
+  std::printf("\n%s (%.1f MiB), median of %d runs; one plain read of both files: %.3f ms\n",
+              title.c_str(),
+              static_cast<double>(fileSize(folder + "/" + kSentenceFileName) +
+                                  fileSize(folder + "/" + kIndexFileName)) / (1024.0 * 1024.0),
+              runs, limit * 1e3);
+  std::printf("%-22s %10s %10s %14s %7s\n", "command", "ms", "/read", "peak RSS KiB", "status");
+  struct Row {
+    const char* name;
+    std::vector<std::string> command;
+  };
+  const Row rows[] = {
+      {"stats", {"stats"}},
+      {"check", {"check"}},
+      {"export > /dev/null", {"export"}},
+      {"export FILE (synced)", {"export", exportFile}},
+  };
+  for (const Row& row : rows) {
+    const ToolFigures figures = measure(tool, folder, row.command, "/dev/null", runs);
+    std::printf("%-22s %10.2f %10.2f %14ld %7d\n", row.name, figures.seconds * 1e3,
+                limit > 0 ? figures.seconds / limit : 0.0, figures.peakKiB, figures.status);
+  }
+  std::printf("export text: %.1f MiB\n",
+              static_cast<double>(fileSize(exportFile)) / (1024.0 * 1024.0));
+  ::unlink(exportFile.c_str());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-  int entries = 1000000;
+  std::vector<int> sizes;
   int runs = 11;
   std::string folder; // kept when given
   std::string tool = KOTOBA_MEMORY_TOOL_PATH;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument.rfind("--entries=", 0) == 0) {
-      entries = std::atoi(argument.c_str() + 10);
+      char* end = argv[i] + 9; // the '=' before the first size
+      do {
+        sizes.push_back(static_cast<int>(std::strtol(end + 1, &end, 10)));
+      } while (*end == ',');
     } else if (argument.rfind("--runs=", 0) == 0) {
       runs = std::atoi(argument.c_str() + 7);
     } else if (argument.rfind("--folder=", 0) == 0) {
@@ -135,10 +170,12 @@ int main(int argc, char** argv) {
     } else if (argument.rfind("--tool=", 0) == 0) {
       tool = argument.substr(7);
     } else {
-      std::fprintf(stderr, "usage: %s [--entries=N] [--runs=N] [--folder=DIR] [--tool=PATH]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--entries=N[,N...]] [--runs=N] [--folder=DIR] [--tool=PATH]\n",
+                   argv[0]);
       return 2;
     }
   }
+  if (sizes.empty()) sizes.push_back(1000000);
   const char* temporary = std::getenv("TMPDIR");
   std::string base = std::string(temporary != nullptr ? temporary : "/tmp") + "/kotoba-memory-bench.XXXXXX";
   if (!folder.empty()) {
@@ -147,47 +184,24 @@ int main(int argc, char** argv) {
   } else if (::mkdtemp(base.data()) == nullptr) {
     return 1;
   }
-  const std::string seed = base + "/seed";
-  const std::string full = base + "/full";
-  if (!makeMemory(seed, 0) || !makeMemory(full, entries)) {
-    std::fprintf(stderr, "cannot make the files in %s\n", base.c_str());
-    return 1;
+  std::vector<std::pair<std::string, std::string>> memories = {{base + "/seed", "seed memory"}};
+  for (const int entries : sizes) {
+    memories.emplace_back(base + "/full-" + std::to_string(entries),
+                          std::to_string(kMaxSentences) + " sentences x " +
+                              std::to_string(entries) + " word entries");
   }
-
-  struct Row {
-    const char* name;
-    std::vector<std::string> command;
-    std::string output; // where the standard output goes
-  };
-  std::printf("\nkotoba-memory on %d sentences x %d word entries (%.1f MiB), median of %d runs\n",
-              kMaxSentences, entries,
-              static_cast<double>(fileSize(full + "/" + kSentenceFileName) +
-                                  fileSize(full + "/" + kIndexFileName)) / (1024.0 * 1024.0),
-              runs);
-  const double limit = readLimit(full);
-  std::printf("limit (one plain read of both files): %.2f ms\n", limit * 1e3);
-  std::printf("%-22s %10s %8s %14s %16s %7s\n", "command", "ms", "/limit", "peak RSS KiB",
-              "seed: RSS KiB", "status");
-  const Row rows[] = {
-      {"stats", {"stats"}, "/dev/null"},
-      {"check", {"check"}, "/dev/null"},
-      {"export > /dev/null", {"export"}, "/dev/null"},
-      {"export FILE (synced)", {"export", base + "/export.txt"}, "/dev/null"},
-  };
-  for (const Row& row : rows) {
-    const ToolFigures big = measure(tool, full, row.command, row.output, runs);
-    std::vector<std::string> seedCommand = row.command;
-    if (seedCommand.size() == 2) seedCommand[1] = base + "/seed-export.txt";
-    const ToolFigures small = measure(tool, seed, seedCommand, row.output, 3);
-    std::printf("%-22s %10.2f %8.2f %14ld %16ld %7d\n", row.name, big.seconds * 1e3,
-                limit > 0 ? big.seconds / limit : 0.0, big.peakKiB, small.peakKiB, big.status);
+  for (std::size_t i = 0; i < memories.size(); ++i) {
+    if (!makeMemory(memories[i].first, i == 0 ? 0 : sizes[i - 1])) {
+      std::fprintf(stderr, "cannot make the files in %s\n", memories[i].first.c_str());
+      return 1;
+    }
   }
-  std::printf("export text: %.1f MiB\n",
-              static_cast<double>(fileSize(base + "/export.txt")) / (1024.0 * 1024.0));
+  std::printf("\nkotoba-memory (%s)\n", tool.c_str());
+  for (const auto& [memory, title] : memories) {
+    measureMemory(tool, memory, title, base + "/export.txt", runs);
+  }
   if (folder.empty()) {
-    removeFolder(seed);
-    removeFolder(full);
-    for (const char* name : {"/export.txt", "/seed-export.txt"}) ::unlink((base + name).c_str());
+    for (const auto& memory : memories) removeFolder(memory.first);
     ::rmdir(base.c_str());
   }
   return 0;

@@ -47,15 +47,6 @@ int writeWordEntry(FileSystem& fileSystem, int handle, std::int32_t offset,
   return fileSystem.writeAt(handle, bytes, kWordEntrySize, offset) == kWordEntrySize ? 0 : -1;
 }
 
-int readWordEntryBytes(FileSystem& fileSystem, int handle, std::int32_t index,
-                       unsigned char* bytes) {
-  if (index < 0 || index > (INT32_MAX - kWordEntrySize) / kWordEntrySize) return 0;
-  return fileSystem.readAt(handle, bytes, kWordEntrySize, wordEntryOffset(index)) ==
-                 kWordEntrySize
-             ? 1
-             : 0;
-}
-
 int readTornTail(FileSystem& fileSystem, int handle, int recordSize, std::int32_t size,
                  unsigned char* bytes) {
   const std::int32_t whole = size / recordSize * recordSize;

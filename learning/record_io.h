@@ -34,11 +34,6 @@ int appendSentence(FileSystem& fileSystem, int handle, const char* text);
 int writeWordEntry(FileSystem& fileSystem, int handle, std::int32_t offset,
                    const WordEntry& entry);
 
-// The bytes of entry `index` (0 for the first) into `bytes`, which holds an entry. 1 when
-// the whole record was read; 0 otherwise (an index past the end, a failed read).
-int readWordEntryBytes(FileSystem& fileSystem, int handle, std::int32_t index,
-                       unsigned char* bytes);
-
 // The bytes after the last whole record of a file of `size` bytes (a record torn by a
 // crash) into `bytes`, which holds a record: their count, 0 when the file ends in whole
 // records, -1 when they could not be read.

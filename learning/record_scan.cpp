@@ -5,14 +5,13 @@
 
 #include "platform/file_system.h"
 
-RecordScan::RecordScan(FileSystem& fileSystem, int handle, int recordSize, ScanBuffer& buffer,
-                       std::int32_t firstOffset)
+RecordScan::RecordScan(FileSystem& fileSystem, int handle, int recordSize, ScanBuffer& buffer)
     : fileSystem_(fileSystem),
       handle_(handle),
       recordSize_(recordSize),
       bytes_(buffer.bytes),
       request_(kScanBufferSize / recordSize * recordSize),
-      fillOffset_(firstOffset) {}
+      fillOffset_(0) {}
 
 bool RecordScan::fill() {
   if (ended_) return false;

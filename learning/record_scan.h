@@ -31,9 +31,7 @@ struct ScanBuffer {
 
 class RecordScan {
 public:
-  // `firstOffset`: where the first record to deliver begins (a record boundary).
-  RecordScan(FileSystem& fileSystem, int handle, int recordSize, ScanBuffer& buffer,
-             std::int32_t firstOffset = 0);
+  RecordScan(FileSystem& fileSystem, int handle, int recordSize, ScanBuffer& buffer);
 
   // The next whole record, or nullptr once the scan has ended.
   const unsigned char* next() {

@@ -1,7 +1,6 @@
 // kotoba-memory: her memory looked into, checked, searched, exported and imported.
 
 #include "memory_tool/command_line.h"
-#include "memory_tool/memory_check.h"
 #include "memory_tool/memory_tool.h"
 #include "memory_tool/text_output.h"
 #include "platform/file_system.h"
@@ -19,9 +18,6 @@ TextOutput errors(standardError());
 int main(int argc, char** argv) {
   // Before any file is opened: no learning file may become a standard stream.
   if (guardStandardDescriptors() != 0) return 2;
-  std::size_t tableBytes = 0;
-  void* const table = checkTable(tableBytes);
-  preferLargePages(table, tableBytes);
   TextDecoder decoder;
   MemoryTool tool{posixFileSystem(), out, errors, forms, decoder, processTerminalEncoding()};
   const ToolProcess process{environmentValue("KOTOBA_MEMORY"), environmentValue("XDG_DATA_HOME"),

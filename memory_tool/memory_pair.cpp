@@ -1,9 +1,5 @@
 #include "memory_tool/memory_pair.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "learning/pair_replacement.h"
 #include "memory_tool/memory_tool.h"
 #include "platform/file_system.h"
@@ -52,24 +48,6 @@ void closePair(MemoryTool& tool, PairForReading& pair) {
   pair.indexFile = -1;
 }
 
-#if defined(__SSE2__)
-// The NUL looked for in whole blocks, with no branch per byte: check and the listings
-// ask it of every sentence. The record is four blocks and four bytes, which the last
-// block (overlapping the fourth) covers.
-int sentenceTextLength(const unsigned char* record) {
-  static_assert(kSentenceRecordSize > 64 && kSentenceRecordSize <= 80);
-  const auto zerosIn = [&](int offset) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(record + offset));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_setzero_si128())));
-  };
-  std::uint64_t zeros = 0;
-  for (int block = 0; block < 4; ++block) zeros |= std::uint64_t{zerosIn(16 * block)} << (16 * block);
-  if (zeros != 0) return __builtin_ctzll(zeros);
-  const unsigned tail = zerosIn(kSentenceRecordSize - 16) >> (80 - kSentenceRecordSize);
-  return tail != 0 ? 64 + __builtin_ctz(tail) : kSentenceRecordSize;
-}
-#else
 int sentenceTextLength(const unsigned char* record) {
   return SjisText::length(reinterpret_cast<const char*>(record), kSentenceRecordSize);
 }
-#endif

@@ -1,8 +1,6 @@
 #include "platform/tool_process.h"
 
 #include <cstdlib>
-#include <cstdint>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include "platform/whole_transfer.h"
@@ -42,17 +40,4 @@ int currentFolder(char* out, int capacity) {
   int length = 0;
   while (out[length] != '\0') ++length;
   return length;
-}
-
-void preferLargePages(void* start, std::size_t bytes) {
-#if defined(MADV_HUGEPAGE)
-  // madvise wants page-aligned bounds: the whole pages inside the table.
-  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto first = (reinterpret_cast<std::uintptr_t>(start) + page - 1) / page * page;
-  const auto end = (reinterpret_cast<std::uintptr_t>(start) + bytes) / page * page;
-  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-#else
-  (void)start;
-  (void)bytes;
-#endif
 }

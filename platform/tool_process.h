@@ -3,8 +3,6 @@
 // byte streams, the encoding of its terminal, its environment and its working folder.
 // (talk and seeddict speak through the Console instead.)
 
-#include <cstddef>
-
 #include "platform/locale_encoding.h" // processTerminalEncoding, the encoding of its terminal
 
 // Bytes out, unconverted.
@@ -28,8 +26,3 @@ int enterFolder(const char* path);
 
 // The current folder's absolute path with its NUL: its length, or -1.
 int currentFolder(char* out, int capacity);
-
-// Asks for large pages under a big table in static storage: a table of megabytes filled
-// in one go takes a page fault per 4 KiB otherwise, and a walk of the page tables on
-// most accesses when read at random. Only a hint; nothing changes if it is refused.
-void preferLargePages(void* start, std::size_t bytes);
