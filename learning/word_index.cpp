@@ -107,7 +107,6 @@ struct FramedSentence {
   }
 };
 
-
 // One pass: the words looked up, the sentence linked, and how far both have got.
 class IndexPass {
 public:
