@@ -273,16 +273,17 @@ TEST_F(InstalledTest, CheckoutMemoryIsCopiedOnceAndLeftAsItWas) {
   EXPECT_EQ(readFile(memory + "/BUN.DAT"), learned);
   EXPECT_EQ(folderTree(checkout), checkoutBefore);
 
-  // A copy killed between its renames: MATRIX.DAT has its name, BUN.DAT is still the
-  // complete temporary copy. The next run gives it its name.
+  // A copy killed between its moves: MATRIX.DAT has its name, BUN.DAT is still in the
+  // whole copy's folder. The next run gives it its name.
   removeFile(memory + "/BUN.DAT");
-  writeFile(memory + "/BUN.DAT.copy", readFile(checkout + "/BUN.DAT"));
+  ASSERT_EQ(::mkdir((memory + "/first-run.new").c_str(), 0700), 0);
+  writeFile(memory + "/first-run.new/BUN.DAT", readFile(checkout + "/BUN.DAT"));
   {
     auto talk = std::make_unique<TerminalSession>(launch);
     EXPECT_EQ(talk->waitExit(), Ending::exited(0)) << talk->screen();
   }
   EXPECT_EQ(readFile(memory + "/BUN.DAT"), readFile(checkout + "/BUN.DAT"));
-  EXPECT_FALSE(fileExists(memory + "/BUN.DAT.copy"));
+  EXPECT_FALSE(fileExists(memory + "/first-run.new"));
 }
 
 // ---- --help, -h, --version and a stray argument -------------------------------------
