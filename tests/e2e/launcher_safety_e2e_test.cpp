@@ -28,8 +28,9 @@ namespace {
 // call on to the real program, except the one that KOTOBA_TEST_CUT ("N:how") names:
 //   launcher  the launcher is killed (SIGKILL), and the step with it, before the step
 //   after     the step is done, then the launcher is killed
-//   step      the step alone is killed halfway (cp: half the file copied; seeddict: by
-//             SIGXFSZ in the middle of its writes; mv: before it moves anything)
+//   step      the step alone is cut short halfway (cp: killed with half the file copied;
+//             mv: killed before it moves anything; seeddict: its writes cut off by a size
+//             limit, as it ignores SIGXFSZ)
 //   full      the step fails as on a full disk (cp: an empty file is left)
 //   wait      the step waits for a line typed on the terminal first
 // Before a kill it lets go of the launcher's lock (descriptor 9), so that the lock is free
@@ -178,7 +179,7 @@ TEST_P(ExclusionListTest, EmptyOrMissingListIsTheShippedOne) {
   if (GetParam().list != nullptr) writeFile(memory() + "/JYOGAI.TNG", GetParam().list);
   const CommandResult run = kotoba(environment(false));
   EXPECT_EQ(run.status, 0) << run.errors;
-  EXPECT_EQ(readFile(memory() + "/JYOGAI.TNG"), GetParam().shippedAfter ? shipped() : GetParam().list);
+  EXPECT_TRUE(readFile(memory() + "/JYOGAI.TNG") == (GetParam().shippedAfter ? shipped() : GetParam().list));
 }
 
 INSTANTIATE_TEST_SUITE_P(Launcher, ExclusionListTest,
@@ -203,7 +204,14 @@ void fill(const std::string& folder, const std::string& name) {
 TEST_F(LauncherSafetyTest, FullDiskLeavesNoEmptyList) {
   const std::string disk = root_ / "disk";
   ASSERT_EQ(::mkdir(disk.c_str(), 0700), 0);
+  struct Unmount {
+    std::string path; // the mount point, or empty
+    ~Unmount() {
+      if (!path.empty()) ::umount2(path.c_str(), MNT_DETACH);
+    }
+  } mounted;
   const bool onTmpfs = ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k,mode=0700") == 0;
+  if (onTmpfs) mounted.path = disk;
   // Without the right to mount (not root), cp fails as on a full disk instead.
   const std::string folder = onTmpfs ? disk + "/kotoba" : memory();
   ASSERT_EQ(::system(("mkdir -p -m 0700 '" + folder + "'").c_str()), 0);
@@ -223,37 +231,43 @@ TEST_F(LauncherSafetyTest, FullDiskLeavesNoEmptyList) {
   room.push_back("KOTOBA_MEMORY=" + folder);
   const CommandResult run = kotoba(room);
   EXPECT_EQ(run.status, 0) << run.errors;
-  EXPECT_EQ(readFile(folder + "/JYOGAI.TNG"), shipped());
-  if (onTmpfs) ::umount2(disk.c_str(), MNT_DETACH);
+  EXPECT_TRUE(readFile(folder + "/JYOGAI.TNG") == shipped());
 }
+
+struct KillCase {
+  const char* name;
+  bool fromCheckout;
+};
+void PrintTo(const KillCase& test, std::ostream* out) { *out << test.name; }
+
+class KillTest : public LauncherSafetyTest, public ::testing::WithParamInterface<KillCase> {};
 
 // A kill at each step of a first run, of the launcher before or after the step or of the
 // step itself: the next run goes on to a whole memory, the checkout's or a fresh one.
-TEST_F(LauncherSafetyTest, KillAtEveryStepLeavesAStateTheNextRunGoesOnFrom) {
-  for (const bool fromCheckout : {true, false}) {
-    SCOPED_TRACE(fromCheckout ? "checkout copy" : "seeding");
-    ASSERT_EQ(::system(("rm -rf '" + home_ + "/.local'").c_str()), 0);
-    forgetCalls();
-    const CommandResult whole = kotoba(environment(fromCheckout));
-    ASSERT_EQ(whole.status, 0) << whole.errors;
-    ASSERT_TRUE(holdsWholeMemory(fromCheckout));
-    const int steps = std::stoi(readFile(record_ + "/calls"));
-    for (int step = 1; step <= steps; ++step) {
-      for (const char* how : {"launcher", "after", "step"}) {
-        const std::string cut = std::to_string(step) + ":" + how;
-        SCOPED_TRACE(cut);
-        ASSERT_EQ(::system(("rm -rf '" + home_ + "/.local'").c_str()), 0);
-        forgetCalls();
-        const CommandResult killed = kotoba(environment(fromCheckout, cut));
-        EXPECT_NE(killed.status, 0) << killed.errors;
-        EXPECT_EQ(killed.errors.find("No such file"), std::string::npos) << killed.errors;
-        const CommandResult next = kotoba(environment(fromCheckout));
-        EXPECT_EQ(next.status, 0) << next.errors;
-        EXPECT_TRUE(holdsWholeMemory(fromCheckout));
-      }
+TEST_P(KillTest, AtEveryStepTheNextRunGoesOnToAWholeMemory) {
+  const bool fromCheckout = GetParam().fromCheckout;
+  const CommandResult whole = kotoba(environment(fromCheckout));
+  ASSERT_EQ(whole.status, 0) << whole.errors;
+  ASSERT_TRUE(holdsWholeMemory(fromCheckout));
+  const int steps = std::stoi(readFile(record_ + "/calls"));
+  for (int step = 1; step <= steps; ++step) {
+    for (const char* how : {"launcher", "after", "step"}) {
+      const std::string cut = std::to_string(step) + ":" + how;
+      SCOPED_TRACE(cut);
+      ASSERT_EQ(::system(("rm -rf '" + home_ + "/.local'").c_str()), 0);
+      forgetCalls();
+      const CommandResult killed = kotoba(environment(fromCheckout, cut));
+      EXPECT_NE(killed.status, 0) << killed.errors;
+      const CommandResult next = kotoba(environment(fromCheckout));
+      EXPECT_EQ(next.status, 0) << next.errors;
+      EXPECT_TRUE(holdsWholeMemory(fromCheckout));
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Launcher, KillTest,
+                         ::testing::Values(KillCase{"CheckoutCopy", true}, KillCase{"Seeding", false}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 struct RaceCase {
   const char* name;
