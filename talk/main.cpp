@@ -50,13 +50,15 @@ bool asksForSegmentation(int argc, const char* const argv[]) {
 // MeCab and its dictionary, loaded once, before her memory is opened; nullptr after the
 // line that says why there is no segmentation.
 Tokenizer* openSegmentation(Console& console) {
-  char why[256];
+  // Short enough that the whole line, its line feed included, fits writeFailureLine's.
+  char why[120];
   Tokenizer* tokenizer = openMecabTokenizer(why, sizeof why);
   if (tokenizer == nullptr) {
-    char reason[320];
+    char reason[200];
     std::snprintf(reason, sizeof reason, "word segmentation is not available: %s", why);
     writeFailureLine(console, "talk --segment", reason,
-                     "install libmecab2 and mecab-ipadic-utf8, or start talk without --segment");
+                     "install libmecab2 and mecab-ipadic-utf8 (libmecab-dev to build with "
+                     "it), or start talk without --segment");
   }
   return tokenizer;
 }
