@@ -51,10 +51,10 @@ bool asksForSegmentation(int argc, const char* const argv[]) {
 // line that says why there is no segmentation.
 Tokenizer* openSegmentation(Console& console) {
   // Short enough that the whole line, its line feed included, fits writeFailureLine's.
-  char why[120];
+  char why[256];
   Tokenizer* tokenizer = openMecabTokenizer(why, sizeof why);
   if (tokenizer == nullptr) {
-    char reason[200];
+    char reason[320];
     std::snprintf(reason, sizeof reason, "word segmentation is not available: %s", why);
     writeFailureLine(console, "talk --segment", reason,
                      "install libmecab2 and mecab-ipadic-utf8 (libmecab-dev to build with "
