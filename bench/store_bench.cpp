@@ -8,7 +8,12 @@
 //    process) cancel out; and talk's peak resident memory;
 //  - the time to read both files once with a plain 64 KiB read loop from the page cache,
 //    in the same run: no scan of the files can be cheaper;
-//  - talk's start-up on the files (an empty conversation), beyond the one on the seed files.
+//  - talk's start-up on the files (an empty conversation), beyond the one on the seed files;
+//  - at 10^5 and 10^6 entries, talk --segment on the lines of known words typed without
+//    their spaces: the cost of such a line beyond the same lines on the seed files without
+//    --segment (rejected there, as too long a run), less the loading of MeCab's dictionary
+//    (an empty conversation with --segment against one without), so that MeCab's own work
+//    on each line counts; and talk's peak resident memory with the dictionary loaded.
 // With --turns, also whole turns inside this process through the real operations and the
 // record-by-record ones, with the read and write system calls of a turn.
 // It prints figures only and asserts nothing about time.
@@ -355,11 +360,11 @@ struct TalkRun {
   int status = -1;
 };
 
-// Started as `store_bench --launch-talk TALK FOLDER`: runs talk in FOLDER on the
-// conversation in talk.in and prints its wall time, peak resident memory and exit
+// Started as `store_bench --launch-talk TALK FOLDER [OPTION]`: runs talk (with OPTION) in
+// FOLDER on the conversation in talk.in and prints its wall time, peak resident memory and exit
 // status. Started from this small, fresh process rather than from the benchmark, whose
 // made-up vocabulary takes hundreds of MiB that a fork would lend it for a moment.
-int launchTalk(const char* talk, const char* folder) {
+int launchTalk(const char* talk, const char* folder, const char* option) {
   const double start = now();
   const pid_t child = ::fork();
   if (child == 0) {
@@ -371,7 +376,7 @@ int launchTalk(const char* talk, const char* folder) {
     ::dup2(nothing, 1);
     ::dup2(nothing, 2);
     ::setenv("LC_ALL", "C.UTF-8", 1);
-    ::execl(talk, "talk", static_cast<char*>(nullptr));
+    ::execl(talk, "talk", option, static_cast<char*>(nullptr));
     ::_exit(127);
   }
   if (child < 0) return 1;
@@ -402,11 +407,11 @@ int launchTalk(const char* talk, const char* folder) {
   return 0;
 }
 
-// talk in `folder` on its talk.in, through a fresh launcher process.
-TalkRun runTalk(const std::string& talk, const std::string& folder) {
+// talk (with `option`, if any) in `folder` on its talk.in, through a fresh launcher process.
+TalkRun runTalk(const std::string& talk, const std::string& folder, const std::string& option) {
   TalkRun run;
   const std::string command = "'/proc/" + std::to_string(::getpid()) + "/exe' --launch-talk '" +
-                              talk + "' '" + folder + "'";
+                              talk + "' '" + folder + "'" + (option.empty() ? "" : " " + option);
   std::FILE* launcher = ::popen(command.c_str(), "r");
   if (launcher == nullptr) return run;
   if (std::fscanf(launcher, "%lf %ld %d %lf", &run.seconds, &run.peakKiB, &run.status,
@@ -425,23 +430,38 @@ bool writeText(const std::string& name, const std::string& text) {
 }
 
 // The kinds of conversation, and the file in the memory folder that holds each.
-enum LineKind { knownWords, newWords, emptyConversation, kLineKinds };
-const char* const kConversationFiles[kLineKinds] = {"known.in", "new.in", "empty.in"};
+enum LineKind { knownWords, newWords, emptyConversation, unspacedWords, kLineKinds };
+const char* const kConversationFiles[kLineKinds] = {"known.in", "new.in", "empty.in",
+                                                    "unspaced.in"};
+// The sizes at which the segmented line is measured.
+bool measuresSegmentation(int entries) { return entries == 100000 || entries == 1000000; }
+
+// The line without its spaces, as someone who never types them would type it.
+std::string withoutSpaces(std::string line) {
+  std::erase(line, ' ');
+  return line;
+}
 
 bool writeConversations(const std::string& folder, MemoryGenerator& generator, int lines) {
   std::string known;
+  std::string unspaced;
   std::string fresh;
   for (int line = 0; line < lines; ++line) {
-    known += toUtf8(generator.knownWordsLine()) + "\n";
+    const std::string knownLine = generator.knownWordsLine();
+    known += toUtf8(knownLine) + "\n";
+    unspaced += toUtf8(withoutSpaces(knownLine)) + "\n";
     fresh += toUtf8(generator.newWordsLine()) + "\n";
   }
   return writeText(folder + "/" + kConversationFiles[knownWords], known) &&
          writeText(folder + "/" + kConversationFiles[newWords], fresh) &&
-         writeText(folder + "/" + kConversationFiles[emptyConversation], "");
+         writeText(folder + "/" + kConversationFiles[emptyConversation], "") &&
+         writeText(folder + "/" + kConversationFiles[unspacedWords], unspaced);
 }
 
-// The same conversation on the files of `pristine` and on the seed files, alternately,
-// each run on fresh copies: the median time of each, and the peaks.
+// The same conversation on the files of `pristine` and on those of `seedPristine` (the seed
+// files, or the same files for a run with and without an option), alternately, each run on
+// fresh copies: the median time of each, and the peaks. `option` is given to talk on the
+// files, `seedOption` on the seed files.
 struct PairedRuns {
   std::vector<double> limits; // the plain read, measured before each run
   double seconds = 0;
@@ -453,23 +473,24 @@ struct PairedRuns {
 };
 
 PairedRuns runPaired(const Options& options, const std::string& talk, const std::string& pristine,
-                     const std::string& seedPristine, const char* conversation) {
+                     const std::string& seedPristine, const char* conversation,
+                     const std::string& option = "", const std::string& seedOption = "") {
   PairedRuns paired;
   std::vector<double> times;
   std::vector<double> seedTimes;
   const double started = now();
   for (int run = 0; run < options.mostRuns; ++run) {
     if (run >= options.fewestRuns && now() - started > options.budget) break;
-    for (const std::string* from : {&pristine, &seedPristine}) {
-      const std::string work = *from + ".talk";
-      if (!copyMemory(*from, work) ||
+    for (const bool seed : {false, true}) {
+      const std::string& from = seed ? seedPristine : pristine;
+      const std::string work = from + ".talk";
+      if (!copyMemory(from, work) ||
           !copyFile(pristine + "/" + conversation, work + "/talk.in")) {
         paired.failed = true;
         return paired;
       }
-      const bool seed = from == &seedPristine;
       if (!seed) paired.limits.push_back(readLimit(work, options.processorTime, 6));
-      const TalkRun result = runTalk(talk, work);
+      const TalkRun result = runTalk(talk, work, seed ? seedOption : option);
       removeFolder(work);
       if (result.status != 0) paired.failed = true;
       (seed ? seedTimes : times)
@@ -490,6 +511,8 @@ struct LineFigures {
   double limit = 0;
   PairedRuns kinds[kLineKinds];
   PairedRuns before[kLineKinds];
+  bool segmented = false;
+  PairedRuns dictionary; // the empty conversation with --segment and without, on the files
   static double perLine(const PairedRuns& runs, int lines) {
     return (runs.seconds - runs.seedSeconds) / lines;
   }
@@ -524,14 +547,32 @@ void printLines(const std::vector<LineFigures>& sizes, int lines, bool before, b
     long peak = 0;
     long seedPeak = 0;
     bool failed = false;
-    for (const PairedRuns& kind : size.kinds) {
-      peak = std::max(peak, kind.peakKiB);
-      seedPeak = std::max(seedPeak, kind.seedPeakKiB);
-      failed |= kind.failed;
+    for (int kind = 0; kind < unspacedWords; ++kind) {
+      peak = std::max(peak, size.kinds[kind].peakKiB);
+      seedPeak = std::max(seedPeak, size.kinds[kind].seedPeakKiB);
+      failed |= size.kinds[kind].failed;
     }
     for (const PairedRuns& kind : size.before) failed |= kind.failed;
     std::printf(" | %+9.3f | %8ld %8ld %+6ld%s\n", (empty.seconds - empty.seedSeconds) * 1e3, peak,
                 seedPeak, peak - seedPeak, failed ? "  (a run of talk failed)" : "");
+  }
+}
+
+void printSegmented(const std::vector<LineFigures>& sizes, int lines) {
+  std::printf("\ntalk --segment on the %d lines of known words typed without spaces. Per line: "
+              "beyond the same lines\non the seed files without --segment, less the loading of "
+              "the dictionary; read: as above.\n",
+              lines);
+  std::printf("%-16s %8s | %8s %11s | %10s | %s\n", "memory", "read ms", "ms/line", "line/read",
+              "dict. ms", "peak RSS KiB (with the dictionary)");
+  for (const LineFigures& size : sizes) {
+    if (!size.segmented) continue;
+    const PairedRuns& runs = size.kinds[unspacedWords];
+    const double load = size.dictionary.seconds - size.dictionary.seedSeconds;
+    const double line = (runs.seconds - runs.seedSeconds - load) / lines;
+    std::printf("%-16s %8.3f | %8.3f %10.2fx | %10.3f | %8ld%s\n", size.label.c_str(),
+                size.limit * 1e3, line * 1e3, line / size.limit, load * 1e3, runs.peakKiB,
+                runs.failed || size.dictionary.failed ? "  (a run of talk failed)" : "");
   }
 }
 
@@ -587,7 +628,9 @@ void printTable(const std::vector<SizeFigures>& sizes, bool questions, bool refe
 } // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::strcmp(argv[1], "--launch-talk") == 0) return launchTalk(argv[2], argv[3]);
+  if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--launch-talk") == 0) {
+    return launchTalk(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
+  }
   Options options;
   if (!parse(argc, argv, options)) return 2;
   std::string base = options.folder;
@@ -672,7 +715,7 @@ int main(int argc, char** argv) {
                                               fileSize(pristine + "/" + kIndexFileName)) /
                           (1024.0 * 1024.0);
       std::vector<double> limits;
-      for (int kind = 0; kind < kLineKinds; ++kind) {
+      for (int kind = 0; kind < unspacedWords; ++kind) {
         figures.kinds[kind] =
             runPaired(options, options.talk, pristine, seed, kConversationFiles[kind]);
         if (!options.before.empty() && kind != emptyConversation) {
@@ -680,6 +723,16 @@ int main(int argc, char** argv) {
               runPaired(options, options.before, pristine, seed, kConversationFiles[kind]);
         }
         for (const PairedRuns* runs : {&figures.kinds[kind], &figures.before[kind]}) {
+          limits.insert(limits.end(), runs->limits.begin(), runs->limits.end());
+        }
+      }
+      if (measuresSegmentation(entries)) {
+        figures.segmented = true;
+        figures.kinds[unspacedWords] = runPaired(options, options.talk, pristine, seed,
+                                                 kConversationFiles[unspacedWords], "--segment");
+        figures.dictionary = runPaired(options, options.talk, pristine, pristine,
+                                       kConversationFiles[emptyConversation], "--segment");
+        for (const PairedRuns* runs : {&figures.kinds[unspacedWords], &figures.dictionary}) {
           limits.insert(limits.end(), runs->limits.begin(), runs->limits.end());
         }
       }
@@ -692,6 +745,7 @@ int main(int argc, char** argv) {
       lines.push_back(figures);
     }
     printLines(lines, options.lines, !options.before.empty(), options.processorTime);
+    printSegmented(lines, options.lines);
   }
   if (options.turns) {
     printTable(sizes, false, options.reference);

@@ -1,5 +1,6 @@
 #include "learning/word_index.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "learning/learning_files.h"
@@ -196,6 +197,45 @@ int lookUpCandidates(LearningFiles& files, const char* const words[], int count,
   if (count > kMaxCandidates) count = kMaxCandidates;
   IndexPass pass(files, words, count, sentenceNumber, sentence, found);
   return pass.run();
+}
+
+int findKnownWords(LearningFiles& files, const char* text, const TextSpan spans[], int count,
+                   std::uint8_t known[]) {
+  if (count > kMostTextSpans) count = kMostTextSpans;
+  // The pieces a field can be, in the order of their keys: those of a key found at once.
+  std::uint16_t byKey[kMostTextSpans];
+  std::uint32_t keys[kMostTextSpans];
+  int pending = 0;
+  filter.clear();
+  for (int i = 0; i < count; ++i) {
+    known[i] = 0;
+    keys[i] = textKey(text + spans[i].start, spans[i].length);
+    if (spans[i].length >= kWordFieldSize) continue; // longer than any field holds
+    filter.add(keys[i]);
+    byKey[pending++] = static_cast<std::uint16_t>(i);
+  }
+  if (pending == 0) return 0;
+  std::sort(byKey, byKey + pending,
+            [&](std::uint16_t a, std::uint16_t b) { return keys[a] < keys[b]; });
+  const int candidates = pending;
+  RecordScan scan(*files.fileSystem, files.indexFile, kWordEntrySize, indexBuffer);
+  const auto passes = [](const unsigned char* field) { return filter.passes(fieldKey(field)); };
+  while (const unsigned char* field = scan.nextWhere(passes)) {
+    const std::uint32_t key = fieldKey(field);
+    const int wordLength = wordFieldLength(field);
+    const std::uint16_t* first = std::lower_bound(
+        byKey, byKey + candidates, key, [&](std::uint16_t i, std::uint32_t k) { return keys[i] < k; });
+    for (const std::uint16_t* at = first; at < byKey + candidates && keys[*at] == key; ++at) {
+      const TextSpan& span = spans[*at];
+      if (known[*at] != 0 || span.length != wordLength ||
+          std::memcmp(field, text + span.start, static_cast<std::size_t>(wordLength)) != 0) {
+        continue;
+      }
+      known[*at] = 1;
+      if (--pending == 0) return 0;
+    }
+  }
+  return scan.failed() ? -1 : 0;
 }
 
 int findWordEntry(LearningFiles& files, const char* word, WordEntry& entry) {

@@ -35,6 +35,22 @@ struct CandidateEntries {
 int lookUpCandidates(LearningFiles& files, const char* const words[], int count,
                      std::uint16_t sentenceNumber, const char* line, CandidateEntries& found);
 
+// A piece of a text: `length` bytes from `start`.
+struct TextSpan {
+  std::uint8_t start;
+  std::uint8_t length;
+};
+
+// The pieces of one line that may be asked for at once: a line of at most 68 bytes, each
+// piece a run of up to 21 bytes (the longest word) of two or more tokens.
+inline constexpr int kMostTextSpans = 68 * 20;
+
+// Which of the `count` pieces of `text` (at most kMostTextSpans) are words of the index,
+// in one pass at most, which ends once every piece is found: known[i] = 1 when an entry
+// holds exactly that word, else 0. 0, or -1 when a read of the index failed.
+int findKnownWords(LearningFiles& files, const char* text, const TextSpan spans[], int count,
+                   std::uint8_t known[]);
+
 // 1 with `entry` holding the first entry of exactly this word; 0 when there is none; -1
 // when a read of the index failed.
 int findWordEntry(LearningFiles& files, const char* word, WordEntry& entry);

@@ -28,7 +28,7 @@ bool swapsPronouns(int argc, const char* const argv[]) {
 
 // Reads the next line into lineBuffer: 1 when it holds one, 0 when it was empty.
 int readNextLine(ConversationState& state, Services& services) {
-  return readLine(services.console, state.lineBuffer) == 0 ? 0 : 1;
+  return readLine(services.console, state.lineBuffer, services.typedLineFilter) == 0 ? 0 : 1;
 }
 
 // Shows a fallback reply and reads the next line.
@@ -75,7 +75,7 @@ int runConversation(ConversationState& state, Services& services, const TurnFile
   for (char& byte : state.lineBuffer) byte = '\0';
   for (char& byte : state.keyword) byte = '\0';
   showReply(services.console, hourMessage(services.clock));
-  if (readLine(services.console, state.lineBuffer) == 0) return 0;
+  if (readLine(services.console, state.lineBuffer, services.typedLineFilter) == 0) return 0;
   for (;;) {
     const int next = takeTurn(state, services, steps);
     if (next <= 0) return next;

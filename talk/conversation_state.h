@@ -24,11 +24,13 @@ inline constexpr int kShortestKeyword = 3;
 inline constexpr int kLongestKeyword = 19;
 static_assert(kLongestKeyword < kWordSlotSize && kLongestKeyword < kKeywordSize);
 
-// What talk talks through besides its files: the terminal and the clock. The files are
-// reached through ConversationState::files alone.
+// What talk talks through besides its files: the terminal, the clock and, on request,
+// the segmentation of what is typed. The files are reached through
+// ConversationState::files alone.
 struct Services {
   Console& console;
   Clock& clock;
+  TypedLineFilter* typedLineFilter = nullptr; // talk --segment's word segmentation, or none
 };
 
 struct ConversationState {

@@ -79,10 +79,11 @@ int editLine(Console& console, char* buffer, int limit) {
   }
 }
 
-int readLine(Console& console, char* buffer) {
+int readLine(Console& console, char* buffer, TypedLineFilter* filter) {
   for (int i = 0; i < kLineLimit; ++i) buffer[i] = '\0';
   prepareInputRow(console);
-  const int count = editLine(console, buffer, kLineLimit);
+  int count = editLine(console, buffer, kLineLimit);
+  if (count > 0 && filter != nullptr) count = filter->filterLine(buffer, count);
   if (count > 0) noteLineRead(console, buffer, count);
   return count;
 }

@@ -12,5 +12,16 @@ inline constexpr int kLineLimit = 68;
 // Returns the byte count, 0 to limit; the text ends with a NUL at that count.
 int editLine(Console& console, char* buffer, int limit);
 
-// Blanks the input row and reads a line of at most kLineLimit bytes into `buffer`.
-int readLine(Console& console, char* buffer);
+// What is done to a line once it is typed, before the transcript shows it (talk
+// --segment's word segmentation): the line's new byte count, at most kLineLimit.
+class TypedLineFilter {
+public:
+  virtual int filterLine(char* buffer, int count) = 0;
+
+protected:
+  ~TypedLineFilter() = default;
+};
+
+// Blanks the input row and reads a line of at most kLineLimit bytes into `buffer`, then
+// hands a non-empty one to `filter`, if there is one.
+int readLine(Console& console, char* buffer, TypedLineFilter* filter = nullptr);

@@ -1,0 +1,10 @@
+#pragma once
+// MeCab behind the Tokenizer interface: the library is opened and its dictionary loaded
+// only when word segmentation is asked for (talk --segment), once, at start-up.
+
+#include "platform/tokenizer.h"
+
+// The tokenizer, or nullptr when MeCab cannot be used, with `why` (NUL-terminated within
+// `whySize` bytes) saying what is missing: the library, its dictionary, or this build's
+// support for it. Call once.
+Tokenizer* openMecabTokenizer(char* why, int whySize);
