@@ -321,7 +321,7 @@ TEST(MemoryImport, AnErrorNamesItsLine) {
     const char* problem;
   } cases[] = {
       {"", "line 1: an empty file"},
-      {"kotoba-memory export 2\n", "line 1: not an export"},
+      {"kotoba-memory export 3\n", "line 1: not an export"},
       {header + "s 1 a\ns 3 b\n", "line 3: sentence2 expected here"},
       {header + "s 1 a\\q\n", "line 2: the sentence: a backslash"},
       {header + "s 1 \xC3\x28\n", "line 2: the sentence: bytes that are not UTF-8"},
@@ -364,6 +364,7 @@ TEST(MemoryImport, ReplacesThePairWithTheTextOrLeavesItAsItWas) {
   std::string changed = text;
   changed.replace(changed.find("s 3 "), 4, "s 3 x");
   changed.insert(changed.find("w 1 "), "s 4 " + utf8(u8"あたらしい") + "\n");
+  changed.replace(changed.find("end 3 "), 6, "end 4 ");
   harness.fileSystem.files["memory.txt"] = changed;
   ASSERT_EQ(importMemory(harness.tool, "memory.txt"), kStatusSuccess) << harness.errorOutput.bytes;
   EXPECT_EQ(harness.fileSystem.files[kSentenceFileName],
