@@ -202,14 +202,15 @@ TEST(MemoryExport, EscapesWhatTheLinesRelyOn) {
   entries[42] = 1;
   harness.fileSystem.files[kIndexFileName] = entries;
   EXPECT_EQ(harness.exportText(),
-            "kotoba-memory export 1\n"
+            "kotoba-memory export 2\n"
             "s 1 \\x20" + utf8(u8"先頭 と 末尾") + "\\x20\n"
             "s 2 \\0\n"
             "s 3 " + std::string(68, 'x') + "\n"
             "s 4 a\\\\b\\x9B\\x0A\\0\\x7A\\x7A\n"
             "tail BUN.DAT ab\\0\n"
             "w 1 a\\x20b 0 4 reserved=01000000\n"
-            "w 2 \\0\n");
+            "w 2 \\0\n"
+            "end 4 sentences 2 entries\n");
 }
 
 // ---- Listings ------------------------------------------------------------------------
