@@ -13,28 +13,42 @@ namespace {
 constexpr std::int64_t kMaxSentenceRecords = INT32_MAX / kSentenceRecordSize - 1;
 constexpr std::int64_t kMaxEntryRecords = INT32_MAX / kWordEntrySize - 1;
 
-LineReader lineReader; // its 64 KiB buffer in static storage
-
-void setProblem(ImportProblem& problem, std::int64_t line, const char* first,
-                std::int64_t number = -1, const char* second = nullptr) {
-  problem.line = line;
-  int at = 0;
-  const int capacity = static_cast<int>(sizeof problem.text) - 1;
-  auto append = [&](const char* text) {
-    while (text != nullptr && *text != '\0' && at < capacity) problem.text[at++] = *text++;
-  };
-  append(first);
-  if (number >= 0) {
+// A problem's text, built in its fixed buffer: the parts after each other, cut to fit.
+class ProblemText {
+public:
+  ProblemText(ImportProblem& problem, std::int64_t line) : problem_(problem) {
+    problem_.line = line;
+    problem_.text[0] = '\0';
+  }
+  ProblemText& text(const char* part) {
+    while (part != nullptr && *part != '\0' && at_ < kCapacity) problem_.text[at_++] = *part++;
+    problem_.text[at_] = '\0';
+    return *this;
+  }
+  ProblemText& number(std::int64_t value) {
     char digits[24];
     int count = 0;
     do {
-      digits[count++] = static_cast<char>('0' + number % 10);
-      number /= 10;
-    } while (number > 0);
-    while (count > 0 && at < capacity) problem.text[at++] = digits[--count];
+      digits[count++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value > 0);
+    while (count > 0 && at_ < kCapacity) problem_.text[at_++] = digits[--count];
+    problem_.text[at_] = '\0';
+    return *this;
   }
-  append(second);
-  problem.text[at] = '\0';
+
+private:
+  static constexpr int kCapacity = static_cast<int>(sizeof ImportProblem::text) - 1;
+  ImportProblem& problem_;
+  int at_ = 0;
+};
+
+void setProblem(ImportProblem& problem, std::int64_t line, const char* first,
+                std::int64_t number = -1, const char* second = nullptr) {
+  ProblemText text(problem, line);
+  text.text(first);
+  if (number >= 0) text.number(number);
+  text.text(second);
 }
 
 bool startsWith(const char* line, int length, const char* prefix) {
@@ -45,24 +59,21 @@ bool startsWith(const char* line, int length, const char* prefix) {
   return true;
 }
 
-// The state of a read: where it is in the order of the text, and what it writes.
-struct Reading {
-  ExportPart part;             // the records written: none, or those of one file
-  RecordWriter* writer;        // where they go (none for a check)
-  TextDecoder& decoder;        // the text's UTF-8 to Shift-JIS
-  ImportProblem& problem;      // what is wrong, once something is
-  std::int64_t line = 0;       // the number of the line being read
-  std::int64_t sentences = 0;  // sentence lines so far
-  std::int64_t entries = 0;    // word entry lines so far
-  bool sentenceTail = false;   // the tail of BUN.DAT was read
-  bool entryTail = false;      // the tail of MATRIX.DAT was read
-};
+bool sameLine(const char* line, int length, const char* text) {
+  return startsWith(line, length, text) && text[length] == '\0';
+}
 
-int emit(Reading& reading, ExportPart part, const unsigned char* bytes, int count) {
-  if (reading.part != part) return 0;
-  if (reading.writer->write(bytes, count) == 0) return 0;
+// A line's results: read, an error in the text, or the writer fell short.
+constexpr int kLineRead = 0;
+constexpr int kLineBad = -1;
+constexpr int kLineUnwritten = -2;
+
+using Reading = ExportReading;
+
+int emit(Reading& reading, const unsigned char* bytes, int count) {
+  if (reading.writer == nullptr || reading.writer->write(bytes, count) == 0) return kLineRead;
   setProblem(reading.problem, 0, "cannot write the new file");
-  return -1;
+  return kLineUnwritten;
 }
 
 // "N " or "N" at the end: the record number, which must be `expected`. The offset after it.
@@ -84,7 +95,7 @@ int readRecordNumber(Reading& reading, const char* rest, int length, std::int64_
 int readField(Reading& reading, const char* text, int length, unsigned char* field, int size,
               const char* what) {
   const char* why = nullptr;
-  const int count = readText(text, length, field, size, reading.decoder, why);
+  const int count = readText(text, length, field, size, *reading.decoder, why);
   if (count < 0) {
     setProblem(reading.problem, reading.line, what, -1, why);
     return -1;
@@ -94,7 +105,7 @@ int readField(Reading& reading, const char* text, int length, unsigned char* fie
 }
 
 int readSentenceLine(Reading& reading, const char* rest, int length) {
-  if (reading.entries > 0 || reading.sentenceTail) {
+  if (reading.part == ExportPart::entries || reading.sentenceTail) {
     setProblem(reading.problem, reading.line, "a sentence after the word entries or the tail");
     return -1;
   }
@@ -106,7 +117,7 @@ int readSentenceLine(Reading& reading, const char* rest, int length) {
     return -1;
   }
   ++reading.sentences;
-  return emit(reading, ExportPart::sentences, record, kSentenceRecordSize);
+  return emit(reading, record, kSentenceRecordSize);
 }
 
 int readEntryLine(Reading& reading, const char* rest, int length) {
@@ -170,7 +181,7 @@ int readEntryLine(Reading& reading, const char* rest, int length) {
   ++reading.entries;
   unsigned char bytes[kWordEntrySize];
   encodeWordEntry(entry, bytes);
-  return emit(reading, ExportPart::entries, bytes, kWordEntrySize);
+  return emit(reading, bytes, kWordEntrySize);
 }
 
 int readTailLine(Reading& reading, const char* rest, int length) {
@@ -180,7 +191,8 @@ int readTailLine(Reading& reading, const char* rest, int length) {
     setProblem(reading.problem, reading.line, "tail of BUN.DAT or of MATRIX.DAT expected");
     return -1;
   }
-  if (sentenceFile ? (reading.sentenceTail || reading.entries > 0) : reading.entryTail) {
+  if (sentenceFile ? (reading.sentenceTail || reading.part == ExportPart::entries)
+                   : reading.entryTail) {
     setProblem(reading.problem, reading.line, "a tail out of place (one per file, after its records)");
     return -1;
   }
@@ -188,7 +200,7 @@ int readTailLine(Reading& reading, const char* rest, int length) {
   const int recordSize = sentenceFile ? kSentenceRecordSize : kWordEntrySize;
   unsigned char tail[kSentenceRecordSize];
   const char* why = nullptr;
-  const int count = readText(rest + skip, length - skip, tail, recordSize - 1, reading.decoder, why);
+  const int count = readText(rest + skip, length - skip, tail, recordSize - 1, *reading.decoder, why);
   if (count < 0) {
     setProblem(reading.problem, reading.line, "the tail: ", -1, why);
     return -1;
@@ -198,7 +210,7 @@ int readTailLine(Reading& reading, const char* rest, int length) {
     return -1;
   }
   (sentenceFile ? reading.sentenceTail : reading.entryTail) = true;
-  return emit(reading, sentenceFile ? ExportPart::sentences : ExportPart::entries, tail, count);
+  return emit(reading, tail, count);
 }
 
 bool isBlank(const char* line, int length) {
@@ -208,57 +220,200 @@ bool isBlank(const char* line, int length) {
   return true;
 }
 
-int readLine(Reading& reading, const char* line, int length) {
-  if (length > 0 && line[length - 1] == '\r') --length;
-  if (reading.line == 1) {
-    if (startsWith(line, length, "\xEF\xBB\xBF")) {
-      line += 3;
-      length -= 3;
-    }
-    if (length != static_cast<int>(sizeof kExportHeader) - 1 ||
-        !startsWith(line, length, kExportHeader)) {
-      setProblem(reading.problem, 1, "not an export of kotoba-memory (its first line is \"",
-                 -1, "kotoba-memory export 1\")");
-      return -1;
-    }
-    return 0;
+// The next token of a line from `at`, past the spaces before it: its end, or `at` at
+// the end of the line.
+int nextToken(const char* line, int length, int& at) {
+  while (at < length && line[at] == ' ') ++at;
+  int end = at;
+  while (end < length && line[end] != ' ') ++end;
+  return end;
+}
+
+bool readWord(const char* line, int length, int& at, const char* word) {
+  const int end = nextToken(line, length, at);
+  const bool same = end > at && sameLine(line + at, end - at, word);
+  at = end;
+  return same;
+}
+
+bool readCount(const char* line, int length, int& at, std::int64_t& value) {
+  const int end = nextToken(line, length, at);
+  const bool read = end > at && readDecimal(line + at, end - at, INT32_MAX, value) == end - at;
+  at = end;
+  return read;
+}
+
+// "end S sentences E entries", with the counts of the lines read.
+int readEndLine(Reading& reading, const char* line, int length) {
+  std::int64_t sentences = 0;
+  std::int64_t entries = 0;
+  int at = 0;
+  const bool whole = readWord(line, length, at, kExportEndWord) &&
+                     readCount(line, length, at, sentences) &&
+                     readWord(line, length, at, kExportEndSentencesWord) &&
+                     readCount(line, length, at, entries) &&
+                     readWord(line, length, at, kExportEndEntriesWord) &&
+                     nextToken(line, length, at) == at;
+  if (!whole) {
+    ProblemText(reading.problem, reading.line)
+        .text("the export is incomplete: its end line is not whole (\"")
+        .text(kExportEndWord)
+        .text(" S ")
+        .text(kExportEndSentencesWord)
+        .text(" E ")
+        .text(kExportEndEntriesWord)
+        .text("\")");
+    return kLineBad;
   }
-  if (isBlank(line, length) || line[0] == '#') return 0;
+  if (sentences != reading.sentences || entries != reading.entries) {
+    ProblemText(reading.problem, reading.line)
+        .text("the export is incomplete: its end line counts ")
+        .number(sentences)
+        .text(" sentences and ")
+        .number(entries)
+        .text(" entries, the text holds ")
+        .number(reading.sentences)
+        .text(" and ")
+        .number(reading.entries);
+    return kLineBad;
+  }
+  reading.ended = true;
+  return kLineRead;
+}
+
+bool isEndLine(const Reading& reading, const char* line, int length) {
+  const int size = static_cast<int>(sizeof kExportEndWord) - 1;
+  return reading.version == 2 && startsWith(line, length, kExportEndWord) &&
+         (length == size || line[size] == ' ' || line[size] == '\r');
+}
+
+// A line that MATRIX.DAT's part begins with.
+bool beginsTheEntries(const Reading& reading, const char* line, int length) {
+  return startsWith(line, length, "w ") || startsWith(line, length, "tail MATRIX.DAT ") ||
+         isEndLine(reading, line, length);
+}
+
+// Every line after the first; `fed` when a line feed ended it.
+int readLine(Reading& reading, const char* line, int length, bool fed) {
+  if (length > 0 && line[length - 1] == '\r') --length;
+  const bool note = isBlank(line, length) || line[0] == '#';
+  if (reading.ended) {
+    if (note) return kLineRead;
+    setProblem(reading.problem, reading.line,
+               "a line after the end line (only blank lines and # lines may follow it)");
+    return kLineBad;
+  }
+  if (!fed && reading.version == 2) {
+    setProblem(reading.problem, reading.line,
+               "the export is incomplete: it ends inside this line, which has no line feed");
+    return kLineBad;
+  }
+  if (note) return kLineRead;
   if (startsWith(line, length, "s ")) return readSentenceLine(reading, line + 2, length - 2);
   if (startsWith(line, length, "w ")) return readEntryLine(reading, line + 2, length - 2);
   if (startsWith(line, length, "tail ")) return readTailLine(reading, line + 5, length - 5);
-  setProblem(reading.problem, reading.line, "a line that is none of s, w, tail, # or blank");
-  return -1;
+  if (isEndLine(reading, line, length)) return readEndLine(reading, line, length);
+  setProblem(reading.problem, reading.line,
+             reading.version == 2 ? "a line that is none of s, w, tail, end, # or blank"
+                                  : "a line that is none of s, w, tail, # or blank");
+  return kLineBad;
+}
+
+// The first line: which version of the format, if any.
+int readHeader(Reading& reading, const char* line, int length, bool fed) {
+  if (length > 0 && line[length - 1] == '\r') --length;
+  if (startsWith(line, length, "\xEF\xBB\xBF")) {
+    line += 3;
+    length -= 3;
+  }
+  reading.version = sameLine(line, length, kExportHeader)           ? 2
+                    : sameLine(line, length, kExportHeaderVersion1) ? 1
+                                                                    : 0;
+  if (reading.version == 0) {
+    ProblemText(reading.problem, 1)
+        .text("not an export of kotoba-memory (its first line is \"")
+        .text(kExportHeader)
+        .text("\", or \"")
+        .text(kExportHeaderVersion1)
+        .text("\" in an older export)");
+    return kLineBad;
+  }
+  if (!fed && reading.version == 2) {
+    setProblem(reading.problem, 1, "the export is incomplete: it ends after its first line");
+    return kLineBad;
+  }
+  return kLineRead;
+}
+
+ExportRead resultOf(int line) {
+  return line == kLineRead ? ExportRead::done
+         : line == kLineBad ? ExportRead::badText
+                            : ExportRead::writeFailed;
 }
 
 } // namespace
 
-int readExportText(FileSystem& fileSystem, int handle, TextDecoder& decoder, ExportPart part,
-                   RecordWriter* writer, ImportProblem& problem, ExportCounts* counts) {
-  LineReader& reader = lineReader;
-  reader.start(fileSystem, handle);
-  Reading reading{part, writer, decoder, problem};
-  for (;;) {
-    const char* line = nullptr;
-    int length = 0;
-    const int result = reader.next(line, length);
-    if (result == 0) break;
-    if (result == -1) {
-      setProblem(problem, 0, "cannot read the file");
-      return -1;
-    }
-    ++reading.line;
-    if (result == -2) {
-      setProblem(problem, reading.line, "a line longer than 4096 bytes");
-      return -1;
-    }
-    if (readLine(reading, line, length) < 0) return -1;
+ExportRead ExportReader::start(FileSystem& fileSystem, int handle, TextDecoder& decoder) {
+  lines_.start(fileSystem, handle);
+  reading_ = {};
+  reading_.decoder = &decoder;
+  held_ = {};
+  const char* line = nullptr;
+  int length = 0;
+  const int result = lines_.next(line, length);
+  reading_.line = 1;
+  if (result == 0) {
+    setProblem(reading_.problem, 1, "an empty file, not an export of kotoba-memory");
+    return ExportRead::badText;
   }
-  if (reading.line == 0) {
-    setProblem(problem, 1, "an empty file, not an export of kotoba-memory");
-    return -1;
+  if (result == -1) {
+    setProblem(reading_.problem, 0, "cannot read the file");
+    return ExportRead::badText;
   }
-  if (counts != nullptr) *counts = {reading.sentences, reading.entries};
-  return 0;
+  if (result == -2) {
+    setProblem(reading_.problem, 1, "a line longer than 4096 bytes");
+    return ExportRead::badText;
+  }
+  return resultOf(readHeader(reading_, line, length, result == 1));
 }
 
+ExportRead ExportReader::read(ExportPart part, RecordWriter* writer) {
+  reading_.part = part;
+  reading_.writer = writer;
+  for (;;) {
+    HeldLine next = held_;
+    held_ = {};
+    if (next.text == nullptr) {
+      const int result = lines_.next(next.text, next.length);
+      if (result == 0) break;
+      if (result == -1) {
+        setProblem(reading_.problem, 0, "cannot read the file");
+        return ExportRead::badText;
+      }
+      ++reading_.line;
+      if (result == -2) {
+        setProblem(reading_.problem, reading_.line, "a line longer than 4096 bytes");
+        return ExportRead::badText;
+      }
+      next.fed = result == 1;
+    }
+    if (part == ExportPart::sentences && beginsTheEntries(reading_, next.text, next.length)) {
+      held_ = next;
+      return ExportRead::done;
+    }
+    const ExportRead line = resultOf(readLine(reading_, next.text, next.length, next.fed));
+    if (line != ExportRead::done) return line;
+  }
+  if (part == ExportPart::entries && reading_.version == 2 && !reading_.ended) {
+    ProblemText(reading_.problem, 0)
+        .text("the export is incomplete: it has no end line (it ends after line ")
+        .number(reading_.line)
+        .text(", with ")
+        .number(reading_.sentences)
+        .text(" sentences and ")
+        .number(reading_.entries)
+        .text(" entries)");
+    return ExportRead::badText;
+  }
+  return ExportRead::done;
+}

@@ -27,7 +27,7 @@ int LineReader::next(const char*& line, int& length) {
       line = buffer_ + start_; // a last line without its LF
       length = filled_ - start_;
       start_ = scanned_ = filled_;
-      return 1;
+      return 2;
     }
     if (fill() < 0) return -1;
   }

@@ -13,8 +13,8 @@ public:
   // From the start of the open file `handle`.
   void start(FileSystem& fileSystem, int handle);
 
-  // 1 with the next line (without its LF) in line/length; 0 at the end; -1 on a read
-  // failure; -2 for a line longer than kMaxLineLength.
+  // 1 with the next line (without its LF) in line/length; 2 with a last line that has no
+  // LF; 0 at the end; -1 on a read failure; -2 for a line longer than kMaxLineLength.
   int next(const char*& line, int& length);
 
 private:

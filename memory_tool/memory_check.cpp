@@ -97,13 +97,13 @@ std::uint64_t suspectOf(std::uint64_t bucket) { return bucket & ((1u << kSuspect
 
 class Findings {
 public:
-  explicit Findings(MemoryTool& tool) : tool_(tool) {}
+  explicit Findings(TextOutput& out) : out_(out) {}
   int count() const { return count_; }
 
   // "FILE record N: " — the caller ends the line with end().
   TextOutput& begin(const char* file, std::int64_t record) {
     ++count_;
-    TextOutput& out = tool_.out;
+    TextOutput& out = out_;
     out.put(file);
     out.put(" record ");
     out.putNumber(record);
@@ -114,10 +114,10 @@ public:
     begin(file, record).put(text);
     end();
   }
-  void end() { tool_.out.put('\n'); }
+  void end() { out_.put('\n'); }
 
 private:
-  MemoryTool& tool_;
+  TextOutput& out_;
   int count_ = 0;
 };
 
@@ -439,17 +439,22 @@ std::uint64_t wordHash(const unsigned char* word, int length) {
   return hashOfKey(bytes);
 }
 
-int checkMemory(MemoryTool& tool, int candidateLimit) {
+std::int64_t writeFindings(MemoryTool& tool, TextOutput& out, int candidateLimit) {
   const int limit = candidateLimit < 1 || candidateLimit > kCandidateLimit ? kCandidateLimit : candidateLimit;
   PairForReading pair;
-  if (openPairForReading(tool, pair) != 0) return kStatusError;
-  Findings findings(tool);
+  if (openPairForReading(tool, pair) != 0) return -1;
+  Findings findings(out);
   const int checked = checkPair(tool, pair, limit, findings);
   closePair(tool, pair);
-  if (checked != 0) return kStatusError;
-  if (!tool.out.flush()) {
+  if (checked != 0) return -1;
+  if (!out.flush()) {
     reportError(tool, "cannot write the output");
-    return kStatusError;
+    return -1;
   }
-  return findings.count() == 0 ? kStatusSuccess : kStatusFound;
+  return findings.count();
+}
+
+int checkMemory(MemoryTool& tool, int candidateLimit) {
+  const std::int64_t found = writeFindings(tool, tool.out, candidateLimit);
+  return found < 0 ? kStatusError : found == 0 ? kStatusSuccess : kStatusFound;
 }

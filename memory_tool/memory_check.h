@@ -10,6 +10,7 @@
 #include <cstdint>
 
 struct MemoryTool;
+class TextOutput;
 
 // The words a pass compares at most (a table of 64 Ki slots, three quarters full).
 inline constexpr int kCandidateLimit = 49152;
@@ -18,6 +19,11 @@ inline constexpr int kCandidateLimit = 49152;
 // when the files cannot be read. A smaller `candidateLimit` fills the table sooner, so
 // that the passes split (the tests reach the split with few words so).
 int checkMemory(MemoryTool& tool, int candidateLimit = kCandidateLimit);
+
+// What check finds, one line per finding on `out`: the listing of check, and the
+// warnings after an import. Their count, or -1 after the message when the pair could
+// not be read.
+std::int64_t writeFindings(MemoryTool& tool, TextOutput& out, int candidateLimit = kCandidateLimit);
 
 // The hash of a word (`length` bytes, at most 21) by which the search places it. Words
 // whose hashes agree in their upper 32 bits are never split apart: more such different

@@ -107,7 +107,20 @@ bool writeExport(MemoryTool& tool, const PairForReading& pair, TextOutput& out) 
     while (const unsigned char* entry = scan.next()) writeEntry(tool, ++entries, entry, out);
   }
   if (entries != pair.indexSize / kWordEntrySize) return false;
-  return writeTail(tool, pair.indexFile, pair.indexSize, kWordEntrySize, kIndexFileName, out);
+  if (!writeTail(tool, pair.indexFile, pair.indexSize, kWordEntrySize, kIndexFileName, out)) {
+    return false;
+  }
+  out.put(kExportEndWord);
+  out.put(' ');
+  out.putNumber(sentences);
+  out.put(' ');
+  out.put(kExportEndSentencesWord);
+  out.put(' ');
+  out.putNumber(entries);
+  out.put(' ');
+  out.put(kExportEndEntriesWord);
+  out.put('\n');
+  return true;
 }
 
 int exportMemory(MemoryTool& tool, const char* file) {

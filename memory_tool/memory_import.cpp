@@ -3,6 +3,7 @@
 #include "learning/memory_lock.h"
 #include "learning/pair_replacement.h"
 #include "memory_tool/export_reader.h"
+#include "memory_tool/memory_check.h"
 #include "memory_tool/memory_tool.h"
 #include "memory_tool/record_writer.h"
 #include "memory_tool/text_output.h"
@@ -11,12 +12,13 @@
 namespace {
 
 FileRecordWriter recordWriter; // its 64 KiB buffer in static storage
+ExportReader exportReader;     // its 64 KiB line buffer too
 
-// The new pair, generated afresh from the export text for each file.
+// The new pair, written from the text as it is read: the sentences, then, from where
+// they end, the entries. The replacement calls them in that order.
 class ExportContents final : public PairContents {
 public:
-  ExportContents(MemoryTool& tool, int text, ImportProblem& problem)
-      : tool_(tool), text_(text), problem_(problem) {}
+  explicit ExportContents(ExportReader& reader) : reader_(reader) {}
 
   bool writeSentences(FileSystem& fileSystem, int handle) override {
     return write(ExportPart::sentences, fileSystem, handle);
@@ -25,16 +27,19 @@ public:
     return write(ExportPart::entries, fileSystem, handle);
   }
 
+  // The text had an error or could not be read: the replacement stopped for it.
+  bool textFailed() const { return result_ == ExportRead::badText; }
+
 private:
   bool write(ExportPart part, FileSystem& fileSystem, int handle) {
     recordWriter.start(fileSystem, handle);
-    return readExportText(tool_.fileSystem, text_, tool_.decoder, part, &recordWriter, problem_) == 0 &&
-           recordWriter.flush() == 0;
+    result_ = reader_.read(part, &recordWriter);
+    if (result_ == ExportRead::done && recordWriter.flush() != 0) result_ = ExportRead::writeFailed;
+    return result_ == ExportRead::done;
   }
 
-  MemoryTool& tool_;
-  int text_;
-  ImportProblem& problem_;
+  ExportReader& reader_;
+  ExportRead result_ = ExportRead::done;
 };
 
 void reportProblem(MemoryTool& tool, const char* file, const ImportProblem& problem) {
@@ -42,6 +47,31 @@ void reportProblem(MemoryTool& tool, const char* file, const ImportProblem& prob
   message.text(file);
   if (problem.line > 0) message.text(" line ").number(problem.line);
   message.text(": ").text(problem.text).text("; nothing changed").end();
+}
+
+// The report of an import that is done: what it holds, then on the errors what the
+// text could not promise, and what check finds in the new pair. Under the lock, so that
+// the pair checked is the one imported.
+void reportImported(MemoryTool& tool, const char* file) {
+  const ExportCounts counts = exportReader.counts();
+  tool.out.put("imported ");
+  tool.out.putNumber(counts.sentences);
+  tool.out.put(" sentences and ");
+  tool.out.putNumber(counts.entries);
+  tool.out.put(" word entries\n");
+  tool.out.flush();
+  if (!exportReader.checkedWhole()) {
+    reportError(tool, file, " is a version-1 export, without an end line: "
+                            "its completeness cannot be checked");
+  }
+  const std::int64_t findings = writeFindings(tool, tool.errors);
+  if (findings > 0) {
+    ToolMessage(tool)
+        .text("imported as the text has it; check finds ")
+        .number(findings)
+        .text(findings == 1 ? " thing in the new memory (above)" : " things in the new memory (above)")
+        .end();
+  }
 }
 
 } // namespace
@@ -53,11 +83,9 @@ int importMemory(MemoryTool& tool, const char* file) {
     reportError(tool, file, ": ", fileSystem.lastFailure());
     return kStatusError;
   }
-  ImportProblem problem;
-  ExportCounts counts;
-  if (readExportText(fileSystem, text, tool.decoder, ExportPart::check, nullptr, problem, &counts) != 0) {
+  if (exportReader.start(fileSystem, text, tool.decoder) != ExportRead::done) {
     fileSystem.close(text);
-    reportProblem(tool, file, problem);
+    reportProblem(tool, file, exportReader.problem());
     return kStatusError;
   }
   const int folder = lockMemory(fileSystem);
@@ -66,26 +94,22 @@ int importMemory(MemoryTool& tool, const char* file) {
     reportError(tool, folder == kMemoryInUse
                           ? "the memory is in use (a talk or seeddict runs on it); nothing changed"
                           : "cannot open the memory folder; nothing changed");
-    return kStatusError;
+    return folder == kMemoryInUse ? kStatusInUse : kStatusError;
   }
   PairReplacement result = PairReplacement::writeFailed;
   PairFailure failure;
+  ExportContents contents(exportReader);
   if (finishPendingReplacement(fileSystem, folder, failure) == 0) {
-    ExportContents contents(tool, text, problem);
     result = replacePair(fileSystem, folder, contents, failure);
   }
+  if (result == PairReplacement::done) reportImported(tool, file);
   fileSystem.close(folder);
   fileSystem.close(text);
-  if (result == PairReplacement::done) {
-    tool.out.put("imported ");
-    tool.out.putNumber(counts.sentences);
-    tool.out.put(" sentences and ");
-    tool.out.putNumber(counts.entries);
-    tool.out.put(" word entries\n");
-    tool.out.flush();
-    return kStatusSuccess;
+  if (result == PairReplacement::done) return kStatusSuccess;
+  if (contents.textFailed()) {
+    reportProblem(tool, file, exportReader.problem());
+    return kStatusError;
   }
-  if (problem.line > 0) reportProblem(tool, file, problem); // the text changed meanwhile
   ToolMessage message(tool);
   if (failure.file != nullptr) message.text(failure.file).text(": ");
   message.text(failure.reason[0] != '\0' ? failure.reason : "cannot write the new pair");

@@ -1,12 +1,14 @@
 #pragma once
 // import FILE: a new pair from an export text, put in place of the old one all or
-// nothing. The whole text is read and checked first (export_reader.h); an error in it is
-// reported with its line number and nothing is changed. Then the records are generated
-// afresh from the text for each new file.
+// nothing. The text is read once (export_reader.h): its first line before the memory is
+// locked, the rest while the new files are written from it, so what is checked is what
+// is written. An error in it, an incomplete version-2 text too, abandons the replacement
+// before its marker: it is reported with its line number and nothing is changed.
 
 struct MemoryTool;
 
-// The whole text checked, then the pair replaced under the memory lock, as seeddict
-// replaces it (learning/pair_replacement.h); a talk running on the memory holds the lock,
-// and the import is refused. The exit status.
+// The pair replaced under the memory lock, as seeddict replaces it
+// (learning/pair_replacement.h); a talk running on the memory holds the lock, and the
+// import is refused (kStatusInUse). After an import, what check finds in the new pair is
+// written to the errors, as check words it. The exit status.
 int importMemory(MemoryTool& tool, const char* file);

@@ -106,8 +106,9 @@ TEST_F(MemoryToolTest, ChecksAndExportsThroughPipes) {
 
   const ToolRun exported = run({"export"});
   EXPECT_EQ(exported.status, 0);
-  EXPECT_EQ(exported.output.rfind("kotoba-memory export 1\ns 1 " + utf8(u8"こんにちは") + "\n", 0), 0u);
+  EXPECT_EQ(exported.output.rfind("kotoba-memory export 2\ns 1 " + utf8(u8"こんにちは") + "\n", 0), 0u);
   EXPECT_NE(exported.output.find("\ntail BUN.DAT torn\n"), std::string::npos);
+  EXPECT_NE(exported.output.find("\nend 8 sentences 61 entries\n"), std::string::npos);
   EXPECT_EQ(run({"export", work_ / "memory.txt"}).status, 0);
   EXPECT_EQ(readFile(work_ / "memory.txt"), exported.output);
 }
@@ -189,13 +190,14 @@ TEST_F(MemoryToolTest, ImportIsRefusedWhileATalkRuns) {
   ASSERT_EQ(run({"export", file}).status, 0);
   std::string text = readFile(file);
   text.insert(text.find("w 1 "), "s 9 " + utf8(u8"あたらしい") + "\n");
+  text.replace(text.find("end 8 "), 6, "end 9 ");
   writeFile(file, text);
   TerminalSession talk(talkLaunch(memory_.path()));
   ASSERT_TRUE(talk.waitForRow(21, "")) << talk.screen();
   ASSERT_TRUE(talk.waitFor([&] { return talk.screen().find(utf8(u8"汐凪ミオ")) != std::string::npos; }));
   const std::string sentences = readFile(memory_ / "BUN.DAT");
   const ToolRun refused = run({"import", file});
-  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.status, 3); // in use: a later try may succeed
   EXPECT_NE(refused.errors.find("in use"), std::string::npos) << refused.errors;
   EXPECT_EQ(readFile(memory_ / "BUN.DAT"), sentences);
   talk.type("\r");

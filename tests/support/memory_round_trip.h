@@ -72,26 +72,22 @@ struct MemoryToolHarness {
     return complete ? sink.bytes : std::string();
   }
 
-  // Reads `text` as an import would: "" and the two files' bytes, or the problem as
-  // "line N: text".
+  // Reads `text` as an import would, in one pass: "" and the two files' bytes, or the
+  // problem as "line N: text" (line 0 when it is not at one line).
   std::string importText(const std::string& text, std::string& sentences, std::string& entries) {
+    static ExportReader reader; // its 64 KiB buffer
     fileSystem.files["import.txt"] = text;
     const int handle = fileSystem.open("import.txt", FileOpenMode::readOnly);
-    ImportProblem problem;
     RecordString sentenceBytes;
     RecordString entryBytes;
-    int result = readExportText(fileSystem, handle, decoder(), ExportPart::check, nullptr, problem);
-    if (result == 0) {
-      result = readExportText(fileSystem, handle, decoder(), ExportPart::sentences, &sentenceBytes,
-                              problem);
-    }
-    if (result == 0) {
-      result = readExportText(fileSystem, handle, decoder(), ExportPart::entries, &entryBytes,
-                              problem);
-    }
+    ExportRead result = reader.start(fileSystem, handle, decoder());
+    if (result == ExportRead::done) result = reader.read(ExportPart::sentences, &sentenceBytes);
+    if (result == ExportRead::done) result = reader.read(ExportPart::entries, &entryBytes);
     fileSystem.close(handle);
     fileSystem.files.erase("import.txt");
-    if (result != 0) return "line " + std::to_string(problem.line) + ": " + problem.text;
+    if (result != ExportRead::done) {
+      return "line " + std::to_string(reader.problem().line) + ": " + reader.problem().text;
+    }
     sentences = sentenceBytes.bytes;
     entries = entryBytes.bytes;
     return {};
