@@ -3,6 +3,7 @@
 #include <cassert>
 #include <initializer_list>
 
+#include "learning/pair_backup.h"
 #include "learning/record_formats.h"
 #include "platform/file_system.h"
 #include "text/sjis_text.h"
@@ -102,8 +103,11 @@ void noteFailure(FileSystem& fileSystem, PairFailure& failure, const char* file)
   SjisText::copy(failure.reason, sizeof failure.reason, fileSystem.lastFailure());
 }
 
-PairReplacement replacePair(FileSystem& fileSystem, int folder, PairContents& contents,
-                            PairFailure& failure) {
+namespace {
+
+// The protocol's steps, the old pair already kept.
+PairReplacement replaceKeptPair(FileSystem& fileSystem, int folder, PairContents& contents,
+                                PairFailure& failure) {
   for (const char* name : {kSentenceFileName, kIndexFileName}) {
     if (!isReplaceable(fileSystem, name)) {
       return fail(fileSystem, failure, name, PairReplacement::openFailed);
@@ -162,6 +166,16 @@ PairReplacement replacePair(FileSystem& fileSystem, int folder, PairContents& co
   }
   return completeRenames(fileSystem, folder, failure) == 0 ? PairReplacement::done
                                                            : PairReplacement::writeFailed;
+}
+
+} // namespace
+
+PairReplacement replacePair(FileSystem& fileSystem, int folder, PairContents& contents,
+                            PairFailure& failure, PairBackup& backup) {
+  if (keepReplacedPair(fileSystem, folder, backup, failure) != 0) return PairReplacement::writeFailed;
+  const PairReplacement result = replaceKeptPair(fileSystem, folder, contents, failure);
+  settleBackup(fileSystem, backup, result == PairReplacement::done, !replacementPending(fileSystem));
+  return result;
 }
 
 int finishPendingReplacement(FileSystem& fileSystem, int folder, PairFailure& failure) {

@@ -1,11 +1,14 @@
 #include "memory_tool/memory_import.h"
 
 #include "learning/memory_lock.h"
+#include "learning/pair_backup.h"
 #include "learning/pair_replacement.h"
 #include "memory_tool/export_reader.h"
+#include "memory_tool/memory_backups.h"
 #include "memory_tool/memory_tool.h"
 #include "memory_tool/record_writer.h"
 #include "memory_tool/text_output.h"
+#include "platform/clock.h"
 #include "platform/file_system.h"
 
 namespace {
@@ -70,9 +73,10 @@ int importMemory(MemoryTool& tool, const char* file) {
   }
   PairReplacement result = PairReplacement::writeFailed;
   PairFailure failure;
+  PairBackup backup{systemClock()};
   if (finishPendingReplacement(fileSystem, folder, failure) == 0) {
     ExportContents contents(tool, text, problem);
-    result = replacePair(fileSystem, folder, contents, failure);
+    result = replacePair(fileSystem, folder, contents, failure, backup);
   }
   fileSystem.close(folder);
   fileSystem.close(text);
@@ -82,6 +86,7 @@ int importMemory(MemoryTool& tool, const char* file) {
     tool.out.put(" sentences and ");
     tool.out.putNumber(counts.entries);
     tool.out.put(" word entries\n");
+    reportKeptBackup(tool, backup);
     tool.out.flush();
     return kStatusSuccess;
   }

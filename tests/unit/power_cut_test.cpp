@@ -21,6 +21,8 @@
 
 namespace {
 
+FixedClock backupClock; // names the backups of the replaced pairs
+
 using Files = PowerCutFileSystem::Files;
 
 constexpr int kSubsetsPerMoment = 100;
@@ -28,7 +30,7 @@ constexpr int kSubsetsPerMoment = 100;
 Files seedPair() {
   MemoryFileSystem fs;
   ScriptedConsole console;
-  makeDictionary(fs, console);
+  makeDictionary(fs, console, backupClock);
   return {{kSentenceFileName, fs.files[kSentenceFileName]}, {kIndexFileName, fs.files[kIndexFileName]}};
 }
 
@@ -170,7 +172,7 @@ Search cutDuringAReplacement(bool fileSyncsIgnored, bool folderSyncsIgnored) {
   };
   fs.afterChange = cut;
   ScriptedConsole console("y\n");
-  EXPECT_EQ(makeDictionary(fs, console), 0) << console.text;
+  EXPECT_EQ(makeDictionary(fs, console, backupClock), 0) << console.text;
   reported = true;
   cut();
   return search;
