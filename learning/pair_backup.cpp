@@ -127,16 +127,12 @@ int failWith(FileSystem& fileSystem, PairFailure& failure, const char* file) {
 }
 
 // Invariant 1 up to the rename: backups/.incomplete holds the pair, on disk.
-int fillIncomplete(FileSystem& fileSystem, int folder, PairFailure& failure) {
-  if (!fileSystem.exists(kBackupFolderName)) {
-    if (fileSystem.makeFolder(kBackupFolderName) != 0) {
-      noteFailure(fileSystem, failure, kBackupFolderName);
-      return -1;
-    }
-    if (fileSystem.syncToDisk(folder) != 0) {
-      noteFailure(fileSystem, failure, ".");
-      return -1;
-    }
+int fillIncomplete(FileSystem& fileSystem, PairFailure& failure) {
+  // A new backups folder reaches the disk with the sync of the memory folder that ends
+  // step 1, before the marker decides anything: until then a backup may be absent, never torn.
+  if (!fileSystem.exists(kBackupFolderName) && fileSystem.makeFolder(kBackupFolderName) != 0) {
+    noteFailure(fileSystem, failure, kBackupFolderName);
+    return -1;
   }
   if (fileSystem.exists(kIncompleteFolder) && fileSystem.removeFolder(kIncompleteFolder) != 0) {
     noteFailure(fileSystem, failure, kIncompleteFolder);
@@ -225,10 +221,10 @@ int nextBackup(FileSystem& fileSystem, const char* after, char (&name)[kBackupNa
   return name[0] != '\0' ? 1 : 0;
 }
 
-int keepReplacedPair(FileSystem& fileSystem, int folder, PairBackup& backup, PairFailure& failure) {
+int keepReplacedPair(FileSystem& fileSystem, PairBackup& backup, PairFailure& failure) {
   backup.made[0] = '\0';
   if (!fileSystem.exists(kSentenceFileName) && !fileSystem.exists(kIndexFileName)) return 0;
-  if (fillIncomplete(fileSystem, folder, failure) != 0) return -1;
+  if (fillIncomplete(fileSystem, failure) != 0) return -1;
   const LocalTime now = backup.clock.localTime();
   char name[kBackupNameCapacity];
   char path[kBackupPathCapacity];

@@ -37,9 +37,9 @@ struct PairBackup {
   char made[kBackupNameCapacity] = {}; // the backup made; empty when there was nothing to keep
 };
 
-// Invariant 1, with the memory lock held (`folder`). Nothing to keep (neither file
-// exists) is no backup and no failure. 0, or -1 with the failure noted and no new backup.
-int keepReplacedPair(FileSystem& fileSystem, int folder, PairBackup& backup, PairFailure& failure);
+// Invariant 1, with the memory lock held. Nothing to keep (neither file exists) is no
+// backup and no failure. 0, or -1 with the failure noted and no new backup.
+int keepReplacedPair(FileSystem& fileSystem, PairBackup& backup, PairFailure& failure);
 
 // After the replacement: invariant 4 once it is done, invariant 3 when it failed and the
 // old pair is still in place (`oldPairStays`).

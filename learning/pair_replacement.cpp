@@ -105,9 +105,9 @@ void noteFailure(FileSystem& fileSystem, PairFailure& failure, const char* file)
 
 namespace {
 
-// The protocol's steps, the old pair already kept.
-PairReplacement replaceKeptPair(FileSystem& fileSystem, int folder, PairContents& contents,
-                                PairFailure& failure) {
+// The protocol's steps, the old pair kept in `backup` before step 1.
+PairReplacement replaceKeepingPair(FileSystem& fileSystem, int folder, PairContents& contents,
+                                   PairFailure& failure, PairBackup& backup) {
   for (const char* name : {kSentenceFileName, kIndexFileName}) {
     if (!isReplaceable(fileSystem, name)) {
       return fail(fileSystem, failure, name, PairReplacement::openFailed);
@@ -118,6 +118,8 @@ PairReplacement replaceKeptPair(FileSystem& fileSystem, int folder, PairContents
       return fail(fileSystem, failure, name, PairReplacement::openFailed);
     }
   }
+
+  if (keepReplacedPair(fileSystem, backup, failure) != 0) return PairReplacement::writeFailed;
 
   // The steps of the protocol done so far, each counted where it is complete.
   [[maybe_unused]] int stepsDone = 0;
@@ -172,8 +174,7 @@ PairReplacement replaceKeptPair(FileSystem& fileSystem, int folder, PairContents
 
 PairReplacement replacePair(FileSystem& fileSystem, int folder, PairContents& contents,
                             PairFailure& failure, PairBackup& backup) {
-  if (keepReplacedPair(fileSystem, folder, backup, failure) != 0) return PairReplacement::writeFailed;
-  const PairReplacement result = replaceKeptPair(fileSystem, folder, contents, failure);
+  const PairReplacement result = replaceKeepingPair(fileSystem, folder, contents, failure, backup);
   settleBackup(fileSystem, backup, result == PairReplacement::done, !replacementPending(fileSystem));
   return result;
 }

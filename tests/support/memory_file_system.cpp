@@ -134,7 +134,8 @@ int MemoryFileSystem::lockExclusive(int handle) {
 int MemoryFileSystem::syncToDisk(int handle) {
   Handle* h = find(handle);
   if (h == nullptr) return -1;
-  const int planned = fault(kFaultFsync);
+  // The backups' folders are not the memory folder: the shim does not watch them either.
+  const int planned = h->folder ? kFaultNone : fault(kFaultFsync);
   if (planned != kFaultNone) return failAs(planned);
   ++(h->name == "." || h->folder ? folderSyncCount : syncCount);
   return 0;

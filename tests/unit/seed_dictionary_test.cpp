@@ -231,7 +231,9 @@ TEST(SeedDictionary, ARenameLeftPendingIsCompletedByTheNextStart) {
     }
     EXPECT_EQ(fs.files["BUN.DAT"].size(), 544u);
     EXPECT_EQ(fs.files["MATRIX.DAT"].size(), 2806u);
-    EXPECT_EQ(fs.files.size(), 2u);
+    // The new pair and the backup of the old one, which the decided replacement keeps.
+    EXPECT_EQ(fs.files.size(), 4u);
+    EXPECT_EQ(fs.files["backups/20261220-193000/BUN.DAT"], std::string(20 * 68, 's'));
   }
 }
 
