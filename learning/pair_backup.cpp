@@ -103,6 +103,22 @@ private:
   const char* alsoSkipped_;
 };
 
+// The largest -N among the backups of one second (1 for the name without one, 0 for none).
+class LastOfSecond final : public FolderNames {
+public:
+  explicit LastOfSecond(const char* stamp) : stamp_(stamp) {}
+  void take(const char* name) override {
+    if (isBackupName(name) && SjisText::sameBytes(name, stamp_, kStampLength) &&
+        suffixOf(name) > suffix) {
+      suffix = suffixOf(name);
+    }
+  }
+  long suffix = 0;
+
+private:
+  const char* stamp_;
+};
+
 bool syncFolder(FileSystem& fileSystem, const char* name) {
   const int handle = fileSystem.openSubfolder(name);
   if (handle < 0) return false;
@@ -228,12 +244,17 @@ int keepReplacedPair(FileSystem& fileSystem, PairBackup& backup, PairFailure& fa
   const LocalTime now = backup.clock.localTime();
   char name[kBackupNameCapacity];
   char path[kBackupPathCapacity];
-  for (long suffix = 1;; ++suffix) {
-    if (suffix > kLargestSuffix) return failWith(fileSystem, failure, kBackupFolderName);
-    nameFor(now, suffix, name);
-    backupPath(name, nullptr, path);
-    if (!fileSystem.exists(path)) break;
+  nameFor(now, 1, name);
+  // After every backup of the same second, even a pruned one's name is not taken again:
+  // the names stay in the order the backups were made.
+  LastOfSecond last(name);
+  if (fileSystem.listFolder(kBackupFolderName, last) != 0) {
+    return failWith(fileSystem, failure, kBackupFolderName);
   }
+  const long suffix = last.suffix + 1;
+  if (suffix > kLargestSuffix) return failWith(fileSystem, failure, kBackupFolderName);
+  nameFor(now, suffix, name);
+  backupPath(name, nullptr, path);
   if (fileSystem.renameFolder(kIncompleteFolder, path) != 0) {
     return failWith(fileSystem, failure, kBackupFolderName);
   }
