@@ -27,6 +27,7 @@
 #include "bench/memory_generator.h"
 #include "learning/record_formats.h"
 #include "platform/console.h"
+#include "platform/clock.h"
 #include "platform/file_system.h"
 #include "seeddict/seed_dictionary.h"
 
@@ -99,7 +100,7 @@ bool makeMemory(const std::string& folder, int entries) {
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) ::_exit(1);
     if (::chdir(folder.c_str()) != 0) ::_exit(1);
     SilentConsole console;
-    if (makeDictionary(posixFileSystem(), console) != 0) ::_exit(1);
+    if (makeDictionary(posixFileSystem(), console, systemClock()) != 0) ::_exit(1);
     MemoryGenerator generator(20240611, "");
     ::_exit(entries == 0 || generator.extend(kMaxSentences, entries) ? 0 : 1);
   }

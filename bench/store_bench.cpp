@@ -80,6 +80,16 @@ public:
   int rename(const char* from, const char* to) override { return real_.rename(from, to); }
   int remove(const char* name) override { return real_.remove(name); }
   int openFolder() override { return real_.openFolder(); }
+  int makeFolder(const char* name) override { return real_.makeFolder(name); }
+  int link(const char* from, const char* to) override { return real_.link(from, to); }
+  int listFolder(const char* name, FolderNames& names) override {
+    return real_.listFolder(name, names);
+  }
+  int removeFolder(const char* name) override { return real_.removeFolder(name); }
+  int renameFolder(const char* from, const char* to) override {
+    return real_.renameFolder(from, to);
+  }
+  int openSubfolder(const char* name) override { return real_.openSubfolder(name); }
   const char* lastFailure() override { return real_.lastFailure(); }
 
 private:
@@ -135,6 +145,7 @@ public:
   std::uint32_t seconds = 0;
   std::uint32_t nowSeconds() override { return seconds; }
   int localHour() override { return 12; }
+  LocalTime localTime() override { return LocalTime{2026, 12, 20, 12, 0, 0}; }
 };
 
 // ---- Files and folders ---------------------------------------------------------------
@@ -175,7 +186,7 @@ bool makeMemory(const std::string& folder, MemoryGenerator& generator, int sente
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
   if (::chdir(folder.c_str()) != 0) return false;
   ScriptConsole console;
-  if (makeDictionary(posixFileSystem(), console) != 0) return false;
+  if (makeDictionary(posixFileSystem(), console, systemClock()) != 0) return false;
   return generator.extend(sentences, entries) &&
          copyFile(KOTOBA_SOURCE_DIR "/data/JYOGAI.TNG", folder + "/JYOGAI.TNG");
 }

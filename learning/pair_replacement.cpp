@@ -3,6 +3,7 @@
 #include <cassert>
 #include <initializer_list>
 
+#include "learning/pair_backup.h"
 #include "learning/record_formats.h"
 #include "platform/file_system.h"
 #include "text/sjis_text.h"
@@ -102,8 +103,11 @@ void noteFailure(FileSystem& fileSystem, PairFailure& failure, const char* file)
   SjisText::copy(failure.reason, sizeof failure.reason, fileSystem.lastFailure());
 }
 
-PairReplacement replacePair(FileSystem& fileSystem, int folder, PairContents& contents,
-                            PairFailure& failure) {
+namespace {
+
+// The protocol's steps, the old pair kept in `backup` before step 1.
+PairReplacement replaceKeepingPair(FileSystem& fileSystem, int folder, PairContents& contents,
+                                   PairFailure& failure, PairBackup& backup) {
   for (const char* name : {kSentenceFileName, kIndexFileName}) {
     if (!isReplaceable(fileSystem, name)) {
       return fail(fileSystem, failure, name, PairReplacement::openFailed);
@@ -114,6 +118,8 @@ PairReplacement replacePair(FileSystem& fileSystem, int folder, PairContents& co
       return fail(fileSystem, failure, name, PairReplacement::openFailed);
     }
   }
+
+  if (keepReplacedPair(fileSystem, backup, failure) != 0) return PairReplacement::writeFailed;
 
   // The steps of the protocol done so far, each counted where it is complete.
   [[maybe_unused]] int stepsDone = 0;
@@ -162,6 +168,15 @@ PairReplacement replacePair(FileSystem& fileSystem, int folder, PairContents& co
   }
   return completeRenames(fileSystem, folder, failure) == 0 ? PairReplacement::done
                                                            : PairReplacement::writeFailed;
+}
+
+} // namespace
+
+PairReplacement replacePair(FileSystem& fileSystem, int folder, PairContents& contents,
+                            PairFailure& failure, PairBackup& backup) {
+  const PairReplacement result = replaceKeepingPair(fileSystem, folder, contents, failure, backup);
+  settleBackup(fileSystem, backup, result == PairReplacement::done, !replacementPending(fileSystem));
+  return result;
 }
 
 int finishPendingReplacement(FileSystem& fileSystem, int folder, PairFailure& failure) {

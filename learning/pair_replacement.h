@@ -15,6 +15,7 @@
 // has done the renames that are left. A failure before step 3 leaves the old pair.
 
 class FileSystem;
+struct PairBackup;
 
 inline constexpr char kSentenceTempName[] = "BUN.TMP";
 inline constexpr char kIndexTempName[] = "MATRIX.TMP";
@@ -49,9 +50,11 @@ struct PairFailure {
 // Notes that `file` failed, with the file system's reason now.
 void noteFailure(FileSystem& fileSystem, PairFailure& failure, const char* file);
 
-// `folder` is the handle that holds the memory lock (lockMemory).
+// `folder` is the handle that holds the memory lock (lockMemory). Before step 1 the pair
+// it replaces is kept in `backup` (pair_backup.h); a backup that cannot be made is a
+// writeFailed with the old pair as it was.
 PairReplacement replacePair(FileSystem& fileSystem, int folder, PairContents& contents,
-                            PairFailure& failure);
+                            PairFailure& failure, PairBackup& backup);
 
 // At the start of every program that opens the pair, with the lock held: completes a
 // replacement whose marker is whole, and discards temporary files left without one.

@@ -1,10 +1,12 @@
 #include "memory_tool/command_line.h"
 
+#include "memory_tool/memory_backups.h"
 #include "memory_tool/memory_check.h"
 #include "memory_tool/memory_export.h"
 #include "memory_tool/memory_find.h"
 #include "memory_tool/memory_folder.h"
 #include "memory_tool/memory_import.h"
+#include "memory_tool/memory_restore.h"
 #include "memory_tool/memory_sentences.h"
 #include "memory_tool/memory_stats.h"
 #include "memory_tool/memory_tool.h"
@@ -32,7 +34,10 @@ constexpr char kUsage[] =
     "  export [FILE]                  the whole memory as UTF-8 text, to FILE or to\n"
     "                                 standard output\n"
     "  import FILE                    replaces the memory by an export, all or nothing\n"
-    "\n"
+    "  backups                        the pairs kept before each replacement (seeddict,\n"
+    "                                 import, restore), in backups/, newest last\n"
+    "  restore NAME                   puts the backup NAME back, all or nothing; the\n"
+    "                                 memory it replaces is kept as a backup too\n"    "\n"
     "Options:\n"
     "  --memory DIR        the memory folder; default $KOTOBA_MEMORY, else\n"
     "                      ${XDG_DATA_HOME:-$HOME/.local/share}/kotoba\n"
@@ -127,11 +132,16 @@ int runMemoryTool(MemoryTool& tool, const ToolProcess& process, int argc, const 
     if (isImport && file == nullptr) return reportUsageError(tool, "import needs a FILE, not -");
   } else if (!sameText(command, "stats") && !sameText(command, "sentences") &&
              !sameText(command, "words") && !sameText(command, "find") &&
-             !sameText(command, "check")) {
+             !sameText(command, "check") && !sameText(command, "backups") &&
+             !sameText(command, "restore")) {
     return reportUsageError(tool, "unknown command ", command);
   }
-  if ((sameText(command, "stats") || sameText(command, "check")) && argumentCount > 0) {
+  if ((sameText(command, "stats") || sameText(command, "check") || sameText(command, "backups")) &&
+      argumentCount > 0) {
     return reportUsageError(tool, command, " takes no arguments");
+  }
+  if (sameText(command, "restore") && argumentCount != 1) {
+    return reportUsageError(tool, "restore needs one NAME (kotoba-memory backups lists them)");
   }
 
   static char folder[kPathCapacity];
@@ -150,6 +160,8 @@ int runMemoryTool(MemoryTool& tool, const ToolProcess& process, int argc, const 
   if (sameText(command, "sentences")) return runSentences(tool, argumentCount, arguments);
   if (sameText(command, "words")) return runWords(tool, argumentCount, arguments);
   if (sameText(command, "find")) return runFind(tool, argumentCount, arguments);
+  if (sameText(command, "backups")) return listBackups(tool);
+  if (sameText(command, "restore")) return restoreMemory(tool, arguments[0]);
   if (isExport) return exportMemory(tool, file);
   return importMemory(tool, file);
 }

@@ -1,12 +1,15 @@
 #include "memory_tool/memory_import.h"
 
 #include "learning/memory_lock.h"
+#include "learning/pair_backup.h"
 #include "learning/pair_replacement.h"
 #include "memory_tool/export_reader.h"
+#include "memory_tool/memory_backups.h"
 #include "memory_tool/memory_check.h"
 #include "memory_tool/memory_tool.h"
 #include "memory_tool/record_writer.h"
 #include "memory_tool/text_output.h"
+#include "platform/clock.h"
 #include "platform/file_system.h"
 
 namespace {
@@ -52,13 +55,14 @@ void reportProblem(MemoryTool& tool, const char* file, const ImportProblem& prob
 // The report of an import that is done: what it holds, then on the errors what the
 // text could not promise, and what check finds in the new pair. Under the lock, so that
 // the pair checked is the one imported.
-void reportImported(MemoryTool& tool, const char* file) {
+void reportImported(MemoryTool& tool, const char* file, const PairBackup& backup) {
   const ExportCounts counts = exportReader.counts();
   tool.out.put("imported ");
   tool.out.putNumber(counts.sentences);
   tool.out.put(" sentences and ");
   tool.out.putNumber(counts.entries);
   tool.out.put(" word entries\n");
+  reportKeptBackup(tool, backup);
   tool.out.flush();
   if (!exportReader.checkedWhole()) {
     reportError(tool, file, " is a version-1 export, without an end line: "
@@ -99,10 +103,11 @@ int importMemory(MemoryTool& tool, const char* file) {
   PairReplacement result = PairReplacement::writeFailed;
   PairFailure failure;
   ExportContents contents(exportReader);
+  PairBackup backup{systemClock()};
   if (finishPendingReplacement(fileSystem, folder, failure) == 0) {
-    result = replacePair(fileSystem, folder, contents, failure);
+    result = replacePair(fileSystem, folder, contents, failure, backup);
   }
-  if (result == PairReplacement::done) reportImported(tool, file);
+  if (result == PairReplacement::done) reportImported(tool, file, backup);
   fileSystem.close(folder);
   fileSystem.close(text);
   if (result == PairReplacement::done) return kStatusSuccess;

@@ -7,7 +7,8 @@
 // Exit status: 0 success (check: nothing found); 1 check found something, or words/find
 // found nothing; 2 a usage error, a file that cannot be read or written, a pending
 // replacement, or an import file with an error in it; 3 the memory is in use (a command
-// that takes the memory lock found it held: a later try may succeed).
+// that takes the memory lock (export, import, restore) found it held: a later try may
+// succeed).
 
 #include <cstdint>
 

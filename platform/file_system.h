@@ -12,6 +12,15 @@ enum class FileOpenMode {
   createNew,       // created with mode 0600; fails when the name exists
 };
 
+// The names in a folder, one call each (listFolder).
+class FolderNames {
+public:
+  virtual void take(const char* name) = 0;
+
+protected:
+  ~FolderNames() = default;
+};
+
 class FileSystem {
 public:
   virtual bool exists(const char* name) = 0;
@@ -42,6 +51,21 @@ public:
   // The folder itself, for lockExclusive (a lock no rename can replace) and for
   // syncToDisk (renames and removals on disk): a handle, or -1.
   virtual int openFolder() = 0;
+
+  // Folders below the current directory, for the backups of the pair (learning/pair_backup.h).
+  // A folder made with mode 0700: 0, or -1 (also when the name exists).
+  virtual int makeFolder(const char* name) = 0;
+  // A second name `to` (a hard link) for the file `from`: 0, or -1.
+  virtual int link(const char* from, const char* to) = 0;
+  // Each name in the folder but "." and "..", in no set order: 0, or -1 when the folder
+  // cannot be read.
+  virtual int listFolder(const char* name, FolderNames& names) = 0;
+  // The folder's files removed, then the folder itself: 0, or -1.
+  virtual int removeFolder(const char* name) = 0;
+  // The folder `from` renamed to `to`, which must not exist: 0, or -1.
+  virtual int renameFolder(const char* from, const char* to) = 0;
+  // A folder's handle, for syncToDisk: a handle, or -1.
+  virtual int openSubfolder(const char* name) = 0;
 
   // Why the last call that failed (or fell short) failed, in English whatever the locale:
   // the system's reason ("No such file or directory"), or our own where the system gave

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <locale.h>
 #include <sys/file.h>
@@ -140,6 +141,69 @@ public:
     int fd;
     do {
       fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) noteSystemFailure();
+    return fd;
+  }
+
+  int makeFolder(const char* name) override { return succeeded(::mkdir(name, 0700) == 0); }
+
+  int link(const char* from, const char* to) override {
+    return succeeded(::link(from, to) == 0);
+  }
+
+  int listFolder(const char* name, FolderNames& names) override {
+    DIR* folder = ::opendir(name);
+    if (folder == nullptr) return succeeded(false);
+    while (const dirent* entry = ::readdir(folder)) {
+      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+        names.take(entry->d_name);
+      }
+    }
+    ::closedir(folder);
+    return 0;
+  }
+
+  // Relative to the folder's own handle: a name inside it that is a link is removed, never
+  // followed.
+  int removeFolder(const char* name) override {
+    const int folder = ::open(name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) return succeeded(false);
+    struct Remover final : FolderNames {
+      int folder;
+      int error = 0; // the first removal that failed
+      void take(const char* entry) override {
+        if (::unlinkat(folder, entry, 0) != 0 && error == 0) error = errno;
+      }
+    } remover;
+    remover.folder = folder;
+    const int listed = listFolder(name, remover);
+    ::close(folder);
+    if (listed != 0) return -1;
+    if (remover.error != 0) {
+      errno = remover.error;
+      return succeeded(false);
+    }
+    return succeeded(::rmdir(name) == 0);
+  }
+
+  // RENAME_NOREPLACE: rename() would put the folder over an empty one of that name. A
+  // file system without it gets the test first (the caller holds the memory lock).
+  int renameFolder(const char* from, const char* to) override {
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return succeeded(false);
+    struct stat attributes;
+    if (::lstat(to, &attributes) == 0) {
+      errno = EEXIST;
+      return succeeded(false);
+    }
+    return succeeded(std::rename(from, to) == 0);
+  }
+
+  int openSubfolder(const char* name) override {
+    int fd;
+    do {
+      fd = ::open(name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) noteSystemFailure();
     return fd;

@@ -18,6 +18,13 @@ public:
     if (localtime_r(&now, &local) == nullptr) return 0;
     return local.tm_hour;
   }
+  LocalTime localTime() override {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (localtime_r(&now, &local) == nullptr) return LocalTime{1970, 1, 1, 0, 0, 0};
+    return LocalTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                     local.tm_hour,        local.tm_min,     local.tm_sec};
+  }
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 // seeddict: prepares a fresh memory for talk.
 
+#include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/information_request.h"
 #include "platform/process_console.h"
@@ -39,5 +40,5 @@ int main(int argc, char* argv[]) {
     return kExitUsage;
   }
   Console& console = openProcessConsole(KeyInput::line);
-  return makeDictionary(posixFileSystem(), console);
+  return makeDictionary(posixFileSystem(), console, systemClock());
 }

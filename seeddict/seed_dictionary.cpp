@@ -6,6 +6,7 @@
 
 #include "learning/failure_line.h"
 #include "learning/memory_lock.h"
+#include "learning/pair_backup.h"
 #include "learning/pair_replacement.h"
 #include "learning/record_formats.h"
 #include "learning/record_io.h"
@@ -115,8 +116,8 @@ public:
 };
 
 // Locks the memory, completes a replacement a crash left pending, asks when both files
-// exist, and replaces the pair. nullptr, or the message to print (noted).
-const char* seedMemory(FileSystem& fileSystem, Console& console, Answer& answer) {
+// exist, and replaces the pair, the old one kept in backups/ (named by `clock`). nullptr, or the message to print (noted).
+const char* seedMemory(FileSystem& fileSystem, Console& console, Clock& clock, Answer& answer) {
   // The lock comes before anything is looked at or asked: a memory in use is reported at
   // once, and nothing is asked that could not be done.
   const int folder = lockMemory(fileSystem);
@@ -131,7 +132,8 @@ const char* seedMemory(FileSystem& fileSystem, Console& console, Answer& answer)
   }
   if (message == nullptr && answer == Answer::overwrite) {
     SeedContents seeds;
-    switch (replacePair(fileSystem, folder, seeds, failure)) {
+    PairBackup backup{clock};
+    switch (replacePair(fileSystem, folder, seeds, failure, backup)) {
     case PairReplacement::done: break;
     case PairReplacement::openFailed: message = fail(kOpenError, failure); break;
     case PairReplacement::writeFailed: message = fail(kWriteError, failure); break;
@@ -143,10 +145,10 @@ const char* seedMemory(FileSystem& fileSystem, Console& console, Answer& answer)
 
 } // namespace
 
-int makeDictionary(FileSystem& fileSystem, Console& console) {
+int makeDictionary(FileSystem& fileSystem, Console& console, Clock& clock) {
   noted = Failure{};
   Answer answer = Answer::overwrite;
-  const char* message = seedMemory(fileSystem, console, answer);
+  const char* message = seedMemory(fileSystem, console, clock, answer);
   if (message != nullptr) {
     console.writeText(message);
     explainFailure(console);

@@ -1,11 +1,12 @@
 #pragma once
 // seeddict: writes a fresh BUN.DAT and MATRIX.DAT from the seed tables, asking first
-// when both already exist.
+// when both already exist. The pair it replaces is kept in backups/ (learning/pair_backup.h).
 
+class Clock;
 class Console;
 class FileSystem;
 
 // The exit status: 0 when the files were written or the user chose to keep the old
 // ones; 1 when a file could not be opened or written, the dictionary is in use by
-// another process, or the input ended unanswered.
-int makeDictionary(FileSystem& fileSystem, Console& console);
+// another process, or the input ended unanswered. `clock` names the backup.
+int makeDictionary(FileSystem& fileSystem, Console& console, Clock& clock);

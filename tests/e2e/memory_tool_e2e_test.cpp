@@ -144,7 +144,10 @@ TEST_F(MemoryToolTest, AnEditedExportIsImportedAndRecalled) {
   writeFile(file, text);
   const ToolRun imported = run({"import", file});
   EXPECT_EQ(imported.status, 0) << imported.errors;
-  EXPECT_EQ(imported.output, "imported 8 sentences and 61 word entries\n");
+  EXPECT_EQ(imported.output.rfind("imported 8 sentences and 61 word entries\n"
+                                  "kept the memory it replaced in backups/", 0),
+            0u)
+      << imported.output;
   EXPECT_NE(onScreen({"sentences", "--from", "8"}).find(utf8(u8"    8  船長さん は うみ が すき")),
             std::string::npos);
 

@@ -2,7 +2,9 @@
  * operations on the learning files on purpose.
  *
  * Only files whose base name is BUN.DAT, MATRIX.DAT, BUN.TMP, MATRIX.TMP or PAIR.NEW, and
- * the folder "." itself, are watched;
+ * the folder "." itself, are watched; and for the backups of the pair, a link made to one of
+ * those files (link) and the folders made, removed and renamed inside the folder "backups"
+ * (mkdir, rmdir, renamedir: renameat2, which a folder's rename goes through);
  * every other file and the console pass through untouched. The descriptors opened on
  * those names are followed through dup, dup2, dup3, fcntl(F_DUPFD) and close.
  *
@@ -41,7 +43,8 @@
 enum Kind { kOpen = kFaultOpen, kRead = kFaultRead, kPread = kFaultPread, kWrite = kFaultWrite,
             kPwrite = kFaultPwrite, kLseek = kFaultLseek, kFtruncate = kFaultFtruncate,
             kFsync = kFaultFsync, kRename = kFaultRename, kUnlink = kFaultUnlink,
-            kFlock = kFaultFlock, kKindCount = kFaultOperationCount };
+            kFlock = kFaultFlock, kLink = kFaultLink, kMkdir = kFaultMkdir, kRmdir = kFaultRmdir,
+            kRenameFolder = kFaultRenameFolder, kKindCount = kFaultOperationCount };
 #define kKindNames kFaultOperationNames
 
 enum Mode { kNone = kFaultNone, kEio = kFaultEio, kEnospc = kFaultEnospc, kShort = kFaultShort,
@@ -94,6 +97,12 @@ static int (*real_renameat)(int, const char*, int, const char*);
 static int (*real_unlink)(const char*);
 static int (*real_unlinkat)(int, const char*, int);
 static int (*real_flock)(int, int);
+static int (*real_link)(const char*, const char*);
+static int (*real_linkat)(int, const char*, int, const char*, int);
+static int (*real_mkdir)(const char*, mode_t);
+static int (*real_mkdirat)(int, const char*, mode_t);
+static int (*real_rmdir)(const char*);
+static int (*real_renameat2)(int, const char*, int, const char*, unsigned int);
 static time_t (*real_time)(time_t*);
 
 /* dlsym gives an object pointer; copying its bytes keeps ISO C quiet about the cast. */
@@ -126,6 +135,12 @@ static void setUp(void) {
   resolve(&real_unlink, "unlink");
   resolve(&real_unlinkat, "unlinkat");
   resolve(&real_flock, "flock");
+  resolve(&real_link, "link");
+  resolve(&real_linkat, "linkat");
+  resolve(&real_mkdir, "mkdir");
+  resolve(&real_mkdirat, "mkdirat");
+  resolve(&real_rmdir, "rmdir");
+  resolve(&real_renameat2, "renameat2");
   resolve(&real_time, "time");
   shim.logFd = -1;
   shim.ready = 1;
@@ -605,6 +620,95 @@ int unlinkat(int directory, const char* path, int flags) {
   setUp();
   if (watchedName(path) == 0) return real_unlinkat(directory, path, flags);
   return unlinkWatched(directory, path, flags);
+}
+
+/* ---- The backups of the pair ---- */
+
+/* A path inside the backups folder (not the folder itself, made once). */
+static int inBackups(const char* path) { return path != NULL && strstr(path, "backups/") != NULL; }
+
+static const char* baseName(const char* path) {
+  const char* slash = strrchr(path, '/');
+  return slash == NULL ? path : slash + 1;
+}
+
+static void logPair(int kind, unsigned long number, const char* from, const char* to, int result,
+                    int error) {
+  char names[160];
+  snprintf(names, sizeof names, "%s>%s", baseName(from), baseName(to));
+  logOperation(kind, number, names, -1, 0, 0, result, error, NULL, 0);
+}
+
+static int linkWatched(int fromDirectory, const char* from, int toDirectory, const char* to,
+                       int flags) {
+  unsigned long number;
+  const int fault = countOperation(kLink, &number);
+  int result;
+  int error;
+  CALL_UNLESS_FAULT(fault, result, error,
+                    real_linkat(fromDirectory, from, toDirectory, to, flags));
+  logPair(kLink, number, from, to, result, error);
+  endOperation(fault, error);
+  return result;
+}
+
+int link(const char* from, const char* to) {
+  setUp();
+  if (watchedName(from) == 0) return real_link(from, to);
+  return linkWatched(AT_FDCWD, from, AT_FDCWD, to, 0);
+}
+
+int linkat(int fromDirectory, const char* from, int toDirectory, const char* to, int flags) {
+  setUp();
+  if (watchedName(from) == 0) return real_linkat(fromDirectory, from, toDirectory, to, flags);
+  return linkWatched(fromDirectory, from, toDirectory, to, flags);
+}
+
+static int folderWatched(int kind, int directory, const char* path, mode_t mode) {
+  unsigned long number;
+  const int fault = countOperation(kind, &number);
+  int result;
+  int error;
+  CALL_UNLESS_FAULT(fault, result, error,
+                    kind == kRmdir ? real_rmdir(path) : real_mkdirat(directory, path, mode));
+  logOperation(kind, number, baseName(path), -1, 0, 0, result, error, NULL, 0);
+  endOperation(fault, error);
+  return result;
+}
+
+int mkdir(const char* path, mode_t mode) {
+  setUp();
+  if (!inBackups(path)) return real_mkdir(path, mode);
+  return folderWatched(kMkdir, AT_FDCWD, path, mode);
+}
+
+int mkdirat(int directory, const char* path, mode_t mode) {
+  setUp();
+  if (!inBackups(path)) return real_mkdirat(directory, path, mode);
+  return folderWatched(kMkdir, directory, path, mode);
+}
+
+int rmdir(const char* path) {
+  setUp();
+  if (!inBackups(path)) return real_rmdir(path);
+  return folderWatched(kRmdir, AT_FDCWD, path, 0);
+}
+
+int renameat2(int fromDirectory, const char* from, int toDirectory, const char* to,
+              unsigned int flags) {
+  setUp();
+  if (!inBackups(from) && !inBackups(to)) {
+    return real_renameat2(fromDirectory, from, toDirectory, to, flags);
+  }
+  unsigned long number;
+  const int fault = countOperation(kRenameFolder, &number);
+  int result;
+  int error;
+  CALL_UNLESS_FAULT(fault, result, error,
+                    real_renameat2(fromDirectory, from, toDirectory, to, flags));
+  logPair(kRenameFolder, number, from, to, result, error);
+  endOperation(fault, error);
+  return result;
 }
 
 time_t time(time_t* result) {

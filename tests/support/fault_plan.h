@@ -3,7 +3,8 @@
  * comma-separated list of them. The LD_PRELOAD shim (tests/robustness/fault_shim.c)
  * follows a plan under the real programs, MemoryFileSystem under the logic. C and C++.
  *
- *   operations  open read pread write pwrite lseek ftruncate fsync rename unlink flock
+ *   operations  open read pread write pwrite lseek ftruncate fsync rename unlink flock,
+ *               and for the backups of the pair link mkdir rmdir renamedir (a folder renamed)
  *   modes       eio        fails, nothing is done
  *               enospc     fails, and so does every later write (a full disk)
  *               short      transfers half of the bytes; every later write fails (full)
@@ -23,14 +24,15 @@
 
 enum FaultOperation {
   kFaultOpen, kFaultRead, kFaultPread, kFaultWrite, kFaultPwrite, kFaultLseek,
-  kFaultFtruncate, kFaultFsync, kFaultRename, kFaultUnlink, kFaultFlock, kFaultOperationCount
+  kFaultFtruncate, kFaultFsync, kFaultRename, kFaultUnlink, kFaultFlock,
+  kFaultLink, kFaultMkdir, kFaultRmdir, kFaultRenameFolder, kFaultOperationCount
 };
 enum FaultMode { kFaultNone, kFaultEio, kFaultEnospc, kFaultShort, kFaultPart, kFaultKill,
                  kFaultKillAfter, kFaultDelay, kFaultModeCount };
 
 static const char* const kFaultOperationNames[kFaultOperationCount] = {
     "open", "read", "pread", "write", "pwrite", "lseek", "ftruncate", "fsync", "rename",
-    "unlink", "flock"};
+    "unlink", "flock", "link", "mkdir", "rmdir", "renamedir"};
 static const char* const kFaultModeNames[kFaultModeCount] = {
     "", "eio", "enospc", "short", "part", "kill", "killafter", "delay"};
 

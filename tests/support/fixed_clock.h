@@ -8,5 +8,7 @@ public:
   std::uint32_t seconds = 0;
   int hour = 12;
   std::uint32_t nowSeconds() override { return seconds; }
+  LocalTime local{2026, 12, 20, 19, 30, 0};
   int localHour() override { return hour; }
+  LocalTime localTime() override { return local; }
 };

@@ -19,7 +19,9 @@ int MemoryFileSystem::failAs(int mode) {
                                                           : "Input/output error");
 }
 
-bool MemoryFileSystem::exists(const char* name) { return files.count(name) != 0; }
+bool MemoryFileSystem::exists(const char* name) {
+  return files.count(name) != 0 || folders.count(name) != 0;
+}
 
 int MemoryFileSystem::open(const char* name, FileOpenMode mode) {
   if (std::find(oddNames.begin(), oddNames.end(), name) != oddNames.end()) {
@@ -28,6 +30,7 @@ int MemoryFileSystem::open(const char* name, FileOpenMode mode) {
   }
   const int planned = fault(kFaultOpen);
   if (planned != kFaultNone) return failAs(planned);
+  if (folders.count(name) != 0) return fail("Is a directory");
   const bool present = files.count(name) != 0;
   const bool readOnly =
       std::find(readOnlyNames.begin(), readOnlyNames.end(), name) != readOnlyNames.end();
@@ -131,9 +134,10 @@ int MemoryFileSystem::lockExclusive(int handle) {
 int MemoryFileSystem::syncToDisk(int handle) {
   Handle* h = find(handle);
   if (h == nullptr) return -1;
-  const int planned = fault(kFaultFsync);
+  // The backups' folders are not the memory folder: the shim does not watch them either.
+  const int planned = h->folder ? kFaultNone : fault(kFaultFsync);
   if (planned != kFaultNone) return failAs(planned);
-  ++(h->name == "." ? folderSyncCount : syncCount);
+  ++(h->name == "." || h->folder ? folderSyncCount : syncCount);
   return 0;
 }
 
@@ -163,4 +167,108 @@ int MemoryFileSystem::remove(const char* name) {
   const int planned = fault(kFaultUnlink);
   if (planned != kFaultNone) return failAs(planned);
   return files.erase(name) == 1 ? 0 : -1;
+}
+
+namespace {
+
+// The folder that holds `path` ("." for a name of the current folder).
+std::string parentOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+bool isBelow(const std::string& path, const std::string& folder) {
+  return path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 &&
+         path[folder.size()] == '/';
+}
+
+} // namespace
+
+int MemoryFileSystem::makeFolder(const char* name) {
+  const int planned = fault(kFaultMkdir);
+  if (planned != kFaultNone) return failAs(planned);
+  if (exists(name)) return fail("File exists");
+  const std::string parent = parentOf(name);
+  if (parent != "." && folders.count(parent) == 0) return fail("No such file or directory");
+  folders.insert(name);
+  return 0;
+}
+
+int MemoryFileSystem::link(const char* from, const char* to) {
+  const int planned = fault(kFaultLink);
+  if (planned != kFaultNone) return failAs(planned);
+  const auto found = files.find(from);
+  if (found == files.end()) return fail("No such file or directory");
+  if (exists(to)) return fail("File exists");
+  const std::string parent = parentOf(to);
+  if (parent != "." && folders.count(parent) == 0) return fail("No such file or directory");
+  files[to] = found->second;
+  return 0;
+}
+
+int MemoryFileSystem::listFolder(const char* name, FolderNames& names) {
+  if (folders.count(name) == 0) return fail("No such file or directory");
+  std::vector<std::string> inside;
+  for (const auto& [path, bytes] : files) {
+    if (parentOf(path) == name) inside.push_back(path.substr(std::strlen(name) + 1));
+  }
+  for (const std::string& path : folders) {
+    if (parentOf(path) == name) inside.push_back(path.substr(std::strlen(name) + 1));
+  }
+  for (const std::string& entry : inside) names.take(entry.c_str());
+  return 0;
+}
+
+int MemoryFileSystem::removeFolder(const char* name) {
+  if (folders.count(name) == 0) return fail("No such file or directory");
+  for (auto it = files.begin(); it != files.end();) {
+    if (parentOf(it->first) != name) {
+      ++it;
+      continue;
+    }
+    const int planned = fault(kFaultUnlink);
+    if (planned != kFaultNone) return failAs(planned);
+    it = files.erase(it);
+  }
+  const int planned = fault(kFaultRmdir);
+  if (planned != kFaultNone) return failAs(planned);
+  for (const std::string& path : folders) {
+    if (isBelow(path, name)) return fail("Directory not empty");
+  }
+  folders.erase(name);
+  return 0;
+}
+
+int MemoryFileSystem::renameFolder(const char* from, const char* to) {
+  const int planned = fault(kFaultRenameFolder);
+  if (planned != kFaultNone) return failAs(planned);
+  if (folders.count(from) == 0) return fail("No such file or directory");
+  if (exists(to)) return fail("File exists");
+  const std::string source = from;
+  const std::string target = to;
+  const auto moved = [&](const std::string& path) { return target + path.substr(source.size()); };
+  std::map<std::string, std::string> renamedFiles;
+  for (const auto& [path, bytes] : files) {
+    renamedFiles[isBelow(path, source) ? moved(path) : path] = bytes;
+  }
+  files = renamedFiles;
+  std::set<std::string> renamedFolders;
+  for (const std::string& path : folders) {
+    renamedFolders.insert(path == source || isBelow(path, source) ? moved(path) : path);
+  }
+  folders = renamedFolders;
+  for (Handle& h : handles_) {
+    if (h.open && (h.name == source || isBelow(h.name, source))) h.name = moved(h.name);
+  }
+  return 0;
+}
+
+int MemoryFileSystem::openSubfolder(const char* name) {
+  if (folders.count(name) == 0) return fail("No such file or directory");
+  Handle handle;
+  handle.name = name;
+  handle.open = true;
+  handle.folder = true;
+  handles_.push_back(handle);
+  return static_cast<int>(handles_.size()) - 1;
 }

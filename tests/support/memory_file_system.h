@@ -4,6 +4,7 @@
 // the real programs follows (tests/support/fault_plan.h).
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,10 @@
 class MemoryFileSystem : public FileSystem {
 public:
   std::map<std::string, std::string> files;
+  // Folders below the current one, by their paths ("backups", "backups/20261220-193000");
+  // a file inside one is named by its path. A hard link is a copy here: the pair's
+  // replacement never writes a linked file again.
+  std::set<std::string> folders;
   std::vector<std::string> readOnlyNames;  // open for writing fails on these
   std::vector<std::string> lockedByOthers; // lockExclusive fails on these names
   // Every read delivers at most this many bytes (0: as many as asked), as a pipe or a
@@ -41,6 +46,12 @@ public:
   int remove(const char* name) override;
   // A handle named ".", which lockedByOthers can name too.
   int openFolder() override;
+  int makeFolder(const char* name) override;
+  int link(const char* from, const char* to) override;
+  int listFolder(const char* name, FolderNames& names) override;
+  int removeFolder(const char* name) override;
+  int renameFolder(const char* from, const char* to) override;
+  int openSubfolder(const char* name) override;
   const char* lastFailure() override { return lastFailure_.c_str(); }
 
   std::vector<std::string> oddNames; // FIFOs, devices: open gives kNotRegularFile
@@ -63,6 +74,7 @@ private:
     std::string name;
     bool writable = false;
     bool open = false;
+    bool folder = false; // openSubfolder's
   };
   std::vector<Handle> handles_;
   std::string lastFailure_;

@@ -64,7 +64,9 @@ PowerCutFileSystem::Handle* PowerCutFileSystem::find(int handle) {
   return h.open ? &h : nullptr;
 }
 
-bool PowerCutFileSystem::exists(const char* name) { return names_.count(name) != 0; }
+bool PowerCutFileSystem::exists(const char* name) {
+  return names_.count(name) != 0 || folders_.count(name) != 0;
+}
 
 int PowerCutFileSystem::open(const char* name, FileOpenMode mode) {
   const auto found = names_.find(name);
@@ -159,6 +161,84 @@ int PowerCutFileSystem::remove(const char* name) {
 }
 
 int PowerCutFileSystem::openFolder() {
+  handles_.push_back({-1});
+  return static_cast<int>(handles_.size()) - 1;
+}
+
+namespace {
+
+std::string parentOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+bool isBelow(const std::string& path, const std::string& folder) {
+  return path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 &&
+         path[folder.size()] == '/';
+}
+
+} // namespace
+
+int PowerCutFileSystem::makeFolder(const char* name) {
+  if (exists(name)) return -1;
+  folders_.insert(name);
+  changed();
+  return 0;
+}
+
+int PowerCutFileSystem::link(const char* from, const char* to) {
+  const auto found = names_.find(from);
+  if (found == names_.end() || exists(to)) return -1;
+  names_[to] = found->second;
+  changed();
+  return 0;
+}
+
+int PowerCutFileSystem::listFolder(const char* name, FolderNames& names) {
+  if (folders_.count(name) == 0) return -1;
+  std::vector<std::string> inside;
+  for (const auto& [path, file] : names_) {
+    if (parentOf(path) == name) inside.push_back(path.substr(std::strlen(name) + 1));
+  }
+  for (const std::string& path : folders_) {
+    if (parentOf(path) == name) inside.push_back(path.substr(std::strlen(name) + 1));
+  }
+  for (const std::string& entry : inside) names.take(entry.c_str());
+  return 0;
+}
+
+int PowerCutFileSystem::removeFolder(const char* name) {
+  if (folders_.count(name) == 0) return -1;
+  for (auto it = names_.begin(); it != names_.end();) {
+    it = parentOf(it->first) == name ? names_.erase(it) : std::next(it);
+  }
+  for (const std::string& path : folders_) {
+    if (isBelow(path, name)) return -1;
+  }
+  folders_.erase(name);
+  changed();
+  return 0;
+}
+
+int PowerCutFileSystem::renameFolder(const char* from, const char* to) {
+  if (folders_.count(from) == 0 || exists(to)) return -1;
+  const std::string source = from;
+  const std::string target = to;
+  const auto moved = [&](const std::string& path) { return target + path.substr(source.size()); };
+  std::map<std::string, int> renamed;
+  for (const auto& [path, file] : names_) renamed[isBelow(path, source) ? moved(path) : path] = file;
+  names_ = renamed;
+  std::set<std::string> renamedFolders;
+  for (const std::string& path : folders_) {
+    renamedFolders.insert(path == source || isBelow(path, source) ? moved(path) : path);
+  }
+  folders_ = renamedFolders;
+  changed();
+  return 0;
+}
+
+int PowerCutFileSystem::openSubfolder(const char* name) {
+  if (folders_.count(name) == 0) return -1;
   handles_.push_back({-1});
   return static_cast<int>(handles_.size()) - 1;
 }

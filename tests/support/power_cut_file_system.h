@@ -4,11 +4,14 @@
 // the last sync of the folder put on disk. A power cut leaves the synced bytes with any
 // subset of the later writes (the page cache may have written some of them back, in any
 // order), under the names of the last folder sync: a rename, creation or removal that no
-// sync of the folder followed is undone.
+// sync of the folder followed is undone. Folders below the current one (the backups) are
+// paths in the same names; a sync of any folder puts every name on disk, and a hard link
+// is a second name for the same file.
 
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,6 +48,12 @@ public:
   int rename(const char* from, const char* to) override;
   int remove(const char* name) override;
   int openFolder() override;
+  int makeFolder(const char* name) override;
+  int link(const char* from, const char* to) override;
+  int listFolder(const char* name, FolderNames& names) override;
+  int removeFolder(const char* name) override;
+  int renameFolder(const char* from, const char* to) override;
+  int openSubfolder(const char* name) override;
   const char* lastFailure() override { return "failed"; }
 
 private:
@@ -73,5 +82,6 @@ private:
   std::vector<File> files_;
   std::map<std::string, int> names_;
   std::map<std::string, int> syncedNames_;
+  std::set<std::string> folders_;
   std::vector<Handle> handles_;
 };

@@ -15,4 +15,5 @@ public:
     return seconds++;
   }
   int localHour() override { return 12; }
+  LocalTime localTime() override { return LocalTime{2026, 12, 20, 12, 0, 0}; }
 };

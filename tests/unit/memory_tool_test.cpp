@@ -372,7 +372,8 @@ TEST(MemoryImport, ReplacesThePairWithTheTextOrLeavesItAsItWas) {
             sentenceRecordBytes("こんにちは") + sentenceRecordBytes("そうね") +
                 sentenceRecordBytes("xうん") + sentenceRecordBytes("あたらしい"));
   EXPECT_EQ(harness.fileSystem.files[kIndexFileName], seedEntries());
-  EXPECT_EQ(harness.output.bytes, "imported 4 sentences and 2 word entries\n");
+  EXPECT_EQ(harness.output.bytes.rfind("imported 4 sentences and 2 word entries\n"
+            "kept the memory it replaced in backups/", 0), 0u) << harness.output.bytes;
   EXPECT_EQ(harness.fileSystem.openHandleCount(), 0);
 
   // A write that falls short: the pair stays as it is, nothing else is left behind.

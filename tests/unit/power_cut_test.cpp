@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <string>
 
@@ -21,6 +22,8 @@
 
 namespace {
 
+FixedClock backupClock; // names the backups of the replaced pairs
+
 using Files = PowerCutFileSystem::Files;
 
 constexpr int kSubsetsPerMoment = 100;
@@ -28,7 +31,7 @@ constexpr int kSubsetsPerMoment = 100;
 Files seedPair() {
   MemoryFileSystem fs;
   ScriptedConsole console;
-  makeDictionary(fs, console);
+  makeDictionary(fs, console, backupClock);
   return {{kSentenceFileName, fs.files[kSentenceFileName]}, {kIndexFileName, fs.files[kIndexFileName]}};
 }
 
@@ -126,6 +129,27 @@ TEST(PowerCut, TheSearchFindsDanglingLinksWhenTheSentencesAreNotSynced) {
               search.faults, search.cuts, search.firstFault.c_str());
 }
 
+std::size_t outsideBackups(const std::map<std::string, std::string>& files) {
+  std::size_t count = 0;
+  for (const auto& [name, bytes] : files) count += name.rfind("backups/", 0) != 0;
+  return count;
+}
+
+// Empty, or a backup under its name that is not the whole replaced pair (what is left in
+// backups/.incomplete is removed by the next backup).
+std::string tornBackup(const std::map<std::string, std::string>& files, const Files& replaced) {
+  std::map<std::string, Files> backups;
+  for (const auto& [name, bytes] : files) {
+    if (name.rfind("backups/", 0) != 0 || name.rfind("backups/.incomplete/", 0) == 0) continue;
+    const std::size_t slash = name.rfind('/');
+    backups[name.substr(0, slash)][name.substr(slash + 1)] = bytes;
+  }
+  for (const auto& [folder, pair] : backups) {
+    if (pair != replaced) return folder + " is not the whole replaced pair";
+  }
+  return {};
+}
+
 // seeddict over a learned pair, with a power cut after each change: the next start
 // (talk's, which completes a pending replacement) finds the learned pair or the seed
 // pair, and the seed pair once seeddict has reported success.
@@ -153,8 +177,11 @@ Search cutDuringAReplacement(bool fileSyncsIgnored, bool folderSyncsIgnored) {
       }
       const Files pair = {{kSentenceFileName, next.files[kSentenceFileName]},
                           {kIndexFileName, next.files[kIndexFileName]}};
-      if (next.files.size() != 2) {
+      const std::string backupFault = tornBackup(next.files, learned);
+      if (outsideBackups(next.files) != 2) {
         search.note("a temporary file is left");
+      } else if (!backupFault.empty()) {
+        search.note(backupFault);
       } else if (pair == seeds) {
         search.note("");
       } else if (pair == learned && !reported) {
@@ -170,7 +197,9 @@ Search cutDuringAReplacement(bool fileSyncsIgnored, bool folderSyncsIgnored) {
   };
   fs.afterChange = cut;
   ScriptedConsole console("y\n");
-  EXPECT_EQ(makeDictionary(fs, console), 0) << console.text;
+  EXPECT_EQ(makeDictionary(fs, console, backupClock), 0) << console.text;
+  EXPECT_EQ(tornBackup(fs.current(), learned), "");
+  EXPECT_EQ(fs.current()["backups/20261220-193000/MATRIX.DAT"], learned[kIndexFileName]);
   reported = true;
   cut();
   return search;

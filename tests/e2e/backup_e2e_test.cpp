@@ -1,0 +1,206 @@
+// The backups of the pair, on the real programs: seeddict's "y", an import and a restore
+// each keep the pair they replace in backups/, byte for byte, and restoring that backup
+// gives the pair back byte for byte; the last five are kept, the one restored among them.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/programs.h"
+#include "tests/e2e/terminal_session.h"
+#include "tests/support/record_bytes.h"
+
+namespace e2e {
+namespace {
+
+const std::string kSeeddictSuccess = "Making of a dictionary was successful\r\n";
+
+struct Pair {
+  std::string sentences;
+  std::string index;
+  bool operator==(const Pair&) const = default;
+};
+void PrintTo(const Pair& pair, std::ostream* out) {
+  *out << pair.sentences.size() << "+" << pair.index.size() << " bytes";
+}
+
+// What a talk learns beyond the seeds, in bytes of our own.
+Pair learnedPair(const Pair& seeds) {
+  return {seeds.sentences + sentenceRecordBytes("ねこ が すき"),
+          seeds.index + wordEntryBytes("ねこ", {9})};
+}
+
+class BackupTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_FALSE(memory_.path().empty());
+    ASSERT_FALSE(work_.path().empty());
+    ASSERT_EQ(seedDictionary(memory_.path()), "");
+    seeds_ = pairIn(memory_.path());
+  }
+
+  Pair pairIn(const std::string& folder) const {
+    return {readFile(folder + "/BUN.DAT"), readFile(folder + "/MATRIX.DAT")};
+  }
+  Pair pair() const { return pairIn(memory_.path()); }
+  Pair backup(const std::string& name) const { return pairIn(memory_ / ("backups/" + name)); }
+  void putPair(const Pair& pair) const {
+    writeFile(memory_ / "BUN.DAT", pair.sentences);
+    writeFile(memory_ / "MATRIX.DAT", pair.index);
+  }
+
+  // A program through pipes with the clock frozen at `time` (UTC).
+  testkit::RunResult run(std::vector<std::string> arguments, const std::string& time,
+                         const std::string& input = "") const {
+    Launch launch;
+    launch.arguments = std::move(arguments);
+    launch.workDirectory = memory_.path();
+    launch.frozenTime = time;
+    return runPiped(launch, input);
+  }
+  testkit::RunResult tool(std::vector<std::string> arguments, const std::string& time) const {
+    arguments.insert(arguments.begin(), {KOTOBA_MEMORY_TOOL_PATH, "--memory", memory_.path()});
+    return run(arguments, time);
+  }
+  testkit::RunResult seeddict(const std::string& time) const {
+    return run({KOTOBA_SEEDDICT_PATH}, time, "y\n");
+  }
+
+  ScratchFolder memory_;
+  ScratchFolder work_;
+  Pair seeds_;
+};
+
+// Each way of replacing the pair, from the learned pair: the pair it puts in place.
+enum class Replacement { seeddict, import, restore };
+struct ReplacementCase {
+  const char* name;
+  Replacement replacement;
+};
+
+class EachReplacement : public BackupTest, public ::testing::WithParamInterface<ReplacementCase> {};
+
+TEST_P(EachReplacement, KeepsThePairItReplacesAndARestoreGivesItBack) {
+  const Pair learned = learnedPair(seeds_);
+  const std::string exportFile = work_ / "seeds.txt";
+  ASSERT_EQ(tool({"export", exportFile}, "2026-12-20 19:00:00").exitStatus, 0);
+  if (GetParam().replacement == Replacement::restore) {
+    // A backup made by an earlier replacement: the seeds, kept by seeddict's "y".
+    putPair(seeds_);
+    ASSERT_EQ(seeddict("2026-12-19 08:00:00").exitStatus, 0);
+    ASSERT_EQ(backup("20261219-080000"), seeds_);
+  }
+  putPair(learned);
+
+  testkit::RunResult replaced;
+  switch (GetParam().replacement) {
+  case Replacement::seeddict:
+    replaced = seeddict("2026-12-20 19:30:00");
+    // The console's line ends, as the terminal driver would make them.
+    EXPECT_EQ(replaced.console,
+              utf8(u8"\r\nファイルが既に存在しています。\r\n上書きしますか？(y/n)>") + kSeeddictSuccess);
+    EXPECT_EQ(replaced.output, "");
+    break;
+  case Replacement::import:
+    replaced = tool({"import", exportFile}, "2026-12-20 19:30:00");
+    EXPECT_EQ(replaced.output, "imported 8 sentences and 61 word entries\n"
+                               "kept the memory it replaced in backups/20261220-193000\n");
+    break;
+  case Replacement::restore:
+    replaced = tool({"restore", "20261219-080000"}, "2026-12-20 19:30:00");
+    EXPECT_EQ(replaced.output, "restored backups/20261219-080000: 8 sentences and 61 word entries\n"
+                               "kept the memory it replaced in backups/20261220-193000\n");
+    break;
+  }
+  EXPECT_EQ(replaced.exitStatus, 0) << replaced.console;
+  EXPECT_EQ(pair(), seeds_);
+  EXPECT_EQ(backup("20261220-193000"), learned);
+
+  const testkit::RunResult restored = tool({"restore", "20261220-193000"}, "2026-12-20 19:31:00");
+  EXPECT_EQ(restored.exitStatus, 0) << restored.console;
+  EXPECT_EQ(restored.output, "restored backups/20261220-193000: 9 sentences and 62 word entries\n"
+                             "kept the memory it replaced in backups/20261220-193100\n");
+  EXPECT_EQ(pair(), learned);
+  EXPECT_EQ(backup("20261220-193100"), seeds_) << "the restore is undone by restoring this";
+  EXPECT_EQ(backup("20261220-193000"), learned) << "a restore leaves its backup as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(Replacements, EachReplacement,
+                         ::testing::Values(ReplacementCase{"Seeddict", Replacement::seeddict},
+                                           ReplacementCase{"Import", Replacement::import},
+                                           ReplacementCase{"Restore", Replacement::restore}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+std::string listing(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += name + "  8 sentences  61 word entries\n";
+  return text;
+}
+
+// Replacements in one frozen second: 20261220-193000, then -2, -3 and on.
+TEST_F(BackupTest, TheSixthDropsTheOldestAndARestoredOldestStays) {
+  const std::string time = "2026-12-20 19:30:00";
+  const std::string stamp = "20261220-193000";
+  for (int run = 0; run < 6; ++run) ASSERT_EQ(seeddict(time).exitStatus, 0);
+  const testkit::RunResult listed = tool({"backups"}, time);
+  EXPECT_EQ(listed.exitStatus, 0);
+  EXPECT_EQ(listed.output, listing({stamp + "-2", stamp + "-3", stamp + "-4", stamp + "-5",
+                                    stamp + "-6"}));
+  EXPECT_FALSE(fileExists(memory_ / ("backups/" + stamp + "/BUN.DAT")));
+
+  const testkit::RunResult restored = tool({"restore", stamp + "-2"}, time);
+  EXPECT_EQ(restored.exitStatus, 0) << restored.console;
+  EXPECT_EQ(tool({"backups"}, time).output,
+            listing({stamp + "-2", stamp + "-4", stamp + "-5", stamp + "-6", stamp + "-7"}));
+  EXPECT_EQ(pair(), seeds_);
+}
+
+// A later second sorts after -N of an earlier one, and -10 after -9.
+TEST_F(BackupTest, TheListingIsOldestFirst) {
+  for (const char* name : {"20261220-193001", "20261220-193000-10", "20261220-193000-9",
+                           "20261220-193000", "not-a-backup"}) {
+    ASSERT_EQ(::mkdir((memory_ / "backups").c_str(), 0700) == 0 || errno == EEXIST, true);
+    ASSERT_EQ(::mkdir((memory_ / ("backups/" + std::string(name))).c_str(), 0700), 0);
+    writeFile(memory_ / ("backups/" + std::string(name) + "/BUN.DAT"), seeds_.sentences);
+    writeFile(memory_ / ("backups/" + std::string(name) + "/MATRIX.DAT"), seeds_.index);
+  }
+  EXPECT_EQ(tool({"backups"}, "2026-12-20 19:40:00").output,
+            listing({"20261220-193000", "20261220-193000-9", "20261220-193000-10",
+                     "20261220-193001"}));
+}
+
+TEST_F(BackupTest, RestoreRefusesWhatIsNoBackupAndAMemoryInUse) {
+  ASSERT_EQ(seeddict("2026-12-20 19:30:00").exitStatus, 0);
+  const Pair learned = learnedPair(seeds_);
+  putPair(learned);
+  for (const std::string name : {"../BUN.DAT", "20261220-193000/..", "..", ".incomplete",
+                                 "20261220-193001", "20261220-193000-1", ""}) {
+    const testkit::RunResult refused = tool({"restore", name}, "2026-12-20 19:31:00");
+    EXPECT_EQ(refused.exitStatus, 2) << name;
+    EXPECT_NE(refused.console.find("nothing changed"), std::string::npos) << refused.console;
+    EXPECT_EQ(pair(), learned) << name;
+  }
+  EXPECT_EQ(tool({"restore"}, "2026-12-20 19:31:00").exitStatus, 2);
+
+  // A talk or seeddict holds the lock on the memory folder.
+  const int folder = ::open(memory_.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  ASSERT_EQ(::flock(folder, LOCK_EX | LOCK_NB), 0);
+  const testkit::RunResult inUse = tool({"restore", "20261220-193000"}, "2026-12-20 19:31:00");
+  ::close(folder);
+  EXPECT_EQ(inUse.exitStatus, 3);
+  EXPECT_NE(inUse.console.find("in use"), std::string::npos) << inUse.console;
+  EXPECT_EQ(pair(), learned);
+  EXPECT_EQ(tool({"backups"}, "2026-12-20 19:31:00").output, listing({"20261220-193000"}));
+}
+
+} // namespace
+} // namespace e2e
