@@ -75,6 +75,9 @@ public:
   int rename(const char* from, const char* to) override { return real_.rename(from, to); }
   int remove(const char* name) override { return real_.remove(name); }
   int openFolder() override { return real_.openFolder(); }
+  bool isOpenUnder(int handle, const char* name) override {
+    return real_.isOpenUnder(handle, name);
+  }
   const char* lastFailure() override { return real_.lastFailure(); }
 
 private:

@@ -6,7 +6,8 @@
 //
 // Exit status: 0 success (check: nothing found); 1 check found something, or words/find
 // found nothing; 2 a usage error, a file that cannot be read or written, a pending
-// replacement, or an import file with an error in it.
+// replacement, or an import file with an error in it; 3 the memory is in use (a talk or
+// seeddict holds its lock), for the commands that take the lock: a later try may work.
 
 #include <cstdint>
 
@@ -19,6 +20,7 @@ class TextOutput;
 inline constexpr int kStatusSuccess = 0;
 inline constexpr int kStatusFound = 1; // check: findings; words, find: nothing there
 inline constexpr int kStatusError = 2;
+inline constexpr int kStatusInUse = 3;
 
 // What every command works with. Its files are the current folder's: the command line
 // enters the memory folder before it runs a command.

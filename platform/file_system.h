@@ -42,6 +42,9 @@ public:
   // The folder itself, for lockExclusive (a lock no rename can replace) and for
   // syncToDisk (renames and removals on disk): a handle, or -1.
   virtual int openFolder() = 0;
+  // Whether `name` still names the very file open as `handle` (the same device and
+  // inode): false when a rename has put another file under the name, or it names none.
+  virtual bool isOpenUnder(int handle, const char* name) = 0;
 
   // Why the last call that failed (or fell short) failed, in English whatever the locale:
   // the system's reason ("No such file or directory"), or our own where the system gave

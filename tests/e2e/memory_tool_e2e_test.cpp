@@ -106,8 +106,9 @@ TEST_F(MemoryToolTest, ChecksAndExportsThroughPipes) {
 
   const ToolRun exported = run({"export"});
   EXPECT_EQ(exported.status, 0);
-  EXPECT_EQ(exported.output.rfind("kotoba-memory export 1\ns 1 " + utf8(u8"こんにちは") + "\n", 0), 0u);
+  EXPECT_EQ(exported.output.rfind("kotoba-memory export 2\ns 1 " + utf8(u8"こんにちは") + "\n", 0), 0u);
   EXPECT_NE(exported.output.find("\ntail BUN.DAT torn\n"), std::string::npos);
+  EXPECT_TRUE(exported.output.ends_with("\nend 8 sentences 61 entries\n")) << exported.output;
   EXPECT_EQ(run({"export", work_ / "memory.txt"}).status, 0);
   EXPECT_EQ(readFile(work_ / "memory.txt"), exported.output);
 }

@@ -41,6 +41,9 @@ public:
   int remove(const char* name) override;
   // A handle named ".", which lockedByOthers can name too.
   int openFolder() override;
+  // A handle follows its file's name through renames; a rename over the name it had, or
+  // its removal, leaves it under no name.
+  bool isOpenUnder(int handle, const char* name) override;
   const char* lastFailure() override { return lastFailure_.c_str(); }
 
   std::vector<std::string> oddNames; // FIFOs, devices: open gives kNotRegularFile
@@ -63,6 +66,7 @@ private:
     std::string name;
     bool writable = false;
     bool open = false;
+    bool unnamed = false; // a rename put another file under its name, or it was removed
   };
   std::vector<Handle> handles_;
   std::string lastFailure_;

@@ -45,6 +45,7 @@ public:
   int rename(const char* from, const char* to) override;
   int remove(const char* name) override;
   int openFolder() override;
+  bool isOpenUnder(int handle, const char* name) override;
   const char* lastFailure() override { return "failed"; }
 
 private:

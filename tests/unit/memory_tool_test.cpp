@@ -202,14 +202,15 @@ TEST(MemoryExport, EscapesWhatTheLinesRelyOn) {
   entries[42] = 1;
   harness.fileSystem.files[kIndexFileName] = entries;
   EXPECT_EQ(harness.exportText(),
-            "kotoba-memory export 1\n"
+            "kotoba-memory export 2\n"
             "s 1 \\x20" + utf8(u8"先頭 と 末尾") + "\\x20\n"
             "s 2 \\0\n"
             "s 3 " + std::string(68, 'x') + "\n"
             "s 4 a\\\\b\\x9B\\x0A\\0\\x7A\\x7A\n"
             "tail BUN.DAT ab\\0\n"
             "w 1 a\\x20b 0 4 reserved=01000000\n"
-            "w 2 \\0\n");
+            "w 2 \\0\n"
+            "end 4 sentences 2 entries\n");
 }
 
 // ---- Listings ------------------------------------------------------------------------
@@ -321,7 +322,7 @@ TEST(MemoryImport, AnErrorNamesItsLine) {
     const char* problem;
   } cases[] = {
       {"", "line 1: an empty file"},
-      {"kotoba-memory export 2\n", "line 1: not an export"},
+      {"kotoba-memory export 3\n", "line 1: not an export"},
       {header + "s 1 a\ns 3 b\n", "line 3: sentence2 expected here"},
       {header + "s 1 a\\q\n", "line 2: the sentence: a backslash"},
       {header + "s 1 \xC3\x28\n", "line 2: the sentence: bytes that are not UTF-8"},
