@@ -215,8 +215,10 @@ int readLine(Reading& reading, const char* line, int length) {
       line += 3;
       length -= 3;
     }
-    if (length != static_cast<int>(sizeof kExportHeader) - 1 ||
-        !startsWith(line, length, kExportHeader)) {
+    const bool header = (length == static_cast<int>(sizeof kExportHeader) - 1 &&
+                         startsWith(line, length, kExportHeader)) ||
+                        (length == 22 && startsWith(line, length, "kotoba-memory export 1"));
+    if (!header) {
       setProblem(reading.problem, 1, "not an export of kotoba-memory (its first line is \"",
                  -1, "kotoba-memory export 1\")");
       return -1;
@@ -227,6 +229,7 @@ int readLine(Reading& reading, const char* line, int length) {
   if (startsWith(line, length, "s ")) return readSentenceLine(reading, line + 2, length - 2);
   if (startsWith(line, length, "w ")) return readEntryLine(reading, line + 2, length - 2);
   if (startsWith(line, length, "tail ")) return readTailLine(reading, line + 5, length - 5);
+  if (startsWith(line, length, "end ")) return 0;
   setProblem(reading.problem, reading.line, "a line that is none of s, w, tail, # or blank");
   return -1;
 }
