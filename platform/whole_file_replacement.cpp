@@ -59,6 +59,7 @@ bool folderLiesWithin(const char* realFolder, const FileIdentity& ancestor) {
 int WholeFileReplacement::find(const char* path) {
   abandon();
   exists_ = false;
+  kindError_ = 0;
   owner_ = group_ = -1;
   mode_ = 0600;
   char current[kPathCapacity];
@@ -100,15 +101,13 @@ int WholeFileReplacement::find(const char* path) {
   }
   char* slash = std::strrchr(current, '/');
   const char* name = slash == nullptr ? current : slash + 1;
-  if (name[0] == '\0' || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 ||
-      (exists_ && S_ISDIR(attributes.st_mode))) {
+  if (name[0] == '\0' || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {
     errno = EISDIR;
     return fail();
   }
-  if (exists_ && !S_ISREG(attributes.st_mode)) {
-    std::snprintf(failure_, sizeof failure_, "not a regular file");
-    return -1;
-  }
+  kindError_ = !exists_ || S_ISREG(attributes.st_mode) ? 0
+               : S_ISDIR(attributes.st_mode)           ? EISDIR
+                                                       : -1;
   if (!join(name_, sizeof name_, name, "")) {
     errno = ENAMETOOLONG;
     return fail();
@@ -134,6 +133,14 @@ int WholeFileReplacement::find(const char* path) {
 int WholeFileReplacement::begin() {
   abandon();
   renamed_ = false;
+  if (kindError_ > 0) {
+    errno = kindError_;
+    return fail();
+  }
+  if (kindError_ < 0) {
+    std::snprintf(failure_, sizeof failure_, "not a regular file");
+    return -1;
+  }
   for (int attempt = 1; attempt <= kTemporaryTries; ++attempt) {
     const int written = std::snprintf(temporary_, sizeof temporary_, "%s/.%.*s.%ld-%d.tmp",
                                       folder_, kNameInTemporary, name_,

@@ -42,8 +42,9 @@ public:
   WholeFileReplacement& operator=(const WholeFileReplacement&) = delete;
   ~WholeFileReplacement() { abandon(); }
 
-  // 1. Where `path` leads. 0; -1 with failure() when a link cannot be followed, the
-  // folder cannot be found, or the target is no regular file.
+  // 1. Where `path` leads. 0; -1 with failure() when a link cannot be followed or the
+  // folder cannot be found. A target that is no regular file is found, and refused by
+  // begin.
   int find(const char* path);
   const char* folder() const { return folder_; } // real, without links
   const char* name() const { return name_; }     // the target's name in it
@@ -71,6 +72,7 @@ private:
   char name_[kNameCapacity] = {};
   char temporary_[kPathCapacity] = {}; // "" while there is none
   bool exists_ = false;
+  int kindError_ = 0; // EISDIR for a folder, -1 for another file that is no regular one
   FileIdentity identity_;
   unsigned mode_ = 0600;  // the target's permission bits, for the temporary file
   long owner_ = -1;       // the target's owner and group, -1 for a new target
