@@ -90,6 +90,9 @@ public:
     return real_.renameFolder(from, to);
   }
   int openSubfolder(const char* name) override { return real_.openSubfolder(name); }
+  bool isOpenUnder(int handle, const char* name) override {
+    return real_.isOpenUnder(handle, name);
+  }
   const char* lastFailure() override { return real_.lastFailure(); }
 
 private:

@@ -237,9 +237,9 @@ int nextBackup(FileSystem& fileSystem, const char* after, char (&name)[kBackupNa
   return name[0] != '\0' ? 1 : 0;
 }
 
-int keepReplacedPair(FileSystem& fileSystem, PairBackup& backup, PairFailure& failure) {
-  backup.made[0] = '\0';
-  if (!fileSystem.exists(kSentenceFileName) && !fileSystem.exists(kIndexFileName)) return 0;
+namespace {
+
+int keepInBackupsFolder(FileSystem& fileSystem, PairBackup& backup, PairFailure& failure) {
   if (fillIncomplete(fileSystem, failure) != 0) return -1;
   const LocalTime now = backup.clock.localTime();
   char name[kBackupNameCapacity];
@@ -267,13 +267,28 @@ int keepReplacedPair(FileSystem& fileSystem, PairBackup& backup, PairFailure& fa
   return 0;
 }
 
+} // namespace
+
+int keepReplacedPair(FileSystem& fileSystem, PairBackup& backup, PairFailure& failure) {
+  backup.made[0] = '\0';
+  backup.madeFolder = false;
+  if (!fileSystem.exists(kSentenceFileName) && !fileSystem.exists(kIndexFileName)) return 0;
+  const bool hadFolder = fileSystem.exists(kBackupFolderName);
+  const int kept = keepInBackupsFolder(fileSystem, backup, failure);
+  // A replacement that changes nothing leaves no empty backups folder behind either.
+  if (kept != 0 && !hadFolder) fileSystem.removeFolder(kBackupFolderName);
+  if (kept == 0) backup.madeFolder = !hadFolder;
+  return kept;
+}
+
 void settleBackup(FileSystem& fileSystem, PairBackup& backup, bool replaced, bool oldPairStays) {
   if (backup.made[0] == '\0') return;
   if (!replaced) {
     if (!oldPairStays) return;
     removeBackup(fileSystem, backup.made);
     backup.made[0] = '\0';
-    syncFolder(fileSystem, kBackupFolderName);
+    if (backup.madeFolder) fileSystem.removeFolder(kBackupFolderName);
+    else syncFolder(fileSystem, kBackupFolderName);
     return;
   }
   bool removed = false;

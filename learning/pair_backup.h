@@ -35,6 +35,7 @@ struct PairBackup {
   Clock& clock;                        // names the backup after the local time
   const char* spared = nullptr;        // a backup no pruning removes (the one restored)
   char made[kBackupNameCapacity] = {}; // the backup made; empty when there was nothing to keep
+  bool madeFolder = false;             // backups/ itself was made for it
 };
 
 // Invariant 1, with the memory lock held. Nothing to keep (neither file exists) is no

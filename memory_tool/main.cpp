@@ -18,6 +18,7 @@ TextOutput errors(standardError());
 int main(int argc, char** argv) {
   // Before any file is opened: no learning file may become a standard stream.
   if (guardStandardDescriptors() != 0) return 2;
+  ignoreFileSizeSignal();
   TextDecoder decoder;
   MemoryTool tool{posixFileSystem(), out, errors, forms, decoder, processTerminalEncoding()};
   const ToolProcess process{environmentValue("KOTOBA_MEMORY"), environmentValue("XDG_DATA_HOME"),

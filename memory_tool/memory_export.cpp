@@ -1,161 +1,135 @@
 #include "memory_tool/memory_export.h"
 
+#include "learning/memory_lock.h"
+#include "learning/pair_backup.h"
 #include "learning/pair_replacement.h"
-#include "learning/record_io.h"
-#include "memory_tool/export_format.h"
+#include "learning/record_formats.h"
+#include "memory_tool/export_writer.h"
 #include "memory_tool/memory_pair.h"
 #include "memory_tool/memory_tool.h"
-#include "memory_tool/record_text.h"
 #include "memory_tool/text_output.h"
 #include "platform/file_system.h"
 #include "platform/tool_process.h"
+#include "platform/whole_file_replacement.h"
 
 namespace {
 
-// Writes through the file system, for the export to a fresh file: each piece after the
-// last.
+// The names of the memory folder that an export never writes: the pair, the exclusion
+// list, the replacement's temporary files and marker.
+constexpr const char* kMemoryNames[] = {kSentenceFileName, kIndexFileName, kExclusionFileName,
+                                        kSentenceTempName, kIndexTempName, kPairMarkerName};
+
+// The export's file, replaced whole (one at a time: the tool runs one command).
+WholeFileReplacement exportFile;
+
+// Appends to the temporary file of the export, each piece after the last.
 class FileSink final : public ByteSink {
 public:
-  FileSystem* fileSystem = nullptr;
-  int handle = -1;
-  std::int32_t end = 0;
-  int write(const char* bytes, int count) override {
-    if (fileSystem->writeAt(handle, bytes, count, end) != count) return -1;
-    end += count;
-    return 0;
-  }
+  int write(const char* bytes, int count) override { return exportFile.append(bytes, count); }
 };
 
 FileSink fileSink;
 TextOutput fileOutput(fileSink); // its 64 KiB buffer in static storage
 
-// The bytes after the last whole record, if any; false when they could not be read.
-bool writeTail(MemoryTool& tool, int handle, std::int32_t size, int recordSize, const char* name,
-               TextOutput& out) {
-  unsigned char tail[kSentenceRecordSize];
-  const int count = readTornTail(tool.fileSystem, handle, recordSize, size, tail);
-  if (count <= 0) return count == 0;
-  out.put("tail ");
-  out.put(name);
-  out.put(' ');
-  writeText(out, tail, count, tool.forms, TextForm::exported);
-  out.put('\n');
-  return true;
+// "will not export to FILE: ...; nothing written", with the reason's parts.
+int refuse(MemoryTool& tool, const char* file, const char* first, const char* second = nullptr,
+           const char* third = nullptr) {
+  ToolMessage(tool).text("will not export to ").text(file).text(": ").text(first).text(second)
+      .text(third).text("; nothing written").end();
+  return kStatusError;
 }
 
-void writeEntry(MemoryTool& tool, std::int64_t number, const unsigned char* bytes, TextOutput& out) {
-  WordEntry entry;
-  decodeWordEntry(bytes, entry);
-  out.put("w ");
-  out.putNumber(number);
-  out.put(' ');
-  writeExportedField(out, reinterpret_cast<const unsigned char*>(entry.word), kWordFieldSize,
-                     tool.forms, true);
-  int last = kSentenceSlots;
-  while (last > 0 && entry.sentenceNumbers[last - 1] == 0) --last;
-  for (int slot = 0; slot < last; ++slot) {
-    out.put(' ');
-    out.putNumber(entry.sentenceNumbers[slot]);
+// An export to the memory's own files would cut them while they are read: refused when
+// the file found is one of them by any name, or lies in the memory folder under a name the
+// memory keeps for itself (the backups included). With the lock held, so that no
+// replacement renames other files under those names meanwhile.
+int refuseMemoryFile(MemoryTool& tool, const char* file) {
+  if (exportFile.exists()) {
+    for (const char* name : kMemoryNames) {
+      FileIdentity identity;
+      if (identifyFile(name, identity) && sameFile(identity, exportFile.identity())) {
+        return refuse(tool, file, "it is the memory's own ", name);
+      }
+    }
   }
-  const unsigned char* reserved = entry.reserved;
-  if ((reserved[0] | reserved[1] | reserved[2] | reserved[3]) != 0) {
-    out.put(" reserved=");
-    for (int i = 0; i < kReservedSize; ++i) out.putHexByte(reserved[i]);
+  FileIdentity memoryFolder;
+  FileIdentity targetFolder;
+  if (identifyFile(".", memoryFolder) && identifyFile(exportFile.folder(), targetFolder) &&
+      sameFile(memoryFolder, targetFolder)) {
+    for (const char* name : kMemoryNames) {
+      if (sameText(exportFile.name(), name)) {
+        return refuse(tool, file, "the memory folder keeps the name ", name, " for itself");
+      }
+    }
+    if (sameText(exportFile.name(), kBackupFolderName)) {
+      return refuse(tool, file, "the memory folder keeps the name backups for itself");
+    }
   }
-  out.put('\n');
+  FileIdentity backups;
+  if (identifyFile(kBackupFolderName, backups) && folderLiesWithin(exportFile.folder(), backups)) {
+    return refuse(tool, file, "it is in the memory's backups");
+  }
+  return kStatusSuccess;
 }
 
-bool isMemoryFileName(const char* path) {
-  const char* base = path;
-  for (const char* p = path; *p != '\0'; ++p) {
-    if (*p == '/') base = p + 1;
+int reportWriteFailure(MemoryTool& tool, const char* file, const char* reason) {
+  ToolMessage message(tool);
+  message.text("cannot write the export");
+  if (file != nullptr) message.text(" to ").text(file).text(": ").text(reason);
+  message.text(file != nullptr ? "; the file is as it was" : nullptr).end();
+  return kStatusError;
+}
+
+// The export with the lock held: the pair read, the text written to standard output or
+// to the temporary file, which then replaces the file.
+int exportLocked(MemoryTool& tool, const char* file) {
+  const bool toFile = file != nullptr;
+  if (toFile && refuseMemoryFile(tool, file) != kStatusSuccess) return kStatusError;
+  PairForReading pair;
+  if (openPairForReading(tool, pair) != 0) return kStatusError;
+  if (toFile && exportFile.begin() != 0) {
+    closePair(tool, pair);
+    exportFile.abandon();
+    return reportWriteFailure(tool, file, exportFile.failure());
   }
-  static constexpr const char* kNames[] = {kSentenceFileName, kIndexFileName, kExclusionFileName,
-                                           kPairMarkerName, kSentenceTempName, kIndexTempName};
-  for (const char* name : kNames) {
-    int i = 0;
-    while (name[i] != '\0' && name[i] == base[i]) ++i;
-    if (name[i] == '\0' && base[i] == '\0') return true;
+  fileOutput.reset();
+  TextOutput& out = toFile ? fileOutput : tool.out;
+  const bool complete = writeExport(tool, pair, out);
+  const bool written = out.flush();
+  closePair(tool, pair);
+  if (!complete) {
+    exportFile.abandon();
+    reportError(tool, "the memory could not be read to its end; the export is incomplete",
+                toFile ? "; nothing written" : nullptr);
+    return kStatusError;
   }
-  return false;
+  if (!written || (toFile && exportFile.finish() != 0)) {
+    if (toFile && exportFile.renamed()) {
+      ToolMessage(tool).text("the export is in ").text(file)
+          .text(", but its folder could not be synced: ").text(exportFile.failure()).end();
+      return kStatusError;
+    }
+    exportFile.abandon();
+    return reportWriteFailure(tool, file, exportFile.failure());
+  }
+  return kStatusSuccess;
 }
 
 } // namespace
 
-bool writeExport(MemoryTool& tool, const PairForReading& pair, TextOutput& out) {
-  out.put(kExportHeader);
-  out.put('\n');
-  std::int64_t sentences = 0;
-  {
-    RecordScan scan(tool.fileSystem, pair.sentenceFile, kSentenceRecordSize, toolScanBuffer());
-    while (const unsigned char* record = scan.next()) {
-      out.put("s ");
-      out.putNumber(++sentences);
-      out.put(' ');
-      writeExportedField(out, record, kSentenceRecordSize, tool.forms, false);
-      out.put('\n');
-    }
-  }
-  if (sentences != pair.sentenceSize / kSentenceRecordSize) return false;
-  if (!writeTail(tool, pair.sentenceFile, pair.sentenceSize, kSentenceRecordSize,
-                 kSentenceFileName, out)) {
-    return false;
-  }
-  std::int64_t entries = 0;
-  {
-    RecordScan scan(tool.fileSystem, pair.indexFile, kWordEntrySize, toolScanBuffer());
-    while (const unsigned char* entry = scan.next()) writeEntry(tool, ++entries, entry, out);
-  }
-  if (entries != pair.indexSize / kWordEntrySize) return false;
-  if (!writeTail(tool, pair.indexFile, pair.indexSize, kWordEntrySize, kIndexFileName, out)) {
-    return false;
-  }
-  out.put(kExportEndWord);
-  out.put(' ');
-  out.putNumber(sentences);
-  out.put(' ');
-  out.put(kExportEndSentencesWord);
-  out.put(' ');
-  out.putNumber(entries);
-  out.put(' ');
-  out.put(kExportEndEntriesWord);
-  out.put('\n');
-  return true;
-}
-
 int exportMemory(MemoryTool& tool, const char* file) {
-  const bool toFile = file != nullptr;
-  if (toFile && isMemoryFileName(file)) {
-    reportError(tool, "will not export over a file of the memory's own names: ", file);
+  if (file != nullptr && exportFile.find(file) != 0) {
+    reportError(tool, file, ": ", exportFile.failure());
     return kStatusError;
   }
-  PairForReading pair;
-  if (openPairForReading(tool, pair) != 0) return kStatusError;
-  int handle = -1;
-  if (toFile) {
-    handle = tool.fileSystem.open(file, FileOpenMode::createReadWrite);
-    if (handle < 0) {
-      closePair(tool, pair);
-      reportError(tool, file, ": ", tool.fileSystem.lastFailure());
-      return kStatusError;
-    }
+  const int folder = lockMemory(tool.fileSystem);
+  if (folder < 0) {
+    reportError(tool, folder == kMemoryInUse
+                          ? "the memory is in use (a talk or seeddict runs on it); nothing written"
+                          : "cannot open the memory folder; nothing written");
+    return folder == kMemoryInUse ? kStatusInUse : kStatusError;
   }
-  fileSink.fileSystem = &tool.fileSystem;
-  fileSink.handle = handle;
-  fileSink.end = 0;
-  fileOutput.reset();
-  TextOutput& out = toFile ? fileOutput : tool.out;
-  const bool complete = writeExport(tool, pair, out);
-  const bool written = out.flush() && (!toFile || tool.fileSystem.syncToDisk(handle) == 0);
-  closePair(tool, pair);
-  if (toFile) tool.fileSystem.close(handle);
-  if (!complete) {
-    reportError(tool, "the memory could not be read to its end; the export is incomplete");
-    return kStatusError;
-  }
-  if (!written) {
-    reportError(tool, "cannot write the export", toFile ? " to " : nullptr, file);
-    return kStatusError;
-  }
-  return kStatusSuccess;
+  const int status = exportLocked(tool, file);
+  tool.fileSystem.close(folder);
+  return status;
 }

@@ -1,13 +1,9 @@
 #pragma once
 // export [FILE]: the whole pair as the text of export_format.h.
 
-class TextOutput;
 struct MemoryTool;
-struct PairForReading;
 
-// Writes the export of the open pair to `out`. false when a file could not be read to
-// its end (the text then lacks records).
-bool writeExport(MemoryTool& tool, const PairForReading& pair, TextOutput& out);
-
-// export [FILE]: to the file (created or emptied), or to standard output.
+// export [FILE]: to standard output, or to the file, replaced whole
+// (whole_file_replacement.h) or left as it was; never to a file of the memory's own. The
+// pair is read under the memory's lock: kStatusInUse while a talk or seeddict holds it.
 int exportMemory(MemoryTool& tool, const char* file);

@@ -1,7 +1,8 @@
 #pragma once
 // The pair as the read-only subcommands see it: opened for reading only, never locked
 // (a talk may be running; a record it is rewriting reads as old or new), and not at all
-// while a replacement is pending.
+// while a replacement is pending or when one replaced the pair while it was opened.
+// Export opens it so too, under the memory's lock.
 
 #include <cstdint>
 
@@ -17,8 +18,9 @@ struct PairForReading {
   std::int32_t indexSize = 0;
 };
 
-// 0 with both files open; kStatusError after its message (a pending replacement, a file
-// that cannot be opened or measured), with nothing left open.
+// 0 with both files open, one pair; kStatusError after its message (a pending
+// replacement, a file that cannot be opened or measured, a pair replaced meanwhile),
+// with nothing left open.
 int openPairForReading(MemoryTool& tool, PairForReading& pair);
 void closePair(MemoryTool& tool, PairForReading& pair);
 

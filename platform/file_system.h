@@ -51,6 +51,9 @@ public:
   // The folder itself, for lockExclusive (a lock no rename can replace) and for
   // syncToDisk (renames and removals on disk): a handle, or -1.
   virtual int openFolder() = 0;
+  // Whether `name` still names the very file open as `handle` (the same device and
+  // inode): false when a rename has put another file under the name, or it names none.
+  virtual bool isOpenUnder(int handle, const char* name) = 0;
 
   // Folders below the current directory, for the backups of the pair (learning/pair_backup.h).
   // A folder made with mode 0700: 0, or -1 (also when the name exists).

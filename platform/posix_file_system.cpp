@@ -209,6 +209,13 @@ public:
     return fd;
   }
 
+  bool isOpenUnder(int handle, const char* name) override {
+    struct stat opened;
+    struct stat named;
+    return ::fstat(handle, &opened) == 0 && ::stat(name, &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+  }
+
   const char* lastFailure() override { return lastFailure_; }
 
 private:

@@ -1,5 +1,6 @@
 #include "platform/tool_process.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -41,3 +42,5 @@ int currentFolder(char* out, int capacity) {
   while (out[length] != '\0') ++length;
   return length;
 }
+
+void ignoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }

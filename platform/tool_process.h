@@ -26,3 +26,7 @@ int enterFolder(const char* path);
 
 // The current folder's absolute path with its NUL: its length, or -1.
 int currentFolder(char* out, int capacity);
+
+// A write past the file size limit (ulimit -f) fails with EFBIG, as any failed write,
+// instead of killing the process by SIGXFSZ in the middle of it.
+void ignoreFileSizeSignal();

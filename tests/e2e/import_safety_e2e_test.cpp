@@ -70,7 +70,7 @@ TEST_F(ImportSafetyTest, EveryCutOfAVersion2ExportIsRefusedAndChangesNothing) {
   }
   const CommandResult whole = import(text);
   EXPECT_EQ(whole.status, 0) << whole.errors;
-  EXPECT_EQ(whole.output, "imported 2 sentences and 3 word entries\n");
+  EXPECT_TRUE(whole.output.starts_with("imported 2 sentences and 3 word entries\nkept the memory it replaced in backups/"));
   EXPECT_EQ(whole.errors, "");
   EXPECT_EQ(readFile(memory_ / "BUN.DAT"),
             sentenceRecordBytes("neko ga suki") + sentenceRecordBytes("inu desu"));
@@ -116,7 +116,7 @@ TEST_F(ImportSafetyTest, TheEndLineDecidesAndAVersion1ExportIsTakenWithAWarning)
     EXPECT_EQ(imported.status, c.status) << c.what << ": " << imported.errors;
     EXPECT_EQ(imported.errors, c.errors) << c.what;
     if (c.status == 0) {
-      EXPECT_EQ(imported.output, "imported 2 sentences and 3 word entries\n") << c.what;
+      EXPECT_TRUE(imported.output.starts_with("imported 2 sentences and 3 word entries\nkept the memory it replaced in backups/")) << c.what;
       EXPECT_EQ(tool({"check"}).status, 0) << c.what;
     } else {
       EXPECT_EQ(folderTree(memory_.path()), before) << c.what;
@@ -138,7 +138,7 @@ TEST_F(ImportSafetyTest, AnImportShowsWhatCheckFindsInTheNewMemory) {
         version2 ? kVersion2 + edited + kEnd : kVersion1 + edited;
     const CommandResult imported = import(text);
     EXPECT_EQ(imported.status, 0) << imported.errors;
-    EXPECT_EQ(imported.output, "imported 2 sentences and 3 word entries\n");
+    EXPECT_TRUE(imported.output.starts_with("imported 2 sentences and 3 word entries\nkept the memory it replaced in backups/"));
     EXPECT_EQ(readFile(memory_ / "MATRIX.DAT"), wordEntryBytes("neko", {1}) +
                                                     wordEntryBytes("inu", {2, 9}) +
                                                     wordEntryBytes("neko", {2}));

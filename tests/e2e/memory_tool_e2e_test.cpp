@@ -108,7 +108,7 @@ TEST_F(MemoryToolTest, ChecksAndExportsThroughPipes) {
   EXPECT_EQ(exported.status, 0);
   EXPECT_EQ(exported.output.rfind("kotoba-memory export 2\ns 1 " + utf8(u8"こんにちは") + "\n", 0), 0u);
   EXPECT_NE(exported.output.find("\ntail BUN.DAT torn\n"), std::string::npos);
-  EXPECT_NE(exported.output.find("\nend 8 sentences 61 entries\n"), std::string::npos);
+  EXPECT_TRUE(exported.output.ends_with("\nend 8 sentences 61 entries\n")) << exported.output;
   EXPECT_EQ(run({"export", work_ / "memory.txt"}).status, 0);
   EXPECT_EQ(readFile(work_ / "memory.txt"), exported.output);
 }

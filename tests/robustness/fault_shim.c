@@ -1,10 +1,11 @@
 /* A preloaded library that sits between the programs and the C library and breaks the
  * operations on the learning files on purpose.
  *
- * Only files whose base name is BUN.DAT, MATRIX.DAT, BUN.TMP, MATRIX.TMP or PAIR.NEW, and
- * the folder "." itself, are watched; and for the backups of the pair, a link made to one of
- * those files (link) and the folders made, removed and renamed inside the folder "backups"
- * (mkdir, rmdir, renamedir: renameat2, which a folder's rename goes through);
+ * Only files whose base name is BUN.DAT, MATRIX.DAT, BUN.TMP, MATRIX.TMP or PAIR.NEW, the
+ * folder "." itself, and the files that KOTOBA_FAULT_WATCH names, are watched; and for the
+ * backups of the pair, a link made to one of those files (link) and the folders made,
+ * removed and renamed inside the folder "backups" (mkdir, rmdir, renamedir: renameat2,
+ * which a folder's rename goes through);
  * every other file and the console pass through untouched. The descriptors opened on
  * those names are followed through dup, dup2, dup3, fcntl(F_DUPFD) and close.
  *
@@ -19,6 +20,12 @@
  *                   open the count is the flags, for rename the file is "FROM>TO".
  * KOTOBA_FAULT_TIME seconds that time() reports, so that every "random" pick of a run is
  *                   the same in every run.
+ * KOTOBA_FAULT_WATCH a text: the files whose base name holds it are watched too (an
+ *                   export file "memory.txt" and its temporary ".memory.txt.1-1.tmp");
+ *                   the log names them by this text.
+ * KOTOBA_FAULT_RESUME a path: a delay ends as soon as a file exists there (looked for
+ *                   every millisecond), KOTOBA_FAULT_DELAY_MS at the latest; so a test
+ *                   lets the delayed program go on once it has done what the delay is for.
  */
 #define _GNU_SOURCE
 /* Fortified headers would wrap open and read in inline functions of the same names. */
@@ -66,6 +73,8 @@ static struct {
   int fixedTime;
   time_t fixedSeconds;
   long delayMilliseconds;
+  const char* extraName;  /* KOTOBA_FAULT_WATCH, or NULL */
+  const char* resumePath; /* KOTOBA_FAULT_RESUME, or NULL */
   signed char watched[kMaxFds]; /* 0: not watched, else 1 + index into kWatchedNames */
 } shim;
 
@@ -153,6 +162,10 @@ static void setUp(void) {
   }
   const char* delay = getenv("KOTOBA_FAULT_DELAY_MS");
   shim.delayMilliseconds = delay != NULL && *delay != '\0' ? strtol(delay, NULL, 10) : 1000;
+  const char* extra = getenv("KOTOBA_FAULT_WATCH");
+  shim.extraName = extra != NULL && *extra != '\0' ? extra : NULL;
+  const char* resume = getenv("KOTOBA_FAULT_RESUME");
+  shim.resumePath = resume != NULL && *resume != '\0' ? resume : NULL;
   const char* log = getenv("KOTOBA_FAULT_LOG");
   if (log != NULL && *log != '\0') {
     shim.logFd = real_open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
@@ -169,7 +182,13 @@ static int watchedName(const char* path) {
   for (int i = 0; i < kWatchedNameCount; ++i) {
     if (strcmp(base, kWatchedNames[i]) == 0) return i + 1;
   }
+  if (shim.extraName != NULL && strstr(base, shim.extraName) != NULL) return kWatchedNameCount + 1;
   return 0;
+}
+
+/* A watched name index as the log shows it. */
+static const char* watchedNameText(int name) {
+  return name == kWatchedNameCount + 1 ? shim.extraName : kWatchedNames[name - 1];
 }
 
 static int watchedFd(int fd) { return fd >= 0 && fd < kMaxFds ? shim.watched[fd] : 0; }
@@ -178,7 +197,7 @@ static void watch(int fd, int name) {
 }
 static const char* fdName(int fd) {
   const int name = watchedFd(fd);
-  return name == 0 ? "?" : kWatchedNames[name - 1];
+  return name == 0 ? "?" : watchedNameText(name);
 }
 
 /* Counts one operation of `kind` and returns the fault planned for it, if any. */
@@ -243,7 +262,14 @@ static int failsBefore(int mode) {
     return 1;
   }
   if (mode == kKill) killNow();
-  if (mode == kDelay) {
+  if (mode == kDelay && shim.resumePath != NULL) {
+    for (long waited = 0; waited < shim.delayMilliseconds && access(shim.resumePath, F_OK) != 0;
+         ++waited) {
+      struct timespec pause = {0, 1000000L};
+      while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+      }
+    }
+  } else if (mode == kDelay) {
     struct timespec pause = {shim.delayMilliseconds / 1000, shim.delayMilliseconds % 1000 * 1000000L};
     while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
     }
@@ -281,7 +307,7 @@ static int openWatched(int fd, const char* path, int flags, mode_t mode, int nam
                     fd == AT_FDCWD && realCall == NULL ? real_open(path, flags, mode)
                                                        : realCall(fd, path, flags, mode));
   if (result >= 0) watch(result, name);
-  logOperation(kOpen, number, kWatchedNames[name - 1], result, 0, flags, result, error, NULL, 0);
+  logOperation(kOpen, number, watchedNameText(name), result, 0, flags, result, error, NULL, 0);
   endOperation(fault, error);
   return result;
 }
@@ -604,7 +630,7 @@ static int unlinkWatched(int directory, const char* path, int flags) {
   CALL_UNLESS_FAULT(fault, result, error,
                     directory == AT_FDCWD && flags == 0 ? real_unlink(path)
                                                         : real_unlinkat(directory, path, flags));
-  logOperation(kUnlink, number, kWatchedNames[watchedName(path) - 1], -1, 0, 0, result, error,
+  logOperation(kUnlink, number, watchedNameText(watchedName(path)), -1, 0, 0, result, error,
                NULL, 0);
   endOperation(fault, error);
   return result;

@@ -126,7 +126,7 @@ TEST(ImportFault, ATextRewrittenDuringTheImportIsNeverMixed) {
     const Pair after = pairIn(memory);
     if (imported.exitStatus == 0) {
       EXPECT_EQ(after, oldTextPair) << c.what;
-      EXPECT_EQ(imported.output, "imported 3 sentences and 4 word entries\n") << c.what;
+      EXPECT_TRUE(imported.output.starts_with("imported 3 sentences and 4 word entries\nkept the memory it replaced in backups/")) << c.what;
     } else {
       EXPECT_EQ(imported.exitStatus, 2) << c.what << ": " << imported.console;
       EXPECT_EQ(after, before) << c.what;

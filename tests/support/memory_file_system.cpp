@@ -158,6 +158,9 @@ int MemoryFileSystem::rename(const char* from, const char* to) {
   files.erase(it);
   files[to] = data;
   for (Handle& h : handles_) {
+    if (h.open && h.name == to) h.unnamed = true;
+  }
+  for (Handle& h : handles_) {
     if (h.open && h.name == from) h.name = to;
   }
   return 0;
@@ -166,6 +169,9 @@ int MemoryFileSystem::rename(const char* from, const char* to) {
 int MemoryFileSystem::remove(const char* name) {
   const int planned = fault(kFaultUnlink);
   if (planned != kFaultNone) return failAs(planned);
+  for (Handle& h : handles_) {
+    if (h.open && h.name == name) h.unnamed = true;
+  }
   return files.erase(name) == 1 ? 0 : -1;
 }
 
@@ -271,4 +277,9 @@ int MemoryFileSystem::openSubfolder(const char* name) {
   handle.folder = true;
   handles_.push_back(handle);
   return static_cast<int>(handles_.size()) - 1;
+}
+
+bool MemoryFileSystem::isOpenUnder(int handle, const char* name) {
+  const Handle* h = find(handle);
+  return h != nullptr && !h->unnamed && h->name == name && files.count(name) != 0;
 }

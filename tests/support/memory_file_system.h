@@ -52,6 +52,9 @@ public:
   int removeFolder(const char* name) override;
   int renameFolder(const char* from, const char* to) override;
   int openSubfolder(const char* name) override;
+  // A handle follows its file's name through renames; a rename over the name it had, or
+  // its removal, leaves it under no name.
+  bool isOpenUnder(int handle, const char* name) override;
   const char* lastFailure() override { return lastFailure_.c_str(); }
 
   std::vector<std::string> oddNames; // FIFOs, devices: open gives kNotRegularFile
@@ -75,6 +78,7 @@ private:
     bool writable = false;
     bool open = false;
     bool folder = false; // openSubfolder's
+    bool unnamed = false; // a rename put another file under its name, or it was removed
   };
   std::vector<Handle> handles_;
   std::string lastFailure_;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "memory_tool/export_reader.h"
-#include "memory_tool/memory_export.h"
+#include "memory_tool/export_writer.h"
 #include "memory_tool/record_writer.h"
 #include "memory_tool/memory_pair.h"
 #include "memory_tool/memory_tool.h"

@@ -242,3 +242,9 @@ int PowerCutFileSystem::openSubfolder(const char* name) {
   handles_.push_back({-1});
   return static_cast<int>(handles_.size()) - 1;
 }
+
+bool PowerCutFileSystem::isOpenUnder(int handle, const char* name) {
+  const Handle* h = find(handle);
+  const auto found = names_.find(name);
+  return h != nullptr && h->file >= 0 && found != names_.end() && found->second == h->file;
+}

@@ -54,6 +54,7 @@ public:
   int removeFolder(const char* name) override;
   int renameFolder(const char* from, const char* to) override;
   int openSubfolder(const char* name) override;
+  bool isOpenUnder(int handle, const char* name) override;
   const char* lastFailure() override { return "failed"; }
 
 private:
