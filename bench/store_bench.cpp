@@ -75,6 +75,8 @@ public:
   int rename(const char* from, const char* to) override { return real_.rename(from, to); }
   int remove(const char* name) override { return real_.remove(name); }
   int openFolder() override { return real_.openFolder(); }
+  int checkOwnFolder(int handle) override { return real_.checkOwnFolder(handle); }
+  void folderPath(char* buffer, int size) override { real_.folderPath(buffer, size); }
   const char* lastFailure() override { return real_.lastFailure(); }
 
 private:

@@ -41,7 +41,13 @@ public:
   int remove(const char* name) override;
   // A handle named ".", which lockedByOthers can name too.
   int openFolder() override;
+  int checkOwnFolder(int handle) override;
+  void folderPath(char* buffer, int size) override;
   const char* lastFailure() override { return lastFailure_.c_str(); }
+
+  // checkOwnFolder fails with this reason; empty: the folder is the user's own.
+  std::string folderRefusal;
+  bool folderOfAnotherUser = false; // the failure is kAnotherUsersFolder, not -1
 
   std::vector<std::string> oddNames; // FIFOs, devices: open gives kNotRegularFile
   int folderSyncCount = 0;

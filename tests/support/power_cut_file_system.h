@@ -45,6 +45,8 @@ public:
   int rename(const char* from, const char* to) override;
   int remove(const char* name) override;
   int openFolder() override;
+  int checkOwnFolder(int) override { return 0; }
+  void folderPath(char* buffer, int size) override;
   const char* lastFailure() override { return "failed"; }
 
 private:
