@@ -103,32 +103,34 @@ int markerText(char (&text)[kMarkerCapacity], const MarkedSizes& sizes) {
   return length > 0 && length < kMarkerCapacity ? length : -1;
 }
 
-// Before any rename: each temporary file still to be renamed must be a regular file,
-// reached without a link, of the size the marker states. A name already renamed is
-// gone. 0, or -1 with the name noted, and nothing renamed.
+// A temporary file opened (without following a link) for the test before its rename:
+// true when it is a regular file of the size the marker states; false with the reason
+// noted otherwise. The handle is closed.
+bool isAsMarked(FileSystem& fileSystem, int handle, const char* name, std::int32_t expected,
+                PairFailure& failure) {
+  if (handle < 0) {
+    noteFailure(fileSystem, failure, name);
+    return false;
+  }
+  const std::int32_t size = fileSystem.size(handle);
+  if (size < 0) noteFailure(fileSystem, failure, name);
+  fileSystem.close(handle);
+  if (size < 0) return false;
+  if (expected == kSizeUnstated || size == expected) return true;
+  failure.file = name;
+  std::snprintf(failure.reason, sizeof failure.reason, "%ld bytes where PAIR.NEW says %ld",
+                static_cast<long>(size), static_cast<long>(expected));
+  return false;
+}
+
+// Before any rename: every temporary file still to be renamed is as marked. 0, or -1
+// with the name noted, and nothing renamed.
 int checkTemps(FileSystem& fileSystem, const MarkedSizes& sizes, PairFailure& failure) {
   for (const Rename& rename : kRenames) {
     const int handle = fileSystem.open(rename.from, FileOpenMode::readOnlyNoFollow);
-    if (handle < 0) {
-      if (handle == -1 && !fileSystem.exists(rename.from)) continue;
-      noteFailure(fileSystem, failure, rename.from);
-      return -1;
-    }
-    const std::int32_t size = fileSystem.size(handle);
-    const std::int32_t expected = sizes.*rename.size;
-    if (size < 0 || (expected != kSizeUnstated && size != expected)) {
-      if (size >= 0) {
-        std::snprintf(failure.reason, sizeof failure.reason,
-                      "%ld bytes where PAIR.NEW says %ld", static_cast<long>(size),
-                      static_cast<long>(expected));
-        failure.file = rename.from;
-      } else {
-        noteFailure(fileSystem, failure, rename.from);
-      }
-      fileSystem.close(handle);
-      return -1;
-    }
-    fileSystem.close(handle);
+    // A name already renamed is gone; a link, even one that leads nowhere, is not.
+    if (handle == -1 && !fileSystem.exists(rename.from)) continue;
+    if (!isAsMarked(fileSystem, handle, rename.from, sizes.*rename.size, failure)) return -1;
   }
   return 0;
 }
