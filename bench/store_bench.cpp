@@ -93,6 +93,8 @@ public:
   bool isOpenUnder(int handle, const char* name) override {
     return real_.isOpenUnder(handle, name);
   }
+  int checkOwnFolder(int handle) override { return real_.checkOwnFolder(handle); }
+  void folderPath(char* buffer, int size) override { real_.folderPath(buffer, size); }
   const char* lastFailure() override { return real_.lastFailure(); }
 
 private:

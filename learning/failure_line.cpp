@@ -8,5 +8,8 @@ void writeFailureLine(Console& console, const char* file, const char* reason, co
   char line[512];
   const int length = std::snprintf(line, sizeof line, "%s: %s - %s\n", file,
                                    reason[0] != '\0' ? reason : "unknown error", fix);
-  if (length > 0) console.writeText(line);
+  if (length <= 0) return;
+  // A long folder's path may not fit; the line still ends.
+  if (length >= static_cast<int>(sizeof line)) line[sizeof line - 2] = '\n';
+  console.writeText(line);
 }

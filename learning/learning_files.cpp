@@ -26,6 +26,9 @@ constexpr char kFixFolder[] = "make this folder one that you may read and write 
 constexpr char kFixPending[] =
     "a replacement of the pair (PAIR.NEW) could not be completed; make this folder writable "
     "and start again";
+constexpr char kFixPendingTemp[] =
+    "a replacement of the pair (PAIR.NEW) names it, but it is not the file that was written; "
+    "move it and PAIR.NEW away to keep the pair as it is";
 
 // One of the pair, with its messages.
 struct RecordFile {
@@ -44,9 +47,16 @@ constexpr RecordFile kIndex = {kIndexFileName, kSentenceFileName, kWordEntrySize
                                "\nマトリックスファイルがオープンできません\n",
                                "\nインデックスファイルが異常です\n", kFixRestoreIndex};
 
-// Opens the file for reading and writing: its handle, or -1 after its message.
-int openRecordFile(FileSystem& fileSystem, Console& console, const RecordFile& file) {
+// Opens the file for reading and writing: its handle, or -1 after its message. With
+// `oddLater` a name that is no regular file is kNotRegularFile without a message, its
+// reason noted in `odd` for reportOddFile.
+int openRecordFile(FileSystem& fileSystem, Console& console, const RecordFile& file,
+                   PairFailure* oddLater = nullptr) {
   const int handle = fileSystem.open(file.name, FileOpenMode::readWrite);
+  if (handle == FileSystem::kNotRegularFile && oddLater != nullptr) {
+    noteFailure(fileSystem, *oddLater, file.name);
+    return handle;
+  }
   if (handle == FileSystem::kNotRegularFile) {
     console.writeText(file.damagedMessage);
     writeFailureLine(console, file.name, fileSystem.lastFailure(), kFixOdd);
@@ -59,6 +69,11 @@ int openRecordFile(FileSystem& fileSystem, Console& console, const RecordFile& f
     writeFailureLine(console, file.name, fileSystem.lastFailure(), fix);
   }
   return handle < 0 ? -1 : handle;
+}
+
+void reportOddFile(Console& console, const RecordFile& file, const PairFailure& odd) {
+  console.writeText(file.damagedMessage);
+  writeFailureLine(console, file.name, odd.reason, kFixOdd);
 }
 
 // A torn append leaves a partial record at the end; cutting to whole records removes
@@ -104,7 +119,13 @@ int openLearningFiles(FileSystem& fileSystem, Console& console, LearningFiles& f
   files.fileSystem = &fileSystem;
   // One memory, one writer: the lock on the folder lasts as long as its handle, so while
   // another talk, a seeddict or an import holds it, no file here is cut, read or written.
-  const int folder = lockMemory(fileSystem);
+  ForeignFolder refusal;
+  const int folder = lockOwnMemory(fileSystem, refusal);
+  if (folder == kMemoryNotOwn) {
+    console.writeText("\n辞書ファイルがオープンできません\n");
+    writeFailureLine(console, refusal.folder, refusal.reason, refusal.fix);
+    return -1;
+  }
   if (folder == kMemoryInUse) {
     console.writeText("\n辞書ファイルは他のプログラムが使用中です\n");
     writeFailureLine(console, kSentenceFileName, fileSystem.lastFailure(), kFixInUse);
@@ -118,7 +139,10 @@ int openLearningFiles(FileSystem& fileSystem, Console& console, LearningFiles& f
   PairFailure pending;
   if (finishPendingReplacement(fileSystem, folder, pending) != 0) {
     console.writeText("\n辞書ファイルがオープンできません\n");
-    writeFailureLine(console, pending.file, pending.reason, kFixPending);
+    // A temporary file named is one that the completion refused to rename.
+    const bool tempRefused = pending.file == kSentenceTempName || pending.file == kIndexTempName;
+    writeFailureLine(console, pending.file, pending.reason,
+                     tempRefused ? kFixPendingTemp : kFixPending);
     fileSystem.close(folder);
     return -1;
   }
@@ -127,7 +151,14 @@ int openLearningFiles(FileSystem& fileSystem, Console& console, LearningFiles& f
     fileSystem.close(folder);
     return -1;
   }
-  const int indexFile = openRecordFile(fileSystem, console, kIndex);
+  // An index that is no regular file has no end to seek: that failure comes after
+  // BUN.DAT's end was found and its torn tail cut.
+  PairFailure oddIndex;
+  const int indexFile = openRecordFile(fileSystem, console, kIndex, &oddIndex);
+  if (indexFile == FileSystem::kNotRegularFile &&
+      cutToWholeRecords(fileSystem, console, kSentences, sentenceFile) == 0) {
+    reportOddFile(console, kIndex, oddIndex);
+  }
   if (indexFile < 0) {
     fileSystem.close(sentenceFile);
     fileSystem.close(folder);

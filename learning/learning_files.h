@@ -22,7 +22,9 @@ int loadExclusionText(FileSystem& fileSystem, Console& console,
 // Locks the memory for the rest of the run, completes a replacement of the pair that a
 // crash left pending, opens BUN.DAT and MATRIX.DAT for reading and writing, and cuts
 // each back to its last whole record. 0 with both open; -1 after its message, with
-// nothing left open (and nothing touched when another process holds the lock). A name
-// that is no regular file, or a file too large for 32-bit offsets, is that file's
-// damaged-file message.
+// nothing left open (and nothing touched when another process holds the lock or the
+// folder is not the user's own: BUN.DAT's open-failure message then). A name that is no
+// regular file, or a file too large for 32-bit offsets, is that file's damaged-file
+// message; an index that is no regular file is found after BUN.DAT's cut, where the
+// seek to its end would have failed.
 int openLearningFiles(FileSystem& fileSystem, Console& console, LearningFiles& files);

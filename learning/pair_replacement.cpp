@@ -1,6 +1,8 @@
 #include "learning/pair_replacement.h"
 
 #include <cassert>
+#include <cstdint>
+#include <cstdio>
 #include <initializer_list>
 
 #include "learning/pair_backup.h"
@@ -10,19 +12,30 @@
 
 namespace {
 
-// The marker names the renames still to be done; anything else in it (a marker torn by a
-// crash while it was written) means the new pair was never decided.
-constexpr char kMarkerText[] = "BUN.TMP MATRIX.TMP\n";
-constexpr int kMarkerLength = sizeof kMarkerText - 1;
+// The marker names the renames still to be done and the size of each file:
+// "BUN.TMP MATRIX.TMP S M\n". The form without sizes ("BUN.TMP MATRIX.TMP\n") is
+// taken too, with the regular-file test alone. Anything else (a marker torn by a crash
+// while it was written) means the new pair was never decided.
+constexpr char kMarkerNames[] = "BUN.TMP MATRIX.TMP";
+constexpr int kMarkerNamesLength = sizeof kMarkerNames - 1;
+constexpr int kMarkerCapacity = 64; // the names and two sizes of up to ten digits
+
+// The sizes a whole marker states; kSizeUnstated for the form without them.
+constexpr std::int32_t kSizeUnstated = -1;
+struct MarkedSizes {
+  std::int32_t sentences = kSizeUnstated;
+  std::int32_t index = kSizeUnstated;
+};
 
 struct Rename {
   const char* from;
   const char* to;
+  std::int32_t MarkedSizes::*size; // what the marker says `from` holds
 };
 // The index first. The marker alone makes the replacement safe; the order only decides
 // what a reader that ignores the marker sees between the two renames.
-constexpr Rename kRenames[] = {{kIndexTempName, kIndexFileName},
-                               {kSentenceTempName, kSentenceFileName}};
+constexpr Rename kRenames[] = {{kIndexTempName, kIndexFileName, &MarkedSizes::index},
+                               {kSentenceTempName, kSentenceFileName, &MarkedSizes::sentences}};
 constexpr const char* kTempNames[] = {kSentenceTempName, kIndexTempName, kPairMarkerName};
 
 PairReplacement fail(FileSystem& fileSystem, PairFailure& failure, const char* name,
@@ -50,26 +63,91 @@ bool removeLeftover(FileSystem& fileSystem, const char* name) {
   return fileSystem.remove(name) == 0;
 }
 
-bool markerIsWhole(FileSystem& fileSystem) {
-  const int handle = fileSystem.open(kPairMarkerName, FileOpenMode::readOnly);
-  if (handle < 0) return false;
-  char text[kMarkerLength + 1];
-  const int length = fileSystem.readAt(handle, text, sizeof text, 0);
-  fileSystem.close(handle);
-  if (length != kMarkerLength) return false;
-  for (int i = 0; i < kMarkerLength; ++i) {
-    if (text[i] != kMarkerText[i]) return false;
+// Reads the decimal number at `text[at]` up to `end`: its value, or -1 when there is
+// none or it is beyond a 32-bit size.
+std::int32_t readSize(const char* text, int& at, char end) {
+  std::int64_t value = 0;
+  const int start = at;
+  for (; text[at] >= '0' && text[at] <= '9'; ++at) {
+    value = value * 10 + (text[at] - '0');
+    if (value > INT32_MAX) return -1;
   }
-  return true;
+  if (at == start || text[at] != end) return -1;
+  ++at;
+  return static_cast<std::int32_t>(value);
 }
 
-// Creates `name`, has `write(handle)` fill it and syncs it. The handle is closed either way.
+// True when PAIR.NEW is whole, in either form; `sizes` then holds what it states.
+bool markerIsWhole(FileSystem& fileSystem, MarkedSizes& sizes) {
+  const int handle = fileSystem.open(kPairMarkerName, FileOpenMode::readOnly);
+  if (handle < 0) return false;
+  char text[kMarkerCapacity + 1] = {};
+  const int length = fileSystem.readAt(handle, text, kMarkerCapacity, 0);
+  fileSystem.close(handle);
+  if (length <= kMarkerNamesLength || length >= kMarkerCapacity) return false;
+  for (int i = 0; i < kMarkerNamesLength; ++i) {
+    if (text[i] != kMarkerNames[i]) return false;
+  }
+  int at = kMarkerNamesLength;
+  if (text[at] == '\n') return length == at + 1;
+  if (text[at++] != ' ') return false;
+  sizes.sentences = readSize(text, at, ' ');
+  sizes.index = sizes.sentences < 0 ? -1 : readSize(text, at, '\n');
+  return sizes.index >= 0 && at == length;
+}
+
+// The marker that decides the new pair, with the sizes of its two files.
+int markerText(char (&text)[kMarkerCapacity], const MarkedSizes& sizes) {
+  const int length = std::snprintf(text, sizeof text, "%s %ld %ld\n", kMarkerNames,
+                                   static_cast<long>(sizes.sentences),
+                                   static_cast<long>(sizes.index));
+  return length > 0 && length < kMarkerCapacity ? length : -1;
+}
+
+// A temporary file opened (without following a link) for the test before its rename:
+// true when it is a regular file of the size the marker states; false with the reason
+// noted otherwise. The handle is closed.
+bool isAsMarked(FileSystem& fileSystem, int handle, const char* name, std::int32_t expected,
+                PairFailure& failure) {
+  if (handle < 0) {
+    noteFailure(fileSystem, failure, name);
+    return false;
+  }
+  const std::int32_t size = fileSystem.size(handle);
+  if (size < 0) noteFailure(fileSystem, failure, name);
+  fileSystem.close(handle);
+  if (size < 0) return false;
+  if (expected == kSizeUnstated || size == expected) return true;
+  failure.file = name;
+  std::snprintf(failure.reason, sizeof failure.reason, "%ld bytes where PAIR.NEW says %ld",
+                static_cast<long>(size), static_cast<long>(expected));
+  return false;
+}
+
+// Before any rename: every temporary file still to be renamed is as marked. 0, or -1
+// with the name noted, and nothing renamed.
+int checkTemps(FileSystem& fileSystem, const MarkedSizes& sizes, PairFailure& failure) {
+  for (const Rename& rename : kRenames) {
+    const int handle = fileSystem.open(rename.from, FileOpenMode::readOnlyNoFollow);
+    // A name already renamed is gone; a link, even one that leads nowhere, is not.
+    if (handle == -1 && !fileSystem.exists(rename.from)) continue;
+    if (!isAsMarked(fileSystem, handle, rename.from, sizes.*rename.size, failure)) return -1;
+  }
+  return 0;
+}
+
+// Creates `name`, has `write(handle)` fill it and syncs it; `size` is then what it
+// holds. The handle is closed either way.
 template <typename Write>
 PairReplacement writeSynced(FileSystem& fileSystem, PairFailure& failure, const char* name,
-                            Write write) {
+                            Write write, std::int32_t* size = nullptr) {
   const int handle = fileSystem.open(name, FileOpenMode::createNew);
   if (handle < 0) return fail(fileSystem, failure, name, PairReplacement::openFailed);
-  const bool written = write(handle) && fileSystem.syncToDisk(handle) == 0;
+  bool written = write(handle) && fileSystem.syncToDisk(handle) == 0;
+  if (written && size != nullptr) {
+    *size = fileSystem.size(handle);
+    written = *size >= 0;
+  }
   if (!written) noteFailure(fileSystem, failure, name);
   fileSystem.close(handle);
   return written ? PairReplacement::done : PairReplacement::writeFailed;
@@ -124,13 +202,14 @@ PairReplacement replaceKeepingPair(FileSystem& fileSystem, int folder, PairConte
   // The steps of the protocol done so far, each counted where it is complete.
   [[maybe_unused]] int stepsDone = 0;
   // Step 1. BUN.DAT is complete before MATRIX.DAT is begun.
-  PairReplacement result = writeSynced(fileSystem, failure, kSentenceTempName, [&](int handle) {
-    return contents.writeSentences(fileSystem, handle);
-  });
+  MarkedSizes sizes;
+  PairReplacement result = writeSynced(
+      fileSystem, failure, kSentenceTempName,
+      [&](int handle) { return contents.writeSentences(fileSystem, handle); }, &sizes.sentences);
   if (result == PairReplacement::done) {
-    result = writeSynced(fileSystem, failure, kIndexTempName, [&](int handle) {
-      return contents.writeWordEntries(fileSystem, handle);
-    });
+    result = writeSynced(
+        fileSystem, failure, kIndexTempName,
+        [&](int handle) { return contents.writeWordEntries(fileSystem, handle); }, &sizes.index);
   }
   // Both names on disk before the marker that refers to them.
   if (result == PairReplacement::done && fileSystem.syncToDisk(folder) != 0) {
@@ -140,8 +219,10 @@ PairReplacement replaceKeepingPair(FileSystem& fileSystem, int folder, PairConte
   // Step 2.
   if (result == PairReplacement::done) {
     assert(stepsDone == 1); // the marker names files that are whole on disk
+    char marker[kMarkerCapacity];
+    const int markerLength = markerText(marker, sizes);
     result = writeSynced(fileSystem, failure, kPairMarkerName, [&](int handle) {
-      return fileSystem.writeAt(handle, kMarkerText, kMarkerLength, 0) == kMarkerLength;
+      return markerLength > 0 && fileSystem.writeAt(handle, marker, markerLength, 0) == markerLength;
     });
     if (result == PairReplacement::openFailed) result = PairReplacement::writeFailed;
   }
@@ -154,9 +235,15 @@ PairReplacement replaceKeepingPair(FileSystem& fileSystem, int folder, PairConte
     return result;
   }
   ++stepsDone;
-  // Step 3, only once the new pair is decided. A first rename that fails has changed
-  // nothing yet: the new pair is given up.
+  // Step 3, only once the new pair is decided. Temporary files that are not what was
+  // written are left as they are, and the new pair is given up; so it is when the first
+  // rename fails, which has changed nothing yet.
   assert(stepsDone == 2);
+  if (checkTemps(fileSystem, sizes, failure) != 0) {
+    const bool givenUp =
+        fileSystem.remove(kPairMarkerName) == 0 && fileSystem.syncToDisk(folder) == 0;
+    return givenUp ? PairReplacement::openFailed : PairReplacement::writeFailed;
+  }
   const Rename& first = kRenames[0];
   if (fileSystem.rename(first.from, first.to) != 0) {
     noteFailure(fileSystem, failure, first.to);
@@ -180,7 +267,9 @@ PairReplacement replacePair(FileSystem& fileSystem, int folder, PairContents& co
 }
 
 int finishPendingReplacement(FileSystem& fileSystem, int folder, PairFailure& failure) {
-  if (fileSystem.exists(kPairMarkerName) && markerIsWhole(fileSystem)) {
+  MarkedSizes sizes;
+  if (fileSystem.exists(kPairMarkerName) && markerIsWhole(fileSystem, sizes)) {
+    if (checkTemps(fileSystem, sizes, failure) != 0) return -1;
     return completeRenames(fileSystem, folder, failure);
   }
   discardTemps(fileSystem);

@@ -6,13 +6,20 @@
 //
 // The protocol, in the memory folder:
 //  1. BUN.TMP and MATRIX.TMP are written and synced, then the folder is synced.
-//  2. The marker PAIR.NEW is written and synced, then the folder: from here on the new
-//     pair is decided, and whoever finds the marker completes it.
-//  3. MATRIX.TMP is renamed to MATRIX.DAT, BUN.TMP to BUN.DAT; the folder is synced.
+//  2. The marker PAIR.NEW ("BUN.TMP MATRIX.TMP S M\n": the names, and the sizes S and M
+//     in bytes that they were written with) is written and synced, then the folder: from
+//     here on the new pair is decided, and whoever finds the marker completes it.
+//  3. Each temporary file still to be renamed is opened without following a link: it
+//     must be a regular file of the size the marker states. If one is not, nothing is
+//     renamed and it is left as it is (here the new pair is given up; a start reports
+//     it and stops). Then MATRIX.TMP is renamed to MATRIX.DAT, BUN.TMP to BUN.DAT; the
+//     folder is synced.
 //  4. The marker is removed and the folder synced.
 // A crash before the marker is whole leaves the old pair (the temporary files are
 // discarded at the next start); a crash after it leaves the new pair once the next start
-// has done the renames that are left. A failure before step 3 leaves the old pair.
+// has done the renames that are left. A failure before step 3 leaves the old pair. A
+// marker without sizes ("BUN.TMP MATRIX.TMP\n") is whole too; its files then pass the
+// test of step 3 as regular files of any size.
 
 class FileSystem;
 struct PairBackup;
@@ -34,8 +41,8 @@ protected:
 
 enum class PairReplacement {
   done,        // the new pair is in place
-  openFailed,  // a name could not be opened or created (read-only, not a regular file);
-               // the old pair as it was
+  openFailed,  // a name could not be opened or created (read-only, not a regular file),
+               // or a temporary file was not the one written; the old pair as it was
   writeFailed, // a write, sync or rename failed; the old pair as it was, unless the
                // marker was already whole, and then the next start completes the new one
 };
@@ -58,8 +65,9 @@ PairReplacement replacePair(FileSystem& fileSystem, int folder, PairContents& co
 
 // At the start of every program that opens the pair, with the lock held: completes a
 // replacement whose marker is whole, and discards temporary files left without one.
-// 0, or -1 when a pending replacement could not be completed (the pair is then not to
-// be used).
+// 0, or -1 when a pending replacement could not be completed, or its temporary files
+// are not the ones it decided (`failure` names a temporary file then; nothing renamed):
+// the pair is then not to be used.
 int finishPendingReplacement(FileSystem& fileSystem, int folder, PairFailure& failure);
 
 // For tools that only read: a replacement is pending, and the pair on disk is the old

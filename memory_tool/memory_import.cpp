@@ -92,7 +92,13 @@ int importMemory(MemoryTool& tool, const char* file) {
     reportProblem(tool, file, exportReader.problem());
     return kStatusError;
   }
-  const int folder = lockMemory(fileSystem);
+  ForeignFolder refusal;
+  const int folder = lockOwnMemory(fileSystem, refusal);
+  if (folder == kMemoryNotOwn) {
+    fileSystem.close(text);
+    reportForeignFolder(tool, refusal);
+    return kStatusError;
+  }
   if (folder < 0) {
     fileSystem.close(text);
     reportError(tool, folder == kMemoryInUse

@@ -1,5 +1,6 @@
 #include "memory_tool/memory_tool.h"
 
+#include "learning/memory_lock.h"
 #include "memory_tool/record_text.h"
 #include "memory_tool/text_output.h"
 
@@ -31,6 +32,17 @@ void ToolMessage::end() {
 
 void reportError(MemoryTool& tool, const char* first, const char* second, const char* third) {
   ToolMessage(tool).text(first).text(second).text(third).end();
+}
+
+void reportForeignFolder(MemoryTool& tool, const ForeignFolder& refusal) {
+  ToolMessage(tool)
+      .text(refusal.folder)
+      .text(": ")
+      .text(refusal.reason)
+      .text(" - ")
+      .text(refusal.fix)
+      .text("; nothing changed")
+      .end();
 }
 
 int reportUsageError(MemoryTool& tool, const char* first, const char* second) {

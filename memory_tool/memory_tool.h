@@ -17,6 +17,7 @@
 
 class FileSystem;
 class TextOutput;
+struct ForeignFolder;
 
 inline constexpr int kStatusSuccess = 0;
 inline constexpr int kStatusFound = 1; // check: findings; words, find: nothing there
@@ -51,6 +52,10 @@ private:
 // A message of up to three parts.
 void reportError(MemoryTool& tool, const char* first, const char* second = nullptr,
                  const char* third = nullptr);
+
+// A memory folder refused as not the user's own (lockOwnMemory): the folder, why, and
+// the fix, and that nothing changed. The caller returns kStatusError.
+void reportForeignFolder(MemoryTool& tool, const ForeignFolder& refusal);
 
 // A usage error: its message and where the usage is found. kStatusError.
 int reportUsageError(MemoryTool& tool, const char* first, const char* second = nullptr);

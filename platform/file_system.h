@@ -6,10 +6,12 @@
 #include <cstdint>
 
 enum class FileOpenMode {
-  readOnly,        // an existing file, for reading
-  readWrite,       // an existing file, for reading and writing; never created
-  createReadWrite, // created with mode 0600 when missing, emptied when present
-  createNew,       // created with mode 0600; fails when the name exists
+  readOnly,         // an existing file, for reading
+  readWrite,        // an existing file, for reading and writing; never created
+  createReadWrite,  // created with mode 0600 when missing, emptied when present
+  createNew,        // created with mode 0600; fails when the name exists
+  readOnlyNoFollow, // an existing file, for reading, never through a symbolic link:
+                    // a link is kNotRegularFile, as a FIFO is
 };
 
 // The names in a folder, one call each (listFolder).
@@ -69,6 +71,17 @@ public:
   virtual int renameFolder(const char* from, const char* to) = 0;
   // A folder's handle, for syncToDisk: a handle, or -1.
   virtual int openSubfolder(const char* name) = 0;
+
+  // 0 when the folder of `handle` (openFolder) is the user's own, so that nobody else
+  // can put a name into it: owned by the effective user (root too), not writable by
+  // others, writable by its group only when that group is the owner's primary group and
+  // lists no member. kAnotherUsersFolder when another user owns it; -1 when others may
+  // write it (or it cannot be told); lastFailure says which.
+  virtual int checkOwnFolder(int handle) = 0;
+  static constexpr int kAnotherUsersFolder = -3;
+  // The current folder's absolute path for an English line, NUL-terminated and cut to
+  // `size`; a byte outside printable ASCII shows as '?'. "." when it cannot be told.
+  virtual void folderPath(char* buffer, int size) = 0;
 
   // Why the last call that failed (or fell short) failed, in English whatever the locale:
   // the system's reason ("No such file or directory"), or our own where the system gave

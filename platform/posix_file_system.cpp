@@ -6,7 +6,9 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <locale.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +23,19 @@ constexpr char kInUse[] = "in use by another talk";
 constexpr char kNotRegular[] = "not a regular file";
 constexpr char kTooLarge[] = "too large";
 constexpr char kShortTransfer[] = "short transfer";
+constexpr char kSymbolicLink[] = "not a regular file (a symbolic link)";
+constexpr char kOwnedByOther[] = "owned by another user";
+constexpr char kWritableByOthers[] = "writable by other users";
+constexpr char kWritableByGroup[] = "writable by a group that is not its owner's alone";
+
+// The owner's own group, as a user-private group is: the owner's primary group, and no
+// user listed as a member of it.
+bool isOwnersPrivateGroup(uid_t owner, gid_t group) {
+  const struct passwd* user = ::getpwuid(owner);
+  if (user == nullptr || user->pw_gid != group) return false;
+  const struct group* entry = ::getgrgid(group);
+  return entry != nullptr && entry->gr_mem != nullptr && entry->gr_mem[0] == nullptr;
+}
 
 class PosixFileSystem final : public FileSystem {
 public:
@@ -38,6 +53,7 @@ public:
     case FileOpenMode::readWrite: flags |= O_RDWR; break;
     case FileOpenMode::createReadWrite: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
     case FileOpenMode::createNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
+    case FileOpenMode::readOnlyNoFollow: flags |= O_RDONLY | O_NOFOLLOW; break;
     }
     int fd;
     do {
@@ -45,6 +61,10 @@ public:
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
       noteSystemFailure();
+      if (errno == ELOOP && mode == FileOpenMode::readOnlyNoFollow) {
+        note(kSymbolicLink);
+        return kNotRegularFile;
+      }
       // A socket cannot be opened at all; it is as odd as a FIFO.
       struct stat attributes;
       if (errno == ENXIO && ::stat(name, &attributes) == 0 && !S_ISREG(attributes.st_mode) &&
@@ -214,6 +234,37 @@ public:
     struct stat named;
     return ::fstat(handle, &opened) == 0 && ::stat(name, &named) == 0 &&
            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+  }
+
+  int checkOwnFolder(int handle) override {
+    struct stat attributes;
+    if (::fstat(handle, &attributes) != 0) return succeeded(false);
+    if (attributes.st_uid != ::geteuid()) {
+      note(kOwnedByOther);
+      return kAnotherUsersFolder;
+    }
+    const char* reason = nullptr;
+    if ((attributes.st_mode & S_IWOTH) != 0) {
+      reason = kWritableByOthers;
+    } else if ((attributes.st_mode & S_IWGRP) != 0 &&
+               !isOwnersPrivateGroup(attributes.st_uid, attributes.st_gid)) {
+      reason = kWritableByGroup;
+    }
+    if (reason == nullptr) return 0;
+    note(reason);
+    return -1;
+  }
+
+  void folderPath(char* buffer, int size) override {
+    if (size <= 0) return;
+    char path[4096];
+    const char* shown = ::getcwd(path, sizeof path) != nullptr ? path : ".";
+    int length = 0;
+    for (; shown[length] != '\0' && length < size - 1; ++length) {
+      const auto byte = static_cast<unsigned char>(shown[length]);
+      buffer[length] = byte >= 0x20 && byte < 0x7F ? shown[length] : '?';
+    }
+    buffer[length] = '\0';
   }
 
   const char* lastFailure() override { return lastFailure_; }

@@ -31,6 +31,8 @@ constexpr char kWriteError[] = "FILE write error\n";
 struct Failure {
   const char* message = nullptr; // kOpenError, kInUseError or kWriteError
   PairFailure where;             // the file and the reason
+  bool foreignFolder = false;    // the memory folder is not the user's own: `refusal`
+  ForeignFolder refusal;         // the folder, who else may write it, the fix
 };
 
 Failure noted; // one run of seeddict, one failure at most
@@ -50,6 +52,10 @@ const char* fail(const char* message, const PairFailure& failure) {
 }
 
 void explainFailure(Console& console) {
+  if (noted.foreignFolder) {
+    writeFailureLine(console, noted.refusal.folder, noted.refusal.reason, noted.refusal.fix);
+    return;
+  }
   const char* fix = "make this folder and the file writable, then run seeddict again";
   if (noted.message == kInUseError) {
     fix = "end the other talk or seeddict on this memory, then run seeddict again";
@@ -120,7 +126,12 @@ public:
 const char* seedMemory(FileSystem& fileSystem, Console& console, Clock& clock, Answer& answer) {
   // The lock comes before anything is looked at or asked: a memory in use is reported at
   // once, and nothing is asked that could not be done.
-  const int folder = lockMemory(fileSystem);
+  const int folder = lockOwnMemory(fileSystem, noted.refusal);
+  if (folder == kMemoryNotOwn) {
+    noted.foreignFolder = true;
+    noted.message = kOpenError;
+    return kOpenError;
+  }
   if (folder == kMemoryInUse) return fail(fileSystem, kInUseError, kSentenceFileName);
   if (folder < 0) return fail(fileSystem, kOpenError, ".");
   PairFailure failure;

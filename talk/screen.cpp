@@ -44,7 +44,8 @@ bool screenFits(ScreenSize size) {
 }
 
 // While the window is too small, the notice stands and no key is read: the terminal
-// keeps what is typed, in order, until the screen is back.
+// keeps what is typed, in order, until the screen is back. Where no resize can come
+// (the console says so), the screen is drawn as it fits.
 void awaitRoomForScreen(Console& console) {
   for (;;) {
     const ScreenSize size = console.screenSize();

@@ -16,7 +16,8 @@ inline constexpr int kScreenRows = 23; // the rows the screen needs
 
 void printAt(Console& console, int column, int row, const char* text);
 // The fixed rows. While the window is smaller than 80x23, a notice that says so stands
-// instead, and no key is read, until the window is large enough.
+// instead, and no key is read, until the window is large enough; when the keys come
+// from a pipe or a file, the notice is shown once and the rows are drawn after it.
 void drawScreen(Console& console);
 // Blanks the reply row and shows `text` there.
 void showReply(Console& console, const char* text);

@@ -1,6 +1,7 @@
 #include "tests/support/memory_file_system.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 void MemoryFileSystem::planFaults(const char* plan) {
@@ -34,15 +35,16 @@ int MemoryFileSystem::open(const char* name, FileOpenMode mode) {
   const bool present = files.count(name) != 0;
   const bool readOnly =
       std::find(readOnlyNames.begin(), readOnlyNames.end(), name) != readOnlyNames.end();
-  if (mode == FileOpenMode::readOnly || mode == FileOpenMode::readWrite) {
+  const bool reading = mode == FileOpenMode::readOnly || mode == FileOpenMode::readOnlyNoFollow;
+  if (reading || mode == FileOpenMode::readWrite) {
     if (!present) return fail("No such file or directory");
   }
-  if (mode != FileOpenMode::readOnly && readOnly) return fail("Permission denied");
+  if (!reading && readOnly) return fail("Permission denied");
   if (mode == FileOpenMode::createNew && present) return fail("File exists");
   if (mode == FileOpenMode::createReadWrite || mode == FileOpenMode::createNew) files[name].clear();
   Handle handle;
   handle.name = name;
-  handle.writable = mode != FileOpenMode::readOnly;
+  handle.writable = !reading;
   handle.open = true;
   handles_.push_back(handle);
   return static_cast<int>(handles_.size()) - 1;
@@ -147,6 +149,17 @@ int MemoryFileSystem::openFolder() {
   handle.open = true;
   handles_.push_back(handle);
   return static_cast<int>(handles_.size()) - 1;
+}
+
+int MemoryFileSystem::checkOwnFolder(int handle) {
+  if (find(handle) == nullptr) return -1;
+  if (folderRefusal.empty()) return 0;
+  fail(folderRefusal.c_str());
+  return folderOfAnotherUser ? kAnotherUsersFolder : -1;
+}
+
+void MemoryFileSystem::folderPath(char* buffer, int size) {
+  std::snprintf(buffer, static_cast<std::size_t>(size), "%s", "/memory");
 }
 
 int MemoryFileSystem::rename(const char* from, const char* to) {

@@ -55,7 +55,13 @@ public:
   // A handle follows its file's name through renames; a rename over the name it had, or
   // its removal, leaves it under no name.
   bool isOpenUnder(int handle, const char* name) override;
+  int checkOwnFolder(int handle) override;
+  void folderPath(char* buffer, int size) override;
   const char* lastFailure() override { return lastFailure_.c_str(); }
+
+  // checkOwnFolder fails with this reason; empty: the folder is the user's own.
+  std::string folderRefusal;
+  bool folderOfAnotherUser = false; // the failure is kAnotherUsersFolder, not -1
 
   std::vector<std::string> oddNames; // FIFOs, devices: open gives kNotRegularFile
   int folderSyncCount = 0;

@@ -1,6 +1,7 @@
 #include "tests/support/power_cut_file_system.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 PowerCutFileSystem::PowerCutFileSystem(const Files& onDisk) {
@@ -73,6 +74,7 @@ int PowerCutFileSystem::open(const char* name, FileOpenMode mode) {
   int file = found == names_.end() ? -1 : found->second;
   switch (mode) {
   case FileOpenMode::readOnly:
+  case FileOpenMode::readOnlyNoFollow:
   case FileOpenMode::readWrite:
     if (file < 0) return -1;
     break;
@@ -158,6 +160,10 @@ int PowerCutFileSystem::remove(const char* name) {
   if (names_.erase(name) == 0) return -1;
   changed();
   return 0;
+}
+
+void PowerCutFileSystem::folderPath(char* buffer, int size) {
+  std::snprintf(buffer, static_cast<std::size_t>(size), "%s", ".");
 }
 
 int PowerCutFileSystem::openFolder() {

@@ -55,6 +55,8 @@ public:
   int renameFolder(const char* from, const char* to) override;
   int openSubfolder(const char* name) override;
   bool isOpenUnder(int handle, const char* name) override;
+  int checkOwnFolder(int) override { return 0; }
+  void folderPath(char* buffer, int size) override;
   const char* lastFailure() override { return "failed"; }
 
 private:

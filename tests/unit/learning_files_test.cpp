@@ -157,7 +157,9 @@ INSTANTIATE_TEST_SUITE_P(
         OpenFailure{"IndexFileEndUnknown", true, true, false, "lseek:2:eio", kIndexFileUnreadable,
                     136},
         OpenFailure{"OddSentenceFile", true, true, false, "", kOddSentenceFile, 139, "BUN.DAT"},
-        OpenFailure{"OddIndexFile", true, true, false, "", kOddIndexFile, 139, "MATRIX.DAT"}),
+        // The index has no end to seek: found after BUN.DAT's torn record was cut.
+        OpenFailure{"OddIndexFileAfterTheCut", true, true, false, "", kOddIndexFile, 136,
+                    "MATRIX.DAT"}),
     [](const ::testing::TestParamInfo<OpenFailure>& test) { return std::string(test.param.name); });
 
 } // namespace
