@@ -1,6 +1,5 @@
 #include "memory_tool/memory_import.h"
 
-#include "learning/memory_lock.h"
 #include "learning/pair_backup.h"
 #include "learning/pair_replacement.h"
 #include "memory_tool/export_reader.h"
@@ -92,19 +91,11 @@ int importMemory(MemoryTool& tool, const char* file) {
     reportProblem(tool, file, exportReader.problem());
     return kStatusError;
   }
-  ForeignFolder refusal;
-  const int folder = lockOwnMemory(fileSystem, refusal);
-  if (folder == kMemoryNotOwn) {
-    fileSystem.close(text);
-    reportForeignFolder(tool, refusal);
-    return kStatusError;
-  }
+  int status = kStatusError;
+  const int folder = lockForReplacement(tool, status);
   if (folder < 0) {
     fileSystem.close(text);
-    reportError(tool, folder == kMemoryInUse
-                          ? "the memory is in use (a talk or seeddict runs on it); nothing changed"
-                          : "cannot open the memory folder; nothing changed");
-    return folder == kMemoryInUse ? kStatusInUse : kStatusError;
+    return status;
   }
   PairReplacement result = PairReplacement::writeFailed;
   PairFailure failure;

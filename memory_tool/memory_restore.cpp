@@ -1,6 +1,5 @@
 #include "memory_tool/memory_restore.h"
 
-#include "learning/memory_lock.h"
 #include "learning/pair_backup.h"
 #include "learning/pair_replacement.h"
 #include "learning/record_formats.h"
@@ -70,13 +69,9 @@ int restoreMemory(MemoryTool& tool, const char* name) {
                 " in backups (kotoba-memory backups lists them); nothing changed");
     return kStatusError;
   }
-  const int folder = lockMemory(fileSystem);
-  if (folder < 0) {
-    reportError(tool, folder == kMemoryInUse
-                          ? "the memory is in use (a talk or seeddict runs on it); nothing changed"
-                          : "cannot open the memory folder; nothing changed");
-    return folder == kMemoryInUse ? kStatusInUse : kStatusError;
-  }
+  int status = kStatusError;
+  const int folder = lockForReplacement(tool, status);
+  if (folder < 0) return status;
   PairReplacement result = PairReplacement::writeFailed;
   PairFailure failure;
   // The backup restored stays whatever the pruning: it may be the oldest of them.

@@ -34,15 +34,26 @@ void reportError(MemoryTool& tool, const char* first, const char* second, const 
   ToolMessage(tool).text(first).text(second).text(third).end();
 }
 
-void reportForeignFolder(MemoryTool& tool, const ForeignFolder& refusal) {
-  ToolMessage(tool)
-      .text(refusal.folder)
-      .text(": ")
-      .text(refusal.reason)
-      .text(" - ")
-      .text(refusal.fix)
-      .text("; nothing changed")
-      .end();
+int lockForReplacement(MemoryTool& tool, int& status) {
+  ForeignFolder refusal;
+  const int folder = lockOwnMemory(tool.fileSystem, refusal);
+  if (folder >= 0) return folder;
+  status = folder == kMemoryInUse ? kStatusInUse : kStatusError;
+  if (folder == kMemoryNotOwn) {
+    ToolMessage(tool)
+        .text(refusal.folder)
+        .text(": ")
+        .text(refusal.reason)
+        .text(" - ")
+        .text(refusal.fix)
+        .text("; nothing changed")
+        .end();
+  } else {
+    reportError(tool, folder == kMemoryInUse
+                          ? "the memory is in use (a talk or seeddict runs on it); nothing changed"
+                          : "cannot open the memory folder; nothing changed");
+  }
+  return -1;
 }
 
 int reportUsageError(MemoryTool& tool, const char* first, const char* second) {

@@ -17,7 +17,6 @@
 
 class FileSystem;
 class TextOutput;
-struct ForeignFolder;
 
 inline constexpr int kStatusSuccess = 0;
 inline constexpr int kStatusFound = 1; // check: findings; words, find: nothing there
@@ -53,9 +52,10 @@ private:
 void reportError(MemoryTool& tool, const char* first, const char* second = nullptr,
                  const char* third = nullptr);
 
-// A memory folder refused as not the user's own (lockOwnMemory): the folder, why, and
-// the fix, and that nothing changed. The caller returns kStatusError.
-void reportForeignFolder(MemoryTool& tool, const ForeignFolder& refusal);
+// The memory lock for a command that replaces the pair (import, restore), in a folder
+// that is the user's own (lockOwnMemory): the folder's handle, or -1 after its message,
+// with `status` the command's exit status (kStatusInUse while another program holds it).
+int lockForReplacement(MemoryTool& tool, int& status);
 
 // A usage error: its message and where the usage is found. kStatusError.
 int reportUsageError(MemoryTool& tool, const char* first, const char* second = nullptr);

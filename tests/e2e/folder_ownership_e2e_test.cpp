@@ -129,6 +129,13 @@ TEST_P(RefusedFolder, TheProgramsThatWriteRefuseIt) {
   ASSERT_EQ(::chmod((memory_ + "/JYOGAI.TNG").c_str(), 0644), 0);
   writeOwned(memory_ + "/MATRIX.DAT", readFile(seeded_ / "MATRIX.DAT"), runner);
   ASSERT_EQ(::symlink(notes.c_str(), (memory_ + "/BUN.DAT").c_str()), 0);
+  const std::string backup = memory_ + "/backups/20260101-000000";
+  ASSERT_EQ(::mkdir((memory_ + "/backups").c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(backup.c_str(), 0700), 0);
+  writeOwned(backup + "/BUN.DAT", readFile(seeded_ / "BUN.DAT"), runner);
+  writeOwned(backup + "/MATRIX.DAT", readFile(seeded_ / "MATRIX.DAT"), runner);
+  ASSERT_EQ(::chown((memory_ + "/backups").c_str(), runner, 0), 0);
+  ASSERT_EQ(::chown(backup.c_str(), runner, 0), 0);
   shapeFolder(c);
   const auto tree = folderTree(memory_);
   const std::string line = memory_ + ": " + c.refusal + " - ";
@@ -147,6 +154,11 @@ TEST_P(RefusedFolder, TheProgramsThatWriteRefuseIt) {
   const testkit::RunResult imported = import(c.runner);
   EXPECT_EQ(imported.exitStatus, 2) << imported.console;
   EXPECT_EQ(imported.console.rfind("kotoba-memory: " + line, 0), 0u) << imported.console;
+
+  const testkit::RunResult restored =
+      run(c.runner, {KOTOBA_MEMORY_TOOL_PATH, "--memory", memory_, "restore", "20260101-000000"});
+  EXPECT_EQ(restored.exitStatus, 2) << restored.console;
+  EXPECT_EQ(restored.console.rfind("kotoba-memory: " + line, 0), 0u) << restored.console;
 
   EXPECT_EQ(readFile(notes), notesBytes);
   EXPECT_EQ(folderTree(memory_), tree);
