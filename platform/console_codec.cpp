@@ -16,7 +16,11 @@
 //
 // Key side, for a UTF-8 terminal: bytes are collected until one character is complete,
 // checked (no overlong forms, no surrogates, nothing above U+10FFFF) and converted to
-// CP932; whatever has no Shift-JIS form is dropped, never waited on beyond one character.
+// CP932, never waited on beyond one character. A character without a Shift-JIS form
+// becomes the geta mark 〓 (0x81 0xAC), the customary stand-in for a character a Japanese
+// code page lacks, so that the user sees something stands there; one that takes no
+// column of its own (zero-width, combining, a variation selector) and a C1 control are
+// dropped, since they only modify or steer what stands next to them.
 //
 // For a Shift-JIS terminal keys pass as they are; the screen gets the same filter as a
 // UTF-8 one, without the conversion: printable single bytes, half-width katakana and
@@ -31,6 +35,8 @@
 #include "text/byte_class.h"
 
 namespace {
+
+constexpr unsigned char kGetaMark[2] = {0x81, 0xAC}; // 〓
 
 // A converter for a UTF-8 terminal; a Shift-JIS one needs none.
 void* converterFor(TerminalEncoding encoding, const char* to, const char* from) {
@@ -157,10 +163,13 @@ int KeyDecoder::feed(unsigned char byte, unsigned char out[4]) {
       char converted[4];
       const int length = convertCharacter(converter_, pending_, pendingCount_, converted,
                                           sizeof converted);
+      const int kept = pendingCount_;
       reset();
-      if (length < 1 || length > 2) return 0;
-      for (int i = 0; i < length; ++i) out[i] = static_cast<unsigned char>(converted[i]);
-      return length;
+      if (length >= 1 && length <= 2) {
+        for (int i = 0; i < length; ++i) out[i] = static_cast<unsigned char>(converted[i]);
+        return length;
+      }
+      return standIn(pending_, kept, out);
     }
     reset(); // the unfinished character is lost; this byte starts afresh
   }
@@ -175,6 +184,15 @@ int KeyDecoder::feed(unsigned char byte, unsigned char out[4]) {
     pendingExpected_ = length;
   }
   return 0;
+}
+
+// A whole, well-formed character without a Shift-JIS form.
+int KeyDecoder::standIn(const unsigned char* utf8, int count, unsigned char out[4]) {
+  const bool c1Control = count == 2 && utf8[0] == 0xC2 && utf8[1] < 0xA0;
+  if (c1Control || displayWidth(reinterpret_cast<const char*>(utf8), count) == 0) return 0;
+  out[0] = kGetaMark[0];
+  out[1] = kGetaMark[1];
+  return 2;
 }
 
 void KeyDecoder::reset() {
