@@ -320,6 +320,17 @@ int finishLine(char* buffer, int count) {
   return count;
 }
 
+// The row shows what the line returned holds: the lead byte Enter dropped goes from it too.
+void unshowDroppedLead(Console& console, Line& line, int count) {
+  if (line.cursor == line.count) {
+    echo(console, "\b \b", 3);
+    return;
+  }
+  const int screenCursor = line.cursor;
+  line.count = count;
+  rewriteLine(console, line, screenCursor, screenCursor);
+}
+
 } // namespace
 
 int editLine(Console& console, char* buffer, int limit) {
@@ -336,6 +347,7 @@ int editLine(Console& console, char* buffer, int limit) {
     } else if (key == kEnter || key == kEndOfInput) {
       // The end of the input ends the line as Enter does; the next line is then empty.
       const int count = finishLine(buffer, line.count);
+      if (count < line.count) unshowDroppedLead(console, line, count);
       remember(buffer, count);
       return count;
     } else if (!isByte(key)) {

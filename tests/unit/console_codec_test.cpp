@@ -173,7 +173,7 @@ TEST(ShiftJisTerminal, ALeadByteWaitsForItsTrail) {
 
 // ---- Keys from a UTF-8 terminal ----------------------------------------------------
 
-TEST(Utf8Keys, CharactersBecomeShiftJisAndTheRestIsDropped) {
+TEST(Utf8Keys, CharactersBecomeShiftJisOrTheGetaMarkAndTheRestIsDropped) {
   struct Case {
     const char* what;
     std::string terminal;
@@ -186,8 +186,14 @@ TEST(Utf8Keys, CharactersBecomeShiftJisAndTheRestIsDropped) {
       {"half-width katakana", "\xef\xbd\xb1\xef\xbe\x9f", "\xb1\xdf"},
       {"full-width tilde U+FF5E", "\xef\xbd\x9e", "\x81\x60"},
       {"wave dash U+301C", "\xe3\x80\x9c", "\x81\x60"},
-      {"emoji has no Shift-JIS form", "a\xf0\x9f\x98\x80" "b", "ab"},
-      {"e acute has no Shift-JIS form", "a\xc3\xa9" "b", "ab"},
+      {"emoji has no Shift-JIS form", "a\xf0\x9f\x98\x80" "b", "a〓b"},
+      {"e acute has no Shift-JIS form", "a\xc3\xa9" "b", "a〓b"},
+      {"U+20BB7 (the other yoshi) has none", "\xf0\xa0\xae\xb7", "〓"},
+      {"Hangul has none", "\xed\x95\x9c", "〓"},
+      {"a variation selector is dropped", "\xe2\x9d\xa4\xef\xb8\x8f", "〓"},
+      {"a combining mark is dropped", "e\xcc\x81", "e"},
+      {"zero width space and joiner are dropped", "a\xe2\x80\x8b\xe2\x80\x8d" "b", "ab"},
+      {"a C1 control is dropped", "a\xc2\x9b" "b", "ab"},
       {"stray continuation bytes", "a\x80\xbf" "b", "ab"},
       {"overlong two-byte forms", "\xc0\xaf\xc1\x81" "a", "a"},
       {"overlong three-byte form", "\xe0\x80\xaf" "a", "a"},
