@@ -8,8 +8,10 @@
 //     them two columns wide (setAmbiguousWide) gets none;
 //   - the line editor echoes a double-byte character as two one-byte writes, so a lead
 //     byte at the end of a write is held until the next write brings its trail byte;
-//     if the program waits for a key in between, the lead is shown as a mark, and the
-//     trail later steps back over it ("\b") and draws the whole character;
+//     if the program waits for a key in between, the lead holds its column as a blank
+//     (the character is still being typed, and Enter may yet drop it), and the trail
+//     later steps back over it ("\b") and draws the whole character; any other byte
+//     but a backspace (which erases or passes the blank) turns the blank into a mark;
 //   - a byte that cannot be shown (an unassigned code, a lone lead byte, 0x80, 0xA0,
 //     0xFD-0xFF) becomes one mark per byte, so the columns still add up.
 // Widths are taken from wcwidth under a UTF-8 LC_CTYPE of our own (character_conversion.h).
@@ -214,10 +216,13 @@ int ScreenEncoder::encode(const char* bytes, int count, char* out, int capacity)
   if (heldLead_ >= 0 && count > 0) {
     const auto lead = static_cast<unsigned char>(heldLead_);
     if (ByteClass::isSjisTrail(text[0])) {
-      if (heldLeadShown_) output.put('\b'); // over the mark shown while waiting
+      if (heldLeadShown_) output.put('\b'); // over the blank shown while waiting
       putDoubleByte(output, encoding_, converter_, lead, text[0], ambiguousWide_);
       i = 1;
     } else if (!heldLeadShown_) {
+      output.put(kHiddenByteMark);
+    } else if (text[0] != '\b') {
+      output.put('\b'); // the blank was a lone lead byte after all
       output.put(kHiddenByteMark);
     }
     heldLead_ = -1;
@@ -249,15 +254,19 @@ int ScreenEncoder::encode(const char* bytes, int count, char* out, int capacity)
 int ScreenEncoder::flush(char* out, int capacity) {
   Output output(out, capacity);
   if (heldLead_ >= 0 && !heldLeadShown_) {
-    output.put(kHiddenByteMark);
+    output.put(' ');
     heldLeadShown_ = true;
   }
   return output.count();
 }
 
 int ScreenEncoder::endRun(char* out, int capacity) {
-  const int count = flush(out, capacity);
+  Output output(out, capacity);
+  if (heldLead_ >= 0) {
+    if (heldLeadShown_) output.put('\b');
+    output.put(kHiddenByteMark);
+  }
   heldLead_ = -1;
   heldLeadShown_ = false;
-  return count;
+  return output.count();
 }

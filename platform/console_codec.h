@@ -54,8 +54,9 @@ public:
   // `capacity` must be at least encodedCapacity(count). A lead byte at the end is held
   // back until the next call tells whether its trail byte follows.
   int encode(const char* bytes, int count, char* out, int capacity);
-  // Before the program waits for a key: a held lead byte is shown as a mark now; if
-  // its trail byte comes later, the mark is replaced by the whole character.
+  // Before the program waits for a key: a held lead byte keeps its column as a blank
+  // now; if its trail byte comes later, the blank is replaced by the whole character,
+  // if any other byte but a backspace comes, by a mark.
   int flush(char* out, int capacity);
 
   // The text run ends (a cursor move follows): a held lead byte is shown as a mark for

@@ -157,14 +157,14 @@ TEST(ShiftJisTerminal, OnlyWholeCharactersPass) {
 }
 
 // The line editor echoes a character byte by byte: a lead byte is held until its trail
-// comes, shown as a mark while a key is awaited, and given up at a cursor move, so it
+// comes, a blank while a key is awaited, and given up as a mark at a cursor move, so it
 // never pairs with the ESC that follows.
 TEST(ShiftJisTerminal, ALeadByteWaitsForItsTrail) {
   ScreenEncoder encoder(TerminalEncoding::shiftJis);
   EXPECT_EQ(encodeText(encoder, "\x82"), "");
   EXPECT_EQ(encodeText(encoder, "\xcb"), "ね");
   EXPECT_EQ(encodeText(encoder, "\x82"), "");
-  EXPECT_EQ(flushHeld(encoder), "?");
+  EXPECT_EQ(flushHeld(encoder), " ");
   EXPECT_EQ(encodeText(encoder, "\xb1"), "\bこ");
   EXPECT_EQ(encodeText(encoder, "\x82"), "");
   EXPECT_EQ(endRun(encoder), "?");
@@ -302,21 +302,26 @@ TEST(Utf8Screen, AHeldLeadWithoutATrailBecomesAMark) {
 TEST(Utf8Screen, FlushShowsTheHeldLeadAndTheTrailRedrawsTheWholeCharacter) {
   ScreenEncoder encoder(TerminalEncoding::utf8);
   EXPECT_EQ(encodeText(encoder, "\x82"), "");
-  EXPECT_EQ(flushHeld(encoder), "?");
+  EXPECT_EQ(flushHeld(encoder), " ");
   EXPECT_EQ(flushHeld(encoder), ""); // shown once
   EXPECT_EQ(hex(encodeText(encoder, "\xcb")), hex("\b\xe3\x81\xad"));
 
   // The redrawn character keeps its padding.
   EXPECT_EQ(encodeText(encoder, "\x81"), "");
-  EXPECT_EQ(flushHeld(encoder), "?");
+  EXPECT_EQ(flushHeld(encoder), " ");
   EXPECT_EQ(hex(encodeText(encoder, "\xa6")), hex("\b\xe2\x80\xbb "));
 }
 
-TEST(Utf8Screen, AFlushedLeadFollowedByANonTrailStaysAMark) {
+// Erased while still being typed, the lead was never a mark; followed by a byte that is
+// no trail, it is one.
+TEST(Utf8Screen, AFlushedLeadIsErasedAsABlankOrBecomesAMark) {
   ScreenEncoder encoder(TerminalEncoding::utf8);
   encodeText(encoder, "\x82");
-  EXPECT_EQ(flushHeld(encoder), "?");
+  EXPECT_EQ(flushHeld(encoder), " ");
   EXPECT_EQ(encodeText(encoder, "\b \b"), "\b \b");
+  encodeText(encoder, "\x82");
+  EXPECT_EQ(flushHeld(encoder), " ");
+  EXPECT_EQ(encodeText(encoder, " a"), "\b? a");
 }
 
 TEST(Utf8Screen, EndRunShowsTheHeldLeadForGood) {
@@ -328,8 +333,8 @@ TEST(Utf8Screen, EndRunShowsTheHeldLeadForGood) {
   EXPECT_EQ(hex(encodeText(encoder, "\xcb")), hex("\xef\xbe\x8b"));
 
   encodeText(encoder, "\x82");
-  EXPECT_EQ(flushHeld(encoder), "?");
-  EXPECT_EQ(endRun(encoder), ""); // the mark is already there
+  EXPECT_EQ(flushHeld(encoder), " ");
+  EXPECT_EQ(endRun(encoder), "\b?"); // over the blank
   EXPECT_EQ(hex(encodeText(encoder, "\xcb")), hex("\xef\xbe\x8b"));
 }
 
