@@ -184,9 +184,6 @@ private:
     FUZZ_CHECK(column_ <= length);
   }
 
-  bool editingKeys_;
-  std::string row_;
-  std::size_t column_ = 0;
 
   const std::uint8_t* keys_;
   std::size_t count_;
@@ -201,6 +198,9 @@ private:
   bool swallowed_ = false;
   Redraw redraw_ = Redraw::none;
   int redraws_ = 0;
+  bool editingKeys_;       // 0xFF n is an editing key; the row is checked
+  std::string row_;        // the input row, as far as it was written
+  std::size_t column_ = 0; // the terminal's cursor on it
 };
 
 } // namespace
