@@ -200,5 +200,21 @@ TEST_F(EditingKeysE2e, UpBringsBackALineToEdit) {
   expectGained(sentenceRecordBytes(kStored) + sentenceRecordBytes("ねこ です"));
 }
 
+// Ctrl-L with the cursor mid-line draws the line with the cursor where it stood.
+TEST_F(EditingKeysE2e, ARedrawKeepsTheCursorWhereItStands) {
+  auto talk = startTalk();
+  talk->type(kNekoSuki + times(kLeft, 3));
+  ASSERT_TRUE(talk->waitFor([&] { return talk->cursor() == Position{21, 5}; })) << talk->screen();
+  const std::size_t before = talk->transcript().size();
+  talk->type("\x0c");
+  ASSERT_TRUE(talk->waitFor([&] {
+    return talk->transcript().find("\x1b[2J", before) != std::string::npos &&
+           talk->row(21) == kNekoSuki && talk->cursor() == Position{21, 5};
+  })) << talk->screen();
+  talk->type(kGa);
+  finish(*talk);
+  expectGained(sentenceRecordBytes(kStored));
+}
+
 } // namespace
 } // namespace e2e
