@@ -9,6 +9,21 @@ inline constexpr int kEndOfInput = -1;
 // resized, or the program was continued after a stop): the screen is to be drawn again.
 inline constexpr int kScreenLost = -2;
 
+// readKey's answers for the keys of a terminal that are no text (only when the keys come
+// from a terminal): its cursor and editing keys, and its kill-line and erase-word
+// characters. Every one lies above the byte range.
+inline constexpr int kKeyLeft = 0x100;
+inline constexpr int kKeyRight = 0x101;
+inline constexpr int kKeyUp = 0x102;
+inline constexpr int kKeyDown = 0x103;
+inline constexpr int kKeyHome = 0x104;
+inline constexpr int kKeyEnd = 0x105;
+inline constexpr int kKeyDelete = 0x106;
+inline constexpr int kKeyWordLeft = 0x107;  // Ctrl-Left
+inline constexpr int kKeyWordRight = 0x108; // Ctrl-Right
+inline constexpr int kKeyKillLine = 0x109;  // the terminal's VKILL
+inline constexpr int kKeyEraseWord = 0x10A; // the terminal's VWERASE
+
 // The terminal's window, in columns and rows.
 struct ScreenSize {
   int columns;
@@ -20,9 +35,10 @@ inline constexpr char kHiddenByteMark = '?';
 
 class Console {
 public:
-  // The next key byte (0 to 255), waiting for it; kEndOfInput once the input has
-  // ended (a closed pipe, a hung-up terminal), and on every call after that; or
-  // kScreenLost, between two keys, neither of them lost or repeated.
+  // The next key byte (0 to 255) or key (kKeyLeft and the rest), waiting for it;
+  // kEndOfInput once the input has ended (a closed pipe, a hung-up terminal), and on
+  // every call after that; or kScreenLost, between two keys, neither of them lost or
+  // repeated.
   virtual int readKey() = 0;
 
   // Shift-JIS text, written at once (unbuffered). A line feed goes out as CR LF and a

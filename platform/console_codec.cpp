@@ -8,15 +8,21 @@
 //     them two columns wide (setAmbiguousWide) gets none;
 //   - the line editor echoes a double-byte character as two one-byte writes, so a lead
 //     byte at the end of a write is held until the next write brings its trail byte;
-//     if the program waits for a key in between, the lead is shown as a mark, and the
-//     trail later steps back over it ("\b") and draws the whole character;
+//     if the program waits for a key in between, the lead holds its column as a blank
+//     (the character is still being typed, and Enter may yet drop it), and the trail
+//     later steps back over it ("\b") and draws the whole character; any other byte
+//     but a backspace (which erases or passes the blank) turns the blank into a mark;
 //   - a byte that cannot be shown (an unassigned code, a lone lead byte, 0x80, 0xA0,
 //     0xFD-0xFF) becomes one mark per byte, so the columns still add up.
 // Widths are taken from wcwidth under a UTF-8 LC_CTYPE of our own (character_conversion.h).
 //
 // Key side, for a UTF-8 terminal: bytes are collected until one character is complete,
 // checked (no overlong forms, no surrogates, nothing above U+10FFFF) and converted to
-// CP932; whatever has no Shift-JIS form is dropped, never waited on beyond one character.
+// CP932, never waited on beyond one character. A character without a Shift-JIS form
+// becomes the geta mark 〓 (0x81 0xAC), the customary stand-in for a character a Japanese
+// code page lacks, so that the user sees something stands there; one that takes no
+// column of its own (zero-width, combining, a variation selector) and a C1 control are
+// dropped, since they only modify or steer what stands next to them.
 //
 // For a Shift-JIS terminal keys pass as they are; the screen gets the same filter as a
 // UTF-8 one, without the conversion: printable single bytes, half-width katakana and
@@ -31,6 +37,8 @@
 #include "text/byte_class.h"
 
 namespace {
+
+constexpr unsigned char kGetaMark[2] = {0x81, 0xAC}; // 〓
 
 // A converter for a UTF-8 terminal; a Shift-JIS one needs none.
 void* converterFor(TerminalEncoding encoding, const char* to, const char* from) {
@@ -157,10 +165,13 @@ int KeyDecoder::feed(unsigned char byte, unsigned char out[4]) {
       char converted[4];
       const int length = convertCharacter(converter_, pending_, pendingCount_, converted,
                                           sizeof converted);
+      const int kept = pendingCount_;
       reset();
-      if (length < 1 || length > 2) return 0;
-      for (int i = 0; i < length; ++i) out[i] = static_cast<unsigned char>(converted[i]);
-      return length;
+      if (length >= 1 && length <= 2) {
+        for (int i = 0; i < length; ++i) out[i] = static_cast<unsigned char>(converted[i]);
+        return length;
+      }
+      return standIn(pending_, kept, out);
     }
     reset(); // the unfinished character is lost; this byte starts afresh
   }
@@ -175,6 +186,15 @@ int KeyDecoder::feed(unsigned char byte, unsigned char out[4]) {
     pendingExpected_ = length;
   }
   return 0;
+}
+
+// A whole, well-formed character without a Shift-JIS form.
+int KeyDecoder::standIn(const unsigned char* utf8, int count, unsigned char out[4]) {
+  const bool c1Control = count == 2 && utf8[0] == 0xC2 && utf8[1] < 0xA0;
+  if (c1Control || displayWidth(reinterpret_cast<const char*>(utf8), count) == 0) return 0;
+  out[0] = kGetaMark[0];
+  out[1] = kGetaMark[1];
+  return 2;
 }
 
 void KeyDecoder::reset() {
@@ -196,10 +216,13 @@ int ScreenEncoder::encode(const char* bytes, int count, char* out, int capacity)
   if (heldLead_ >= 0 && count > 0) {
     const auto lead = static_cast<unsigned char>(heldLead_);
     if (ByteClass::isSjisTrail(text[0])) {
-      if (heldLeadShown_) output.put('\b'); // over the mark shown while waiting
+      if (heldLeadShown_) output.put('\b'); // over the blank shown while waiting
       putDoubleByte(output, encoding_, converter_, lead, text[0], ambiguousWide_);
       i = 1;
     } else if (!heldLeadShown_) {
+      output.put(kHiddenByteMark);
+    } else if (text[0] != '\b') {
+      output.put('\b'); // the blank was a lone lead byte after all
       output.put(kHiddenByteMark);
     }
     heldLead_ = -1;
@@ -231,15 +254,19 @@ int ScreenEncoder::encode(const char* bytes, int count, char* out, int capacity)
 int ScreenEncoder::flush(char* out, int capacity) {
   Output output(out, capacity);
   if (heldLead_ >= 0 && !heldLeadShown_) {
-    output.put(kHiddenByteMark);
+    output.put(' ');
     heldLeadShown_ = true;
   }
   return output.count();
 }
 
 int ScreenEncoder::endRun(char* out, int capacity) {
-  const int count = flush(out, capacity);
+  Output output(out, capacity);
+  if (heldLead_ >= 0) {
+    if (heldLeadShown_) output.put('\b');
+    output.put(kHiddenByteMark);
+  }
   heldLead_ = -1;
   heldLeadShown_ = false;
-  return count;
+  return output.count();
 }

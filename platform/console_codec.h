@@ -20,13 +20,17 @@ public:
   KeyDecoder& operator=(const KeyDecoder&) = delete;
 
   // Takes one byte from the terminal and puts 0, 1 or 2 Shift-JIS bytes into `out`,
-  // returning their number. A character without a Shift-JIS form, or invalid UTF-8,
-  // gives nothing; a byte that breaks off an unfinished sequence is taken afresh.
+  // returning their number. A character without a Shift-JIS form gives the geta mark 〓,
+  // or nothing when it takes no column (zero-width, combining, a variation selector) or
+  // is a C1 control; invalid UTF-8 gives nothing; a byte that breaks off an unfinished
+  // sequence is taken afresh.
   int feed(unsigned char byte, unsigned char out[4]);
   // The input ended: an unfinished sequence is dropped.
   void reset();
 
 private:
+  static int standIn(const unsigned char* utf8, int count, unsigned char out[4]);
+
   TerminalEncoding encoding_;
   void* converter_;
   unsigned char pending_[4];
@@ -50,8 +54,9 @@ public:
   // `capacity` must be at least encodedCapacity(count). A lead byte at the end is held
   // back until the next call tells whether its trail byte follows.
   int encode(const char* bytes, int count, char* out, int capacity);
-  // Before the program waits for a key: a held lead byte is shown as a mark now; if
-  // its trail byte comes later, the mark is replaced by the whole character.
+  // Before the program waits for a key: a held lead byte keeps its column as a blank
+  // now; if its trail byte comes later, the blank is replaced by the whole character,
+  // if any other byte but a backspace comes, by a mark.
   int flush(char* out, int capacity);
 
   // The text run ends (a cursor move follows): a held lead byte is shown as a mark for

@@ -15,8 +15,12 @@
 // mode back; SIGCONT brings raw mode back). SIGPIPE and SIGXFSZ are ignored, so a closed
 // console or a file size limit is a failed write, reported as such.
 //
-// Keys: the terminal's erase character (VERASE) becomes backspace 0x08. From a pipe or a
-// file, LF and CR LF are Enter. UTF-8 from the terminal becomes Shift-JIS (KeyDecoder).
+// Keys: the terminal's erase character (VERASE) becomes backspace 0x08, its kill and
+// erase-word characters (VKILL, VWERASE) kKeyKillLine and kKeyEraseWord, and the
+// sequences of its cursor and editing keys (KeySequenceScanner) keys of their own; a
+// sequence begun and left without a byte for kSequenceWaitMs is text, byte by byte. From
+// a pipe or a file every byte is text, and LF and CR LF are Enter. UTF-8 from the
+// terminal becomes Shift-JIS (KeyDecoder).
 //
 // The screen (talk, when standard error is a terminal): SIGWINCH and SIGCONT write a
 // byte into a self-pipe, and the key wait polls standard input and that pipe together,
@@ -47,6 +51,7 @@
 #include <unistd.h>
 
 #include "platform/console_codec.h"
+#include "platform/key_sequence.h"
 #include "platform/locale_encoding.h"
 #include "platform/position_reply.h"
 #include "platform/whole_transfer.h"
@@ -60,6 +65,10 @@ constexpr unsigned char kCarriageReturn = 0x0D;
 constexpr unsigned char kLineFeed = 0x0A;
 constexpr unsigned char kEndOfFileByte = 0x1A;
 constexpr int kProbeWaitMs = 200;
+// A terminal sends a key's sequence in one write: a pause this long ends it.
+constexpr int kSequenceWaitMs = 100;
+// nextInputByte's answer when nothing came within its wait.
+constexpr int kQuiet = -3;
 constexpr ScreenSize kAssumedSize = {80, 24};
 
 // The terminal of standard input, shared with the signal handlers.
@@ -68,6 +77,8 @@ struct TerminalState {
   struct termios saved {};             // its mode before raw mode, put back on every way out
   struct termios raw {};               // raw mode, put on again after a stop
   unsigned char eraseKey = 0x7F;       // its VERASE, read as backspace
+  int killKey = -1;                    // its VKILL, read as kKeyKillLine; -1: none
+  int eraseWordKey = -1;               // its VWERASE, read as kKeyEraseWord; -1: none
   volatile sig_atomic_t rawActive = 0; // raw mode is set (or being set): the handlers act
 };
 
@@ -170,8 +181,10 @@ public:
       if (ended_) return kEndOfInput;
       // Only before a wait: the trail byte of a character typed whole is already here.
       if (rawHead_ == rawCount_) showHeldText();
-      const int byte = nextInputByte();
+      const int byte = nextInputByte(sequence_.holding() ? kSequenceWaitMs : -1);
       if (byte == kScreenLost) return kScreenLost;
+      if (byte == kQuiet || byte < 0) takeSequenceBytes(0, true);
+      if (byte == kQuiet) continue;
       if (byte < 0) {
         ended_ = true;
         decoder_.reset();
@@ -303,14 +316,18 @@ private:
   void showHeldText() { writeToConsole(out_, encoder_.flush(out_, sizeof out_)); }
 
   // The next byte from standard input; -1 at its end; kScreenLost when a screen
-  // signal came first.
-  int nextInputByte() {
+  // signal came first; kQuiet when none came within `waitMs` (-1: no limit).
+  int nextInputByte(int waitMs) {
     while (rawHead_ == rawCount_) {
-      if (screenSignalPipe[0] >= 0) {
+      const bool watchesScreen = screenSignalPipe[0] >= 0;
+      if (watchesScreen || waitMs >= 0) {
         struct pollfd ready[2] = {{kInputFd, POLLIN, 0}, {screenSignalPipe[0], POLLIN, 0}};
-        const int n = ::poll(ready, 2, -1);
+        const int n = ::poll(ready, watchesScreen ? 2 : 1, waitMs);
         if (n < 0 && errno == EINTR) continue;
-        if (n > 0 && (ready[1].revents & POLLIN) != 0 && drainScreenSignals()) return kScreenLost;
+        if (n == 0) return kQuiet;
+        if (n > 0 && watchesScreen && (ready[1].revents & POLLIN) != 0 && drainScreenSignals()) {
+          return kScreenLost;
+        }
         if (n > 0 && ready[0].revents == 0) continue;
       }
       const ssize_t n = ::read(kInputFd, raw_, sizeof raw_);
@@ -327,7 +344,7 @@ private:
     if (input_ == KeyInput::line) {
       takeAnswerByte(byte);
     } else if (terminal.isTerminal) {
-      takeKeyByte(byte == terminal.eraseKey ? kBackspace : byte);
+      takeSequenceBytes(byte, false);
     } else {
       takePipedByte(byte);
     }
@@ -354,6 +371,34 @@ private:
     takeKeyByte(byte);
   }
 
+  // A byte from the terminal through the sequence scanner (or, `released`, what it holds):
+  // the keys it makes are queued, its text bytes go on as key bytes.
+  void takeSequenceBytes(unsigned char byte, bool released) {
+    int keys[KeySequenceScanner::kMaxHeld + 1];
+    const int count = released ? sequence_.release(keys) : sequence_.feed(byte, keys);
+    for (int i = 0; i < count; ++i) {
+      if (keys[i] > 0xFF) {
+        decoder_.reset(); // a key breaks off a character begun
+        queueByte(keys[i]);
+      } else {
+        takeTerminalByte(static_cast<unsigned char>(keys[i]));
+      }
+    }
+  }
+
+  // A text byte from the terminal, its erase, kill and erase-word characters read as keys.
+  void takeTerminalByte(unsigned char byte) {
+    if (byte == terminal.eraseKey) {
+      takeKeyByte(kBackspace);
+    } else if (byte == terminal.killKey) {
+      queueByte(kKeyKillLine);
+    } else if (byte == terminal.eraseWordKey) {
+      queueByte(kKeyEraseWord);
+    } else {
+      takeKeyByte(byte);
+    }
+  }
+
   // A key byte for talk, in the terminal's encoding: queued as Shift-JIS.
   void takeKeyByte(unsigned char byte) {
     unsigned char decoded[4];
@@ -361,9 +406,10 @@ private:
     for (int i = 0; i < n; ++i) queueByte(decoded[i]);
   }
 
-  void queueByte(unsigned char byte) {
+  // A key byte, or a key (kKeyLeft and the rest).
+  void queueByte(int key) {
     if (queueHead_ == queueCount_) queueHead_ = queueCount_ = 0;
-    if (queueCount_ < static_cast<int>(sizeof queue_)) queue_[queueCount_++] = byte;
+    if (queueCount_ < kQueueSize) queue_[queueCount_++] = key;
   }
 
   KeyInput input_;                     // talk's keys or seeddict's answer
@@ -372,13 +418,15 @@ private:
   bool atLineStart_ = true;            // the transcript's last byte was a line feed
   bool lateAnswerPossible_ = false;    // the probe's answer may still come among the keys
   KeyDecoder decoder_;                 // terminal bytes to Shift-JIS keys
+  KeySequenceScanner sequence_;        // a terminal's key sequences told from its text
   ScreenEncoder encoder_;              // Shift-JIS text to terminal bytes
   bool ended_ = false;                 // the input has ended, for good
   bool lastWasCarriageReturn_ = false; // for piped lines: the LF of a CR LF is dropped
   unsigned char raw_[256];             // bytes read from standard input, not yet taken
   int rawHead_ = 0;                    // the next of them
   int rawCount_ = 0;                   // bytes in raw_
-  unsigned char queue_[16];            // Shift-JIS key bytes decoded, not yet read
+  static constexpr int kQueueSize = 2 * (KeySequenceScanner::kMaxHeld + 1);
+  int queue_[kQueueSize];              // Shift-JIS key bytes and keys, not yet read
   int queueHead_ = 0;                  // the next of them
   int queueCount_ = 0;                 // bytes in queue_
   char out_[ScreenEncoder::encodedCapacity(kChunk)]; // terminal bytes on their way out
@@ -404,6 +452,12 @@ Console& openProcessConsole(KeyInput input) {
   if (terminal.isTerminal && ::tcgetattr(kInputFd, &terminal.saved) == 0) {
     const cc_t erase = terminal.saved.c_cc[VERASE];
     if (erase != _POSIX_VDISABLE) terminal.eraseKey = erase;
+    const cc_t kill = terminal.saved.c_cc[VKILL];
+    if (kill != _POSIX_VDISABLE && kill != erase) terminal.killKey = kill;
+    const cc_t eraseWord = terminal.saved.c_cc[VWERASE];
+    if (eraseWord != _POSIX_VDISABLE && eraseWord != erase && eraseWord != kill) {
+      terminal.eraseWordKey = eraseWord;
+    }
   }
   // talk's screen is a transcript when standard error is no terminal.
   const bool transcript = input == KeyInput::raw && ::isatty(kOutputFd) != 1;

@@ -1,3 +1,15 @@
+// The line editor. With the cursor at the end of the line every key byte does what the
+// byte rules of the line say (header); the keys a terminal sends besides (kKeyLeft and
+// the rest) move the cursor within the line, edit there, and bring back earlier lines.
+//
+// Invariants:
+//  1. buffer[count] is NUL and count <= limit, after every key;
+//  2. the cursor stands at count or where a character starts, reading the line from its
+//     start (a lead and a trail byte are one character, every other byte one of its own);
+//  3. the input row shows the line's bytes, one column each, from where the line began,
+//     with the terminal's cursor at the editor's; after a change elsewhere than at the
+//     end the whole line is written again from its start.
+
 #include "talk/line_editor.h"
 
 #include "platform/console.h"
@@ -10,37 +22,292 @@ constexpr int kBackspace = 0x08;
 constexpr int kEnter = 0x0D;
 constexpr int kEscape = 0x1B;
 constexpr int kRedrawKey = 0x0C; // Ctrl-L
+constexpr int kHistoryLines = 100;
+constexpr unsigned char kFullWidthSpace[2] = {0x81, 0x40};
 
 // Control bytes the editor drops: all below 0x20 but backspace, Enter and ESC.
 constexpr bool isIgnoredControlKey(int key) {
   return key < 0x20 && key != kBackspace && key != kEnter && key != kEscape;
 }
 
+constexpr bool isByte(int key) { return key >= 0 && key <= 0xFF; }
+
+// The lines typed in this run, for Up and Down; never written anywhere.
+struct History {
+  char lines[kHistoryLines][kLineLimit + 1]; // a ring, each line NUL-ended
+  int counts[kHistoryLines];                 // the bytes of each
+  int stored = 0;                            // lines kept, at most kHistoryLines
+  int next = 0;                              // where the next line goes in the ring
+};
+History history;
+
+// The line being edited.
+struct Line {
+  char* bytes;          // the caller's buffer, limit + 1 bytes
+  int limit;            // the most bytes it may hold
+  int count = 0;        // bytes in it; bytes[count] is NUL
+  int cursor = 0;       // where the next byte goes (invariant 2)
+  int shown = 0;        // the columns of the input row that show it
+  int recalled = 0;     // 0: the line typed; n: the nth newest line of the history
+  char draft[kLineLimit + 1]; // the line typed, kept while a recalled one is shown
+  int draftCount = 0;         // its bytes
+};
+
 // A transcript shows the line once it is read, not the keys that made it.
 void echo(Console& console, const char* bytes, int count) {
-  if (console.drawsScreen()) console.writeText(bytes, count);
+  if (console.drawsScreen() && count > 0) console.writeText(bytes, count);
 }
 
-void eraseCharacter(Console& console, char* buffer, int& count) {
-  if (count == 0) return;
-  if (count >= 2 && ByteClass::isSjisLead(buffer[count - 2]) &&
-      ByteClass::isSjisTrail(buffer[count - 1])) {
-    echo(console, "\b \b", 3);
-    --count;
+void stepBack(Console& console, int columns) {
+  static constexpr char kBackspaces[] = "\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b";
+  for (; columns > 0; columns -= 16) echo(console, kBackspaces, columns < 16 ? columns : 16);
+}
+
+// ---- Characters, read from the line's start -----------------------------------------
+
+int characterLengthAt(const Line& line, int at) {
+  return at + 1 < line.count && ByteClass::isSjisLead(line.bytes[at]) &&
+                 ByteClass::isSjisTrail(line.bytes[at + 1])
+             ? 2
+             : 1;
+}
+
+// Where the character before `at` starts (`at` a character's start or the end).
+int previousStart(const Line& line, int at) {
+  int start = 0;
+  for (int next = 0; next < at; next += characterLengthAt(line, next)) start = next;
+  return start;
+}
+
+int nextStart(const Line& line, int at) {
+  return at < line.count ? at + characterLengthAt(line, at) : at;
+}
+
+// The first character start at or after `at` (invariant 2 after a change).
+int startAtOrAfter(const Line& line, int at) {
+  int start = 0;
+  while (start < at && start < line.count) start += characterLengthAt(line, start);
+  return start;
+}
+
+bool isSpaceAt(const Line& line, int at) {
+  if (line.bytes[at] == ' ') return true;
+  return characterLengthAt(line, at) == 2 &&
+         static_cast<unsigned char>(line.bytes[at]) == kFullWidthSpace[0] &&
+         static_cast<unsigned char>(line.bytes[at + 1]) == kFullWidthSpace[1];
+}
+
+// The start of the word before `at`: back over spaces, then back to the next space.
+int wordStartBefore(const Line& line, int at) {
+  while (at > 0 && isSpaceAt(line, previousStart(line, at))) at = previousStart(line, at);
+  while (at > 0 && !isSpaceAt(line, previousStart(line, at))) at = previousStart(line, at);
+  return at;
+}
+
+// The end of the word after `at`: over spaces, then to the next space.
+int wordEndAfter(const Line& line, int at) {
+  while (at < line.count && isSpaceAt(line, at)) at = nextStart(line, at);
+  while (at < line.count && !isSpaceAt(line, at)) at = nextStart(line, at);
+  return at;
+}
+
+// ---- The input row ------------------------------------------------------------------
+
+void moveCursor(Console& console, Line& line, int to) {
+  if (to < line.cursor) stepBack(console, line.cursor - to);
+  if (to > line.cursor) echo(console, line.bytes + line.cursor, to - line.cursor);
+  line.cursor = to;
+}
+
+// The line written again from its start, after a change at `screenCursor`; the cursor
+// then stands at `to`.
+void rewriteLine(Console& console, Line& line, int screenCursor, int to) {
+  stepBack(console, screenCursor);
+  echo(console, line.bytes, line.count);
+  static constexpr char kBlanks[] = "                ";
+  for (int left = line.shown - line.count; left > 0; left -= 16) {
+    echo(console, kBlanks, left < 16 ? left : 16);
   }
-  echo(console, "\b \b", 3);
-  --count;
-  buffer[count] = '\0';
+  stepBack(console, line.shown > line.count ? line.shown - line.count : 0);
+  line.shown = line.count;
+  line.cursor = line.count;
+  moveCursor(console, line, startAtOrAfter(line, to));
 }
 
-// The next key byte, with the screen drawn again whenever the terminal lost it; the
-// line and its count stay as they are.
-int nextKey(Console& console, const char* buffer, int count) {
+// The whole screen again, the cursor where it stands in the line.
+void redrawWithLine(Console& console, const Line& line) {
+  redrawScreen(console, line.bytes, line.count);
+  stepBack(console, line.count - line.cursor);
+}
+
+// The next key, with the screen drawn again whenever the terminal lost it; the line
+// stays as it is.
+int nextKey(Console& console, const Line& line) {
   for (;;) {
     const int key = console.readKey();
     if (key != kScreenLost) return key;
-    redrawScreen(console, buffer, count);
+    redrawWithLine(console, line);
   }
+}
+
+// ---- Editing --------------------------------------------------------------------------
+
+void removeBytes(Line& line, int from, int to) {
+  for (int i = to; i <= line.count; ++i) line.bytes[from + i - to] = line.bytes[i];
+  line.count -= to - from;
+}
+
+void eraseBetween(Console& console, Line& line, int from, int to) {
+  if (from >= to) return;
+  const int screenCursor = line.cursor;
+  removeBytes(line, from, to);
+  rewriteLine(console, line, screenCursor, from);
+}
+
+// Backspace at the end of the line: the last character by the classes of its last two
+// bytes, erased column by column.
+void eraseLastCharacter(Console& console, Line& line) {
+  if (line.count == 0) return;
+  if (line.count >= 2 && ByteClass::isSjisLead(line.bytes[line.count - 2]) &&
+      ByteClass::isSjisTrail(line.bytes[line.count - 1])) {
+    echo(console, "\b \b", 3);
+    --line.count;
+  }
+  echo(console, "\b \b", 3);
+  --line.count;
+  line.bytes[line.count] = '\0';
+  line.cursor = line.shown = line.count;
+}
+
+void appendByte(Console& console, Line& line, int key) {
+  const char byte = static_cast<char>(key);
+  echo(console, &byte, 1);
+  line.bytes[line.count++] = byte;
+  line.bytes[line.count] = '\0';
+  line.cursor = line.shown = line.count;
+}
+
+void insertBytes(Console& console, Line& line, const char* bytes, int count) {
+  const int screenCursor = line.cursor;
+  for (int i = line.count; i >= line.cursor; --i) line.bytes[i + count] = line.bytes[i];
+  for (int i = 0; i < count; ++i) line.bytes[line.cursor + i] = bytes[i];
+  line.count += count;
+  rewriteLine(console, line, screenCursor, line.cursor + count);
+}
+
+// A key byte before the cursor's character. A lead byte waits for its trail byte: the
+// character goes in whole or not at all; a key after it that is no trail byte is
+// handed back (the result) to be taken on its own. 0: nothing handed back.
+int insertKeyByte(Console& console, Line& line, int key) {
+  if (!ByteClass::isSjisLead(static_cast<unsigned char>(key))) {
+    if (!isIgnoredControlKey(key) && line.count < line.limit) {
+      const char byte = static_cast<char>(key);
+      insertBytes(console, line, &byte, 1);
+    }
+    return 0;
+  }
+  const int trail = nextKey(console, line);
+  if (!isByte(trail) || !ByteClass::isSjisTrail(static_cast<unsigned char>(trail))) return trail;
+  if (line.count + 2 <= line.limit) {
+    const char pair[2] = {static_cast<char>(key), static_cast<char>(trail)};
+    insertBytes(console, line, pair, 2);
+  }
+  return 0;
+}
+
+// ---- History --------------------------------------------------------------------------
+
+void remember(const char* bytes, int count) {
+  if (count == 0) return;
+  const int newest = (history.next + kHistoryLines - 1) % kHistoryLines;
+  if (history.stored > 0 && history.counts[newest] == count) {
+    bool same = true;
+    for (int i = 0; i < count && same; ++i) same = history.lines[newest][i] == bytes[i];
+    if (same) return; // the same line again is one step of Up
+  }
+  const int kept = count < kLineLimit ? count : kLineLimit;
+  for (int i = 0; i < kept; ++i) history.lines[history.next][i] = bytes[i];
+  history.lines[history.next][kept] = '\0';
+  history.counts[history.next] = kept;
+  history.next = (history.next + 1) % kHistoryLines;
+  if (history.stored < kHistoryLines) ++history.stored;
+}
+
+// The line shown becomes `bytes`, cut to the limit after its last whole character; the
+// cursor at its end.
+void replaceLine(Console& console, Line& line, const char* bytes, int count) {
+  int kept = 0;
+  while (kept < count) {
+    const bool pair = kept + 1 < count && ByteClass::isSjisLead(bytes[kept]) &&
+                      ByteClass::isSjisTrail(bytes[kept + 1]);
+    const int length = pair ? 2 : 1;
+    if (kept + length > line.limit) break;
+    kept += length;
+  }
+  const int screenCursor = line.cursor;
+  for (int i = 0; i < kept; ++i) line.bytes[i] = bytes[i];
+  line.bytes[kept] = '\0';
+  line.count = kept;
+  rewriteLine(console, line, screenCursor, kept);
+}
+
+// Up (older, `step` 1) and Down (newer, -1); Down past the newest gives the line typed.
+void recall(Console& console, Line& line, int step) {
+  const int to = line.recalled + step;
+  if (to < 0 || to > history.stored) return;
+  if (line.recalled == 0) {
+    line.draftCount = line.count < kLineLimit ? line.count : kLineLimit;
+    for (int i = 0; i < line.draftCount; ++i) line.draft[i] = line.bytes[i];
+  }
+  line.recalled = to;
+  if (to == 0) {
+    replaceLine(console, line, line.draft, line.draftCount);
+    return;
+  }
+  const int slot = (history.next + kHistoryLines - to) % kHistoryLines;
+  replaceLine(console, line, history.lines[slot], history.counts[slot]);
+}
+
+// ---- Keys -------------------------------------------------------------------------------
+
+// A key that is no byte.
+void takeEditingKey(Console& console, Line& line, int key) {
+  switch (key) {
+  case kKeyLeft: moveCursor(console, line, previousStart(line, line.cursor)); break;
+  case kKeyRight: moveCursor(console, line, nextStart(line, line.cursor)); break;
+  case kKeyHome: moveCursor(console, line, 0); break;
+  case kKeyEnd: moveCursor(console, line, line.count); break;
+  case kKeyWordLeft: moveCursor(console, line, wordStartBefore(line, line.cursor)); break;
+  case kKeyWordRight: moveCursor(console, line, wordEndAfter(line, line.cursor)); break;
+  case kKeyDelete: eraseBetween(console, line, line.cursor, nextStart(line, line.cursor)); break;
+  case kKeyKillLine: eraseBetween(console, line, 0, line.count); break;
+  case kKeyEraseWord: eraseBetween(console, line, wordStartBefore(line, line.cursor), line.cursor); break;
+  case kKeyUp: recall(console, line, 1); break;
+  case kKeyDown: recall(console, line, -1); break;
+  default: break; // a key without a use here
+  }
+}
+
+// A key byte with the cursor at the end of the line.
+void takeByteAtEnd(Console& console, Line& line, int key) {
+  if (key == kBackspace) {
+    eraseLastCharacter(console, line);
+  } else if (ByteClass::isSjisLead(static_cast<unsigned char>(key)) && line.count == line.limit - 1) {
+    nextKey(console, line); // the character does not fit: its second byte goes too
+  } else if (line.count >= line.limit || isIgnoredControlKey(key)) {
+    // dropped without a sound
+  } else {
+    appendByte(console, line, key);
+  }
+}
+
+// A key byte with the cursor within the line; as insertKeyByte.
+int takeByteWithin(Console& console, Line& line, int key) {
+  if (key == kBackspace) {
+    eraseBetween(console, line, previousStart(line, line.cursor), line.cursor);
+    return 0;
+  }
+  return insertKeyByte(console, line, key);
 }
 
 // A lead byte left alone at the end (its trail byte never came) is not part of the line.
@@ -53,28 +320,42 @@ int finishLine(char* buffer, int count) {
   return count;
 }
 
+// The row shows what the line returned holds: the lead byte Enter dropped goes from it too.
+void unshowDroppedLead(Console& console, Line& line, int count) {
+  if (line.cursor == line.count) {
+    echo(console, "\b \b", 3);
+    return;
+  }
+  const int screenCursor = line.cursor;
+  line.count = count;
+  rewriteLine(console, line, screenCursor, screenCursor);
+}
+
 } // namespace
 
 int editLine(Console& console, char* buffer, int limit) {
   for (int i = 0; i <= limit; ++i) buffer[i] = '\0';
-  int count = 0;
+  Line line;
+  line.bytes = buffer;
+  line.limit = limit;
+  int handedBack = 0;
   for (;;) {
-    const int key = nextKey(console, buffer, count);
+    const int key = handedBack != 0 ? handedBack : nextKey(console, line);
+    handedBack = 0;
     if (key == kRedrawKey) {
-      redrawScreen(console, buffer, count); // asked for; the key itself is no part of the line
-    } else if (key == kBackspace) {
-      eraseCharacter(console, buffer, count);
+      redrawWithLine(console, line); // asked for; the key itself is no part of the line
     } else if (key == kEnter || key == kEndOfInput) {
       // The end of the input ends the line as Enter does; the next line is then empty.
-      return finishLine(buffer, count);
-    } else if (ByteClass::isSjisLead(static_cast<unsigned char>(key)) && count == limit - 1) {
-      nextKey(console, buffer, count); // the character does not fit: its second byte goes too
-    } else if (count >= limit || isIgnoredControlKey(key)) {
-      // dropped without a sound
+      const int count = finishLine(buffer, line.count);
+      if (count < line.count) unshowDroppedLead(console, line, count);
+      remember(buffer, count);
+      return count;
+    } else if (!isByte(key)) {
+      takeEditingKey(console, line, key);
+    } else if (line.cursor == line.count) {
+      takeByteAtEnd(console, line, key);
     } else {
-      const char byte = static_cast<char>(key);
-      echo(console, &byte, 1);
-      buffer[count++] = byte;
+      handedBack = takeByteWithin(console, line, key);
     }
   }
 }

@@ -2,6 +2,13 @@
 // The line editor of the input row: stores, echoes and erases key bytes itself, aware of
 // Shift-JIS double-byte characters by the classes of single bytes alone. Ctrl-L, and a
 // terminal that lost the screen, have the whole screen drawn again with the line so far.
+//
+// A terminal's keys besides (platform/console.h) edit within the line: Left, Right, Home,
+// End, Ctrl-Left and Ctrl-Right (by word) move the cursor; Delete, and Backspace before
+// the end, erase one character; the kill-line key erases the line and the erase-word key
+// back to the previous ASCII or full-width space; Up and Down bring back the last 100
+// lines read in this run (Down past the newest, the line being typed). A lead byte that
+// Enter drops from the end of the line is erased from the row as well.
 
 class Console;
 

@@ -10,11 +10,14 @@
 //     lead byte that would take the last place adds nothing, and the key after it is
 //     dropped unseen (it was that character's second byte);
 //  3. the result is 0 to limit, the text has no NUL before it and a NUL at it, and it is
-//     the echoed line, less at most one lead byte at its end (a character cut off by
-//     Enter);
+//     the echoed line; Enter erases nothing but a lead byte alone at the end (a character
+//     cut off), and that from the row too;
 //  4. Ctrl-L redraws the screen once (a clear, the input row blanked, the line written
 //     whole after the cursor is put at its start) and leaves the line as it was; nothing
 //     but Ctrl-L moves the cursor.
+// With the header's 0x40 bit, 0xFF (no Shift-JIS byte) followed by n is the editing key
+// kKeyLeft + n % 11 instead, and the check is of the row: before every key it shows the
+// line the buffer holds, and nothing after it.
 
 #include <cstddef>
 #include <cstdint>
@@ -33,18 +36,23 @@ constexpr int kRedrawKey = 0x0C;
 
 class EchoConsole : public Console {
 public:
-  EchoConsole(const std::uint8_t* keys, std::size_t count, int limit)
-      : keys_(keys), count_(count), limit_(limit) {}
+  EchoConsole(const std::uint8_t* keys, std::size_t count, int limit, bool editingKeys)
+      : keys_(keys), count_(count), limit_(limit), editingKeys_(editingKeys) {}
+
+  const char* buffer = nullptr; // the editor's line, NUL-ended at its count
 
   bool keysLeft() const { return position_ < count_; }
   const std::string& echoed() const { return line_; }
   void startLine() {
+    row_.clear();
+    column_ = 0;
     line_.clear();
     lastKey_ = kEndOfInput;
     swallowed_ = false;
   }
 
   int readKey() override {
+    if (editingKeys_) return nextEditingKey();
     checkLastKey();
     sizeBefore_ = line_.size();
     lineBefore_ = line_;
@@ -56,6 +64,10 @@ public:
   }
 
   void writeText(const char* bytes, int count) override {
+    if (editingKeys_) {
+      writeRow(bytes, count);
+      return;
+    }
     if (redraw_ == Redraw::line) {
       line_.assign(bytes, static_cast<std::size_t>(count));
       redraw_ = Redraw::none;
@@ -77,7 +89,9 @@ public:
   }
 
   void writeControl(const char* sequence) override {
-    if (std::strcmp(sequence, "\x1b[2J") == 0) {
+    if (editingKeys_ && std::strcmp(sequence, "\x1b[2J") == 0) {
+      redraw_ = Redraw::fixedRows;
+    } else if (std::strcmp(sequence, "\x1b[2J") == 0) {
       FUZZ_CHECK(lastKey_ == kRedrawKey && redraw_ == Redraw::none);
       redraw_ = Redraw::fixedRows;
     } else if (std::strcmp(sequence, "\x1b[21;1H") == 0 && redraw_ == Redraw::fixedRows) {
@@ -108,6 +122,11 @@ public:
       FUZZ_CHECK(redraws_ == 1 && line_ == lineBefore_ && pushes_ == 0 && pops_ == 0);
       return;
     }
+    if (lastKey_ == kEnter && pops_ == 1) {
+      // The lead byte left alone at the end: dropped by Enter, erased from the row.
+      FUZZ_CHECK(pushes_ == 0 && !lineBefore_.empty() && ByteClass::isSjisLead(lineBefore_.back()));
+      return;
+    }
     if (lastKey_ == kBackspace) {
       FUZZ_CHECK(pushes_ == 0);
       if (sizeBefore_ == 0) {
@@ -125,6 +144,46 @@ public:
 
 private:
   enum class Redraw { none, fixedRows, inputRow, line };
+  static constexpr int kEnter = 0x0D;
+
+  int nextEditingKey() {
+    checkRow();
+    if (position_ >= count_) return kEndOfInput;
+    const int byte = keys_[position_++];
+    if (byte != 0xFF || position_ >= count_) return byte;
+    return kKeyLeft + keys_[position_++] % 11;
+  }
+
+  // The input row as a terminal keeps it: a byte a column, a backspace one back.
+  void writeRow(const char* bytes, int count) {
+    if (redraw_ == Redraw::line) {
+      row_.clear();
+      column_ = 0;
+      redraw_ = Redraw::none;
+    } else if (redraw_ != Redraw::none) {
+      return; // the fixed rows and the reply
+    }
+    for (int i = 0; i < count; ++i) {
+      if (bytes[i] == '\b') {
+        FUZZ_CHECK(column_ > 0);
+        --column_;
+        continue;
+      }
+      if (column_ == row_.size()) row_ += ' ';
+      row_[column_++] = bytes[i];
+      FUZZ_CHECK(row_.size() <= static_cast<std::size_t>(limit_));
+    }
+  }
+
+  void checkRow() {
+    if (buffer == nullptr) return;
+    const std::size_t length = std::strlen(buffer);
+    FUZZ_CHECK(static_cast<int>(length) <= limit_);
+    FUZZ_CHECK(row_.compare(0, length, buffer) == 0 && row_.size() >= length);
+    for (std::size_t i = length; i < row_.size(); ++i) FUZZ_CHECK(row_[i] == ' ');
+    FUZZ_CHECK(column_ <= length);
+  }
+
 
   const std::uint8_t* keys_;
   std::size_t count_;
@@ -139,6 +198,9 @@ private:
   bool swallowed_ = false;
   Redraw redraw_ = Redraw::none;
   int redraws_ = 0;
+  bool editingKeys_;       // 0xFF n is an editing key; the row is checked
+  std::string row_;        // the input row, as far as it was written
+  std::size_t column_ = 0; // the terminal's cursor on it
 };
 
 } // namespace
@@ -147,23 +209,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   // Mostly the real limit; sometimes a smaller one, where the edge is easy to reach.
   const int limit = data[0] < 0x80 ? kLineLimit : 1 + data[0] % kLineLimit;
-  EchoConsole console(data + 1, size - 1, limit);
+  const bool editingKeys = (data[0] & 0x40) != 0;
+  EchoConsole console(data + 1, size - 1, limit, editingKeys);
   std::unique_ptr<char[]> buffer(new char[static_cast<std::size_t>(limit) + 1]);
+  buffer[0] = '\0';
+  console.buffer = buffer.get();
   do {
     console.startLine();
     const int count = editLine(console, buffer.get(), limit);
-    console.checkLastKey(); // the Enter (or the end) that ended the line changed nothing
+    if (!editingKeys) console.checkLastKey(); // what the Enter (or the end) changed
     FUZZ_CHECK(count >= 0 && count <= limit);
     FUZZ_CHECK(buffer[count] == '\0');
     FUZZ_CHECK(static_cast<int>(std::strlen(buffer.get())) == count);
-    const std::string& echoed = console.echoed();
+    if (editingKeys) continue; // the row was checked before every key
     const std::string text(buffer.get(), static_cast<std::size_t>(count));
-    if (echoed.size() == text.size() + 1) {
-      FUZZ_CHECK(ByteClass::isSjisLead(echoed.back()));
-      FUZZ_CHECK(echoed.compare(0, text.size(), text) == 0);
-    } else {
-      FUZZ_CHECK(echoed == text);
-    }
+    FUZZ_CHECK(console.echoed() == text);
   } while (console.keysLeft());
   return 0;
 }

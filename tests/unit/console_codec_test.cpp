@@ -157,14 +157,14 @@ TEST(ShiftJisTerminal, OnlyWholeCharactersPass) {
 }
 
 // The line editor echoes a character byte by byte: a lead byte is held until its trail
-// comes, shown as a mark while a key is awaited, and given up at a cursor move, so it
+// comes, a blank while a key is awaited, and given up as a mark at a cursor move, so it
 // never pairs with the ESC that follows.
 TEST(ShiftJisTerminal, ALeadByteWaitsForItsTrail) {
   ScreenEncoder encoder(TerminalEncoding::shiftJis);
   EXPECT_EQ(encodeText(encoder, "\x82"), "");
   EXPECT_EQ(encodeText(encoder, "\xcb"), "ね");
   EXPECT_EQ(encodeText(encoder, "\x82"), "");
-  EXPECT_EQ(flushHeld(encoder), "?");
+  EXPECT_EQ(flushHeld(encoder), " ");
   EXPECT_EQ(encodeText(encoder, "\xb1"), "\bこ");
   EXPECT_EQ(encodeText(encoder, "\x82"), "");
   EXPECT_EQ(endRun(encoder), "?");
@@ -173,7 +173,7 @@ TEST(ShiftJisTerminal, ALeadByteWaitsForItsTrail) {
 
 // ---- Keys from a UTF-8 terminal ----------------------------------------------------
 
-TEST(Utf8Keys, CharactersBecomeShiftJisAndTheRestIsDropped) {
+TEST(Utf8Keys, CharactersBecomeShiftJisOrTheGetaMarkAndTheRestIsDropped) {
   struct Case {
     const char* what;
     std::string terminal;
@@ -186,8 +186,14 @@ TEST(Utf8Keys, CharactersBecomeShiftJisAndTheRestIsDropped) {
       {"half-width katakana", "\xef\xbd\xb1\xef\xbe\x9f", "\xb1\xdf"},
       {"full-width tilde U+FF5E", "\xef\xbd\x9e", "\x81\x60"},
       {"wave dash U+301C", "\xe3\x80\x9c", "\x81\x60"},
-      {"emoji has no Shift-JIS form", "a\xf0\x9f\x98\x80" "b", "ab"},
-      {"e acute has no Shift-JIS form", "a\xc3\xa9" "b", "ab"},
+      {"emoji has no Shift-JIS form", "a\xf0\x9f\x98\x80" "b", "a〓b"},
+      {"e acute has no Shift-JIS form", "a\xc3\xa9" "b", "a〓b"},
+      {"U+20BB7 (the other yoshi) has none", "\xf0\xa0\xae\xb7", "〓"},
+      {"Hangul has none", "\xed\x95\x9c", "〓"},
+      {"a variation selector is dropped", "\xe2\x9d\xa4\xef\xb8\x8f", "〓"},
+      {"a combining mark is dropped", "e\xcc\x81", "e"},
+      {"zero width space and joiner are dropped", "a\xe2\x80\x8b\xe2\x80\x8d" "b", "ab"},
+      {"a C1 control is dropped", "a\xc2\x9b" "b", "ab"},
       {"stray continuation bytes", "a\x80\xbf" "b", "ab"},
       {"overlong two-byte forms", "\xc0\xaf\xc1\x81" "a", "a"},
       {"overlong three-byte form", "\xe0\x80\xaf" "a", "a"},
@@ -296,21 +302,26 @@ TEST(Utf8Screen, AHeldLeadWithoutATrailBecomesAMark) {
 TEST(Utf8Screen, FlushShowsTheHeldLeadAndTheTrailRedrawsTheWholeCharacter) {
   ScreenEncoder encoder(TerminalEncoding::utf8);
   EXPECT_EQ(encodeText(encoder, "\x82"), "");
-  EXPECT_EQ(flushHeld(encoder), "?");
+  EXPECT_EQ(flushHeld(encoder), " ");
   EXPECT_EQ(flushHeld(encoder), ""); // shown once
   EXPECT_EQ(hex(encodeText(encoder, "\xcb")), hex("\b\xe3\x81\xad"));
 
   // The redrawn character keeps its padding.
   EXPECT_EQ(encodeText(encoder, "\x81"), "");
-  EXPECT_EQ(flushHeld(encoder), "?");
+  EXPECT_EQ(flushHeld(encoder), " ");
   EXPECT_EQ(hex(encodeText(encoder, "\xa6")), hex("\b\xe2\x80\xbb "));
 }
 
-TEST(Utf8Screen, AFlushedLeadFollowedByANonTrailStaysAMark) {
+// Erased while still being typed, the lead was never a mark; followed by a byte that is
+// no trail, it is one.
+TEST(Utf8Screen, AFlushedLeadIsErasedAsABlankOrBecomesAMark) {
   ScreenEncoder encoder(TerminalEncoding::utf8);
   encodeText(encoder, "\x82");
-  EXPECT_EQ(flushHeld(encoder), "?");
+  EXPECT_EQ(flushHeld(encoder), " ");
   EXPECT_EQ(encodeText(encoder, "\b \b"), "\b \b");
+  encodeText(encoder, "\x82");
+  EXPECT_EQ(flushHeld(encoder), " ");
+  EXPECT_EQ(encodeText(encoder, " a"), "\b? a");
 }
 
 TEST(Utf8Screen, EndRunShowsTheHeldLeadForGood) {
@@ -322,8 +333,8 @@ TEST(Utf8Screen, EndRunShowsTheHeldLeadForGood) {
   EXPECT_EQ(hex(encodeText(encoder, "\xcb")), hex("\xef\xbe\x8b"));
 
   encodeText(encoder, "\x82");
-  EXPECT_EQ(flushHeld(encoder), "?");
-  EXPECT_EQ(endRun(encoder), ""); // the mark is already there
+  EXPECT_EQ(flushHeld(encoder), " ");
+  EXPECT_EQ(endRun(encoder), "\b?"); // over the blank
   EXPECT_EQ(hex(encodeText(encoder, "\xcb")), hex("\xef\xbe\x8b"));
 }
 

@@ -69,15 +69,15 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"ControlBytesDroppedButEscape", "\t\n\x03\x1a\x01\x1f\x1b" "a\x7f\r",
                  "\x1b" "a\x7f", "\x1b" "a\x7f"},
         // A second byte in the lead range: backspace takes it with the letter after it,
-        // and Enter drops the first byte left alone.
+        // and Enter drops the first byte left alone, from the row too.
         EditCase{"TrailInLeadRangeErasedWithFollowingLetter", "\x81\x81" "a\b\r", "",
-                 "\x81\x81" "a" + kErase + kErase},
-        EditCase{"LoneLeadAfterSingleByteDroppedAtEnter", "x\x81\r", "x", "x\x81"},
+                 "\x81\x81" "a" + kErase + kErase + kErase},
+        EditCase{"LoneLeadAfterSingleByteDroppedAtEnter", "x\x81\r", "x", "x\x81" + kErase},
         EditCase{"LeadAfterLeadKeptAtEnter", "\x81\x81\r", "\x81\x81", "\x81\x81"},
-        EditCase{"SingleLeadByteLineIsEmpty", "\x82\r", "", "\x82"},
+        EditCase{"SingleLeadByteLineIsEmpty", "\x82\r", "", "\x82" + kErase},
         // With 66 bytes, the second byte looks like a lead that does not fit: it goes with
         // the next key, and the first byte is left alone until Enter drops it.
-        EditCase{"TrailInLeadRangeAtSixtySix", k66 + "\x81\x81" "z\r", k66, k66 + "\x81"}),
+        EditCase{"TrailInLeadRangeAtSixtySix", k66 + "\x81\x81" "z\r", k66, k66 + "\x81" + kErase}),
     [](const ::testing::TestParamInfo<EditCase>& test) { return std::string(test.param.name); });
 
 TEST(LineEditor, ReadLineBlanksTheInputRowFirst) {
