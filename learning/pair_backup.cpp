@@ -227,6 +227,35 @@ bool copyFileInto(FileSystem& fileSystem, const char* from, int to) {
   return copied;
 }
 
+namespace {
+
+// Whether the backup's copy of `file` is the very file in place under that name.
+bool sharesFileInPlace(FileSystem& fileSystem, const char* backup, const char* file) {
+  const int handle = fileSystem.open(file, FileOpenMode::readOnly);
+  if (handle < 0) return false;
+  char path[kBackupPathCapacity];
+  backupPath(backup, file, path);
+  const bool shared = fileSystem.isOpenUnder(handle, path);
+  fileSystem.close(handle);
+  return shared;
+}
+
+} // namespace
+
+void dropBackupsOfThePairInPlace(FileSystem& fileSystem) {
+  char name[kBackupNameCapacity];
+  char after[kBackupNameCapacity] = {};
+  bool removed = false;
+  while (nextBackup(fileSystem, after[0] != '\0' ? after : nullptr, name) == 1) {
+    SjisText::copy(after, sizeof after, name);
+    if (sharesFileInPlace(fileSystem, name, kSentenceFileName) ||
+        sharesFileInPlace(fileSystem, name, kIndexFileName)) {
+      removed = removeBackup(fileSystem, name) || removed;
+    }
+  }
+  if (removed) syncFolder(fileSystem, kBackupFolderName);
+}
+
 int nextBackup(FileSystem& fileSystem, const char* after, char (&name)[kBackupNameCapacity]) {
   BackupNames names(after, nullptr, nullptr);
   name[0] = '\0';

@@ -46,6 +46,12 @@ int keepReplacedPair(FileSystem& fileSystem, PairBackup& backup, PairFailure& fa
 // old pair is still in place (`oldPairStays`).
 void settleBackup(FileSystem& fileSystem, PairBackup& backup, bool replaced, bool oldPairStays);
 
+// Invariant 3 after a crash: a replacement killed after its backup was named but before
+// its marker was whole left the old pair in place, and the backup's links share its files,
+// which talk then writes. With the memory lock held and no replacement pending: each backup
+// that shares a file with the pair in place is removed (the pair itself is what it kept).
+void dropBackupsOfThePairInPlace(FileSystem& fileSystem);
+
 // Whether `name` is of a backup's form: YYYYMMDD-HHMMSS, maybe -N (N from 2).
 bool isBackupName(const char* name);
 

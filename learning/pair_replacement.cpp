@@ -273,6 +273,7 @@ int finishPendingReplacement(FileSystem& fileSystem, int folder, PairFailure& fa
     return completeRenames(fileSystem, folder, failure);
   }
   discardTemps(fileSystem);
+  dropBackupsOfThePairInPlace(fileSystem);
   return 0;
 }
 

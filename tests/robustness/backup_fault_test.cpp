@@ -134,6 +134,24 @@ TEST_F(BackupFaults, AKillWhileCopyingLeavesEachBackupWholeOrAbsent) {
   crashAtEachStep(kLinksFail, 8); // and each copy's open, writes and sync
 }
 
+// Killed once its backup is named but before its marker: the pair stays, and the backup's
+// links are its very files. The next start drops that backup before talk writes the pair,
+// so no backup follows what she learns afterwards.
+TEST_F(BackupFaults, ABackupLeftLinkedToThePairInPlaceIsDroppedAtTheNextStart) {
+  writeLearningFiles(directory_->path(), learned_);
+  const RunResult killed = seeddict("renamedir:1:killafter");
+  ASSERT_EQ(killed.signal, SIGKILL) << killed.console;
+  ASSERT_EQ(namesIn(*directory_ / "backups").count(kBackupName), 1u);
+  RunOptions options;
+  options.directory = directory_->path();
+  options.input = utf8(u8"とうさき が すき\n\n");
+  const RunResult talk = runProgram(talkPath(), {}, options);
+  EXPECT_EQ(talk.exitStatus, 0) << talk.console;
+  EXPECT_NE(describeDifference(learned_, readLearningFiles(directory_->path())), "");
+  EXPECT_EQ(tornBackups(), "");
+  EXPECT_EQ(namesIn(*directory_ / "backups").count(kBackupName), 0u);
+}
+
 // The backup's files are the replaced files themselves, not copies.
 TEST_F(BackupFaults, ABackupLinksTheReplacedFiles) {
   writeLearningFiles(directory_->path(), learned_);
