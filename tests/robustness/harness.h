@@ -13,7 +13,7 @@
 namespace robustness {
 
 // The sanitizer build runs every program several times slower; the tests shrink there.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(KOTOBA_SANITIZED_PROGRAMS)
 inline constexpr bool kSanitizedBuild = true;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)

@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <map>
-#include <regex>
 
 #include "harness.h"
 #include "learning_model.h"
@@ -32,10 +31,13 @@ std::vector<std::string> wordsOf(const std::string& line) {
 
 // The number of new words in the farewell, or -1 when it says there were none.
 int learnedCount(const std::string& console) {
-  const std::regex farewell(utf8(u8"覚えた新しい 言葉 は ([0-9]+) 個"));
-  std::smatch match;
-  if (std::regex_search(console, match, farewell)) return std::stoi(match[1].str());
-  return -1;
+  const std::string before = utf8(u8"覚えた新しい 言葉 は ");
+  const std::size_t at = console.find(before);
+  if (at == std::string::npos) return -1;
+  std::size_t end = at + before.size();
+  while (end < console.size() && console[end] >= '0' && console[end] <= '9') ++end;
+  if (end == at + before.size() || console.compare(end, 4, utf8(u8" 個")) != 0) return -1;
+  return std::stoi(console.substr(at + before.size(), end - at - before.size()));
 }
 
 TEST(LongRun, FiveThousandLinesOnLargeFiles) {
