@@ -67,6 +67,8 @@ void writeExportedField(TextOutput& out, const unsigned char* bytes, int size,
   writeText(out, bytes, count, forms, TextForm::exported, everySpace);
 }
 
+const char kMoreThanTheField[] = "more bytes than the field holds";
+
 int readText(const char* text, int length, unsigned char* out, int capacity, TextDecoder& decoder,
              const char*& problem) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
@@ -109,7 +111,7 @@ int readText(const char* text, int length, unsigned char* out, int capacity, Tex
       offset += used;
     }
     if (count + decodedCount > capacity) {
-      problem = "more bytes than the field holds";
+      problem = kMoreThanTheField;
       return -1;
     }
     for (int i = 0; i < decodedCount; ++i) out[count++] = decoded[i];
