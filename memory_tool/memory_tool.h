@@ -5,10 +5,10 @@
 // shows a text and reads an argument. The command line is command_line.h.
 //
 // Exit status: 0 success (check: nothing found); 1 check found something, words/find
-// found nothing, or a range of sentences begins past the last one; 2 a usage error, a file that cannot be read or written, a pending
-// replacement, or an import file with an error in it; 3 the memory is in use (a command
-// that takes the memory lock (export, import, restore) found it held: a later try may
-// succeed).
+// found nothing, or a range of sentences begins past the last one; 2 a usage error, a
+// file that cannot be read or written, a pending replacement, or an import file with an
+// error in it; 3 the memory is in use (a command that takes the memory lock (export,
+// import, restore) found it held: a later try may succeed).
 
 #include <cstdint>
 
