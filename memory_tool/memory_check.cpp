@@ -403,7 +403,7 @@ int findRepeatedWords(MemoryTool& tool, const PairForReading& pair, const IndexP
       }
       if (pass.overflow == 0) continue;
       if (current.modulus >= kSplitModulusLimit) {
-        reportError(tool, "too many different words share their hashes to be compared");
+        reportError(tool, "too many different words of MATRIX.DAT share their hashes to be compared");
         return -1;
       }
       const std::int64_t printed =

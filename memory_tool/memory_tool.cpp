@@ -130,6 +130,9 @@ int readArgument(MemoryTool& tool, const char* argument, unsigned char* out, int
   const int count = readText(argument, length, out, capacity, tool.decoder, problem);
   if (count < 0 && problem == kMoreThanTheField) {
     reportTooLong(tool, argument);
+  } else if (count < 0 && problem == kNotUtf8) {
+    // Not quoted: its raw bytes could drive the terminal.
+    reportError(tool, "an argument holds ", problem);
   } else if (count < 0) {
     ToolMessage(tool).text("the argument ").text(argument).text(": ").text(problem).end();
   }

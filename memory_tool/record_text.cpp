@@ -68,6 +68,7 @@ void writeExportedField(TextOutput& out, const unsigned char* bytes, int size,
 }
 
 const char kMoreThanTheField[] = "more bytes than the field holds";
+const char kNotUtf8[] = "bytes that are not UTF-8";
 
 int readText(const char* text, int length, unsigned char* out, int capacity, TextDecoder& decoder,
              const char*& problem) {
@@ -101,7 +102,7 @@ int readText(const char* text, int length, unsigned char* out, int capacity, Tex
     } else {
       const int used = decoder.decode(bytes + offset, length - offset, decoded, decodedCount);
       if (used == 0) {
-        problem = "bytes that are not UTF-8";
+        problem = kNotUtf8;
         return -1;
       }
       if (decodedCount == 0) {
