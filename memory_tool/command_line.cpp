@@ -12,6 +12,7 @@
 #include "memory_tool/memory_tool.h"
 #include "memory_tool/memory_words.h"
 #include "memory_tool/text_output.h"
+#include "platform/tool_process.h"
 
 namespace {
 
@@ -150,8 +151,15 @@ int runMemoryTool(MemoryTool& tool, const ToolProcess& process, int argc, const 
     reportError(tool, "no memory folder: give --memory DIR, or set KOTOBA_MEMORY or HOME");
     return kStatusError;
   }
-  if (process.enterFolder(folder) != 0) {
-    reportError(tool, "cannot enter the memory folder ", folder);
+  tool.folder = folder;
+  tool.folderOption = memoryOption;
+  const char* reason = nullptr;
+  const int entered = process.enterFolder(folder, reason);
+  if (entered != 0) {
+    ToolMessage message(tool);
+    message.text("cannot enter the memory folder ").text(folder).text(": ").text(reason);
+    if (entered == kNoSuchFolder) message.makeMemoryFix();
+    message.end();
     return kStatusError;
   }
 

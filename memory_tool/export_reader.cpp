@@ -6,6 +6,7 @@
 #include "memory_tool/number_text.h"
 #include "memory_tool/record_text.h"
 #include "memory_tool/record_writer.h"
+#include "platform/file_system.h"
 
 namespace {
 
@@ -36,9 +37,23 @@ public:
     problem_.text[at_] = '\0';
     return *this;
   }
+  // A token of the line as the file has it, in double quotes: its first kMaxQuoted bytes
+  // when it is long (cut where a UTF-8 character begins).
+  ProblemText& quoted(const char* token, int length) {
+    int shown = length;
+    if (length > kMaxQuoted) {
+      shown = kMaxQuoted;
+      while (shown > 0 && (static_cast<unsigned char>(token[shown]) & 0xC0) == 0x80) --shown;
+    }
+    text("\"");
+    for (int i = 0; i < shown && at_ < kCapacity; ++i) problem_.text[at_++] = token[i];
+    problem_.text[at_] = '\0';
+    return text(shown < length ? "...\"" : "\"");
+  }
 
 private:
   static constexpr int kCapacity = static_cast<int>(sizeof ImportProblem::text) - 1;
+  static constexpr int kMaxQuoted = 40;
   ImportProblem& problem_;
   int at_ = 0;
 };
@@ -49,6 +64,19 @@ void setProblem(ImportProblem& problem, std::int64_t line, const char* first,
   text.text(first);
   if (number >= 0) text.number(number);
   text.text(second);
+}
+
+// "WHAT: \"TOKEN\"", the token as the line has it.
+void setTokenProblem(ImportProblem& problem, std::int64_t line, const char* what, const char* token,
+                     int length) {
+  ProblemText(problem, line).text(what).text(": ").quoted(token, length);
+}
+
+// The length of the token at the start of `text`: up to a space or the end.
+int tokenLength(const char* text, int length) {
+  int end = 0;
+  while (end < length && text[end] != ' ') ++end;
+  return end;
 }
 
 bool startsWith(const char* line, int length, const char* prefix) {
@@ -82,11 +110,15 @@ int readRecordNumber(Reading& reading, const char* rest, int length, std::int64_
   std::int64_t number = 0;
   const int digits = readDecimal(rest, length, limit, number);
   if (digits == 0 || (digits < length && rest[digits] != ' ')) {
-    setProblem(reading.problem, reading.line, what, -1, " number missing or too large");
+    ProblemText problem(reading.problem, reading.line);
+    problem.text(what).text(" number missing or too large");
+    const int token = tokenLength(rest, length);
+    if (token > 0) problem.text(": ").quoted(rest, token);
     return -1;
   }
   if (number != expected) {
-    setProblem(reading.problem, reading.line, what, expected, " expected here");
+    ProblemText(reading.problem, reading.line)
+        .text(what).text(" ").number(expected).text(" expected here, not ").number(number);
     return -1;
   }
   return digits < length ? digits + 1 : digits;
@@ -151,7 +183,8 @@ int readEntryLine(Reading& reading, const char* rest, int length) {
       bool valid = size == 9 + 2 * kReservedSize && !reserved;
       for (int i = 0; valid && i < 2 * kReservedSize; ++i) valid = (value[i] = hexDigit(text[9 + i])) >= 0;
       if (!valid) {
-        setProblem(reading.problem, reading.line, "reserved= needs 8 hex digits, once, at the end");
+        setTokenProblem(reading.problem, reading.line,
+                        "reserved= needs 8 hex digits, once, at the end", text, size);
         return -1;
       }
       for (int i = 0; i < kReservedSize; ++i) {
@@ -161,12 +194,13 @@ int readEntryLine(Reading& reading, const char* rest, int length) {
     } else {
       std::int64_t number = 0;
       if (reserved || readDecimal(text, size, 65535, number) != size) {
-        setProblem(reading.problem, reading.line, "a slot is not a number from 0 to 65535: ", -1,
-                   nullptr);
+        setTokenProblem(reading.problem, reading.line, "a slot is not a number from 0 to 65535",
+                        text, size);
         return -1;
       }
       if (slots == kSentenceSlots) {
-        setProblem(reading.problem, reading.line, "more than ten slots");
+        setTokenProblem(reading.problem, reading.line, "more than ten slots, the eleventh", text,
+                        size);
         return -1;
       }
       entry.sentenceNumbers[slots++] = static_cast<std::uint16_t>(number);
@@ -188,7 +222,8 @@ int readTailLine(Reading& reading, const char* rest, int length) {
   const bool sentenceFile = startsWith(rest, length, "BUN.DAT ");
   const bool indexFile = startsWith(rest, length, "MATRIX.DAT ");
   if (!sentenceFile && !indexFile) {
-    setProblem(reading.problem, reading.line, "tail of BUN.DAT or of MATRIX.DAT expected");
+    setTokenProblem(reading.problem, reading.line, "a tail names neither BUN.DAT nor MATRIX.DAT",
+                    rest, tokenLength(rest, length));
     return -1;
   }
   if (sentenceFile ? (reading.sentenceTail || reading.part == ExportPart::entries)
@@ -313,9 +348,10 @@ int readLine(Reading& reading, const char* line, int length, bool fed) {
   if (startsWith(line, length, "w ")) return readEntryLine(reading, line + 2, length - 2);
   if (startsWith(line, length, "tail ")) return readTailLine(reading, line + 5, length - 5);
   if (isEndLine(reading, line, length)) return readEndLine(reading, line, length);
-  setProblem(reading.problem, reading.line,
-             reading.version == 2 ? "a line that is none of s, w, tail, end, # or blank"
-                                  : "a line that is none of s, w, tail, # or blank");
+  setTokenProblem(reading.problem, reading.line,
+                  reading.version == 2 ? "a line that is none of s, w, tail, end, # or blank"
+                                       : "a line that is none of s, w, tail, # or blank",
+                  line, tokenLength(line, length));
   return kLineBad;
 }
 
@@ -354,6 +390,7 @@ ExportRead resultOf(int line) {
 } // namespace
 
 ExportRead ExportReader::start(FileSystem& fileSystem, int handle, TextDecoder& decoder) {
+  fileSystem_ = &fileSystem;
   lines_.start(fileSystem, handle);
   reading_ = {};
   reading_.decoder = &decoder;
@@ -367,7 +404,7 @@ ExportRead ExportReader::start(FileSystem& fileSystem, int handle, TextDecoder& 
     return ExportRead::badText;
   }
   if (result == -1) {
-    setProblem(reading_.problem, 0, "cannot read the file");
+    setProblem(reading_.problem, 0, "cannot read the file: ", -1, fileSystem_->lastFailure());
     return ExportRead::badText;
   }
   if (result == -2) {
@@ -387,7 +424,7 @@ ExportRead ExportReader::read(ExportPart part, RecordWriter* writer) {
       const int result = lines_.next(next.text, next.length);
       if (result == 0) break;
       if (result == -1) {
-        setProblem(reading_.problem, 0, "cannot read the file");
+        setProblem(reading_.problem, 0, "cannot read the file: ", -1, fileSystem_->lastFailure());
         return ExportRead::badText;
       }
       ++reading_.line;

@@ -80,6 +80,7 @@ private:
     bool fed = false;           // it ended with a line feed
   };
 
+  FileSystem* fileSystem_ = nullptr; // the text's, for the reason a read failed
   ExportReading reading_;
   HeldLine held_;
   LineReader lines_; // its 64 KiB buffer: keep readers in static storage

@@ -44,7 +44,7 @@ bool sameWord(const WordEntry& entry, const unsigned char* word, int length) {
 
 int finishListing(MemoryTool& tool, int status) {
   if (!tool.out.flush()) {
-    reportError(tool, "cannot write the output");
+    reportError(tool, "cannot write to standard output: ", tool.out.failure());
     return kStatusError;
   }
   return status;
@@ -52,7 +52,7 @@ int finishListing(MemoryTool& tool, int status) {
 
 int failedListingRead(MemoryTool& tool, PairForReading& pair, const char* file) {
   tool.out.flush();
+  reportFileFailure(tool, "read", file);
   closePair(tool, pair);
-  reportError(tool, "cannot read ", file);
   return kStatusError;
 }

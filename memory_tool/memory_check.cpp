@@ -398,12 +398,12 @@ int findRepeatedWords(MemoryTool& tool, const PairForReading& pair, const IndexP
       const CandidateClass current = work[--pending];
       const ClassPass pass = findDuplicates(tool, pair, first, current, limit, findings);
       if (pass.failed) {
-        reportError(tool, "cannot read MATRIX.DAT");
+        reportFileFailure(tool, "read", kIndexFileName);
         return -1;
       }
       if (pass.overflow == 0) continue;
       if (current.modulus >= kSplitModulusLimit) {
-        reportError(tool, "too many different words share their hashes to be compared");
+        reportError(tool, "too many different words of MATRIX.DAT share their hashes to be compared");
         return -1;
       }
       const std::int64_t printed =
@@ -419,12 +419,12 @@ int findRepeatedWords(MemoryTool& tool, const PairForReading& pair, const IndexP
 int checkPair(MemoryTool& tool, const PairForReading& pair, int limit, Findings& findings) {
   const std::int64_t sentences = checkSentences(tool, pair, findings);
   if (sentences < 0) {
-    reportError(tool, "cannot read BUN.DAT");
+    reportFileFailure(tool, "read", kSentenceFileName);
     return -1;
   }
   const IndexPass first = checkEntries(tool, pair, sentences, findings);
   if (first.failed) {
-    reportError(tool, "cannot read MATRIX.DAT");
+    reportFileFailure(tool, "read", kIndexFileName);
     return -1;
   }
   return findRepeatedWords(tool, pair, first, limit, findings);
@@ -448,7 +448,7 @@ std::int64_t writeFindings(MemoryTool& tool, TextOutput& out, int candidateLimit
   closePair(tool, pair);
   if (checked != 0) return -1;
   if (!out.flush()) {
-    reportError(tool, "cannot write the output");
+    reportError(tool, "cannot write to standard output: ", out.failure());
     return -1;
   }
   return findings.count();

@@ -74,8 +74,8 @@ int refuseMemoryFile(MemoryTool& tool, const char* file) {
 
 int reportWriteFailure(MemoryTool& tool, const char* file, const char* reason) {
   ToolMessage message(tool);
-  message.text("cannot write the export");
-  if (file != nullptr) message.text(" to ").text(file).text(": ").text(reason);
+  message.text("cannot write the export to ").text(file != nullptr ? file : "standard output")
+      .text(": ").text(reason);
   message.text(file != nullptr ? "; the file is as it was" : nullptr).end();
   return kStatusError;
 }
@@ -99,8 +99,14 @@ int exportLocked(MemoryTool& tool, const char* file) {
   closePair(tool, pair);
   if (!complete) {
     exportFile.abandon();
-    reportError(tool, "the memory could not be read to its end; the export is incomplete",
-                toFile ? "; nothing written" : nullptr);
+    ToolMessage(tool)
+        .text("the memory in ")
+        .text(tool.folder)
+        .text(" could not be read to its end: ")
+        .text(tool.fileSystem.lastFailure())
+        .text("; the export is incomplete")
+        .text(toFile ? ", nothing written" : nullptr)
+        .end();
     return kStatusError;
   }
   if (!written || (toFile && exportFile.finish() != 0)) {
@@ -110,7 +116,7 @@ int exportLocked(MemoryTool& tool, const char* file) {
       return kStatusError;
     }
     exportFile.abandon();
-    return reportWriteFailure(tool, file, exportFile.failure());
+    return reportWriteFailure(tool, file, toFile ? exportFile.failure() : tool.out.failure());
   }
   return kStatusSuccess;
 }
@@ -124,9 +130,7 @@ int exportMemory(MemoryTool& tool, const char* file) {
   }
   const int folder = lockMemory(tool.fileSystem);
   if (folder < 0) {
-    reportError(tool, folder == kMemoryInUse
-                          ? "the memory is in use (a talk or seeddict runs on it); nothing written"
-                          : "cannot open the memory folder; nothing written");
+    reportLockFailure(tool, folder, "nothing written");
     return folder == kMemoryInUse ? kStatusInUse : kStatusError;
   }
   const int status = exportLocked(tool, file);

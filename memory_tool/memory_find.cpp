@@ -68,5 +68,16 @@ int findText(MemoryTool& tool, const unsigned char* text, int length) {
     if (scan.failed()) return failedListingRead(tool, pair, kIndexFileName);
   }
   closePair(tool, pair);
-  return finishListing(tool, found ? kStatusSuccess : kStatusFound);
+  const int status = finishListing(tool, found ? kStatusSuccess : kStatusFound);
+  if (status == kStatusFound) {
+    ToolMessage(tool)
+        .text("find: nothing in ")
+        .text(kSentenceFileName)
+        .text(" or ")
+        .text(kIndexFileName)
+        .text(" holds ")
+        .shown(text, length)
+        .end();
+  }
+  return status;
 }

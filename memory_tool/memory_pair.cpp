@@ -9,23 +9,43 @@ namespace {
 
 ScanBuffer scanBuffer;
 
+// A file of the pair that cannot be opened. When both are missing the launcher makes a
+// fresh pair; when one is, the other's partner is in a backup.
+void reportOpenFailure(MemoryTool& tool, const char* name) {
+  FileSystem& fileSystem = tool.fileSystem;
+  ToolMessage message(tool);
+  message.text("cannot open ").text(name).text(" in ").text(tool.folder).text(": ")
+      .text(fileSystem.lastFailure());
+  const bool sentences = fileSystem.exists(kSentenceFileName);
+  const bool index = fileSystem.exists(kIndexFileName);
+  if (!sentences && !index) {
+    message.makeMemoryFix();
+  } else if (!sentences || !index) {
+    message.text("; restore the pair from a backup (kotoba-memory backups lists them)");
+  }
+  message.end();
+}
+
 int openForReading(MemoryTool& tool, const char* name, int& handle, std::int32_t& size) {
   handle = tool.fileSystem.open(name, FileOpenMode::readOnly);
   if (handle < 0) {
-    reportError(tool, name, ": ", tool.fileSystem.lastFailure());
+    reportOpenFailure(tool, name);
     return kStatusError;
   }
   size = tool.fileSystem.size(handle);
   if (size < 0) {
-    reportError(tool, name, ": cannot find its size: ", tool.fileSystem.lastFailure());
+    reportFileFailure(tool, "find the size of", name);
     return kStatusError;
   }
   return kStatusSuccess;
 }
 
 int reportPending(MemoryTool& tool) {
-  reportError(tool, "a replacement of the memory is pending (PAIR.NEW); "
-                    "the next start of talk, seeddict or an import finishes it");
+  ToolMessage(tool)
+      .text("a replacement of the memory in ")
+      .text(tool.folder)
+      .text(" is pending (PAIR.NEW); the next start of talk, seeddict or an import finishes it")
+      .end();
   return kStatusError;
 }
 
@@ -53,8 +73,12 @@ int openPairForReading(MemoryTool& tool, PairForReading& pair) {
   if (!fileSystem.isOpenUnder(pair.sentenceFile, kSentenceFileName) ||
       !fileSystem.isOpenUnder(pair.indexFile, kIndexFileName)) {
     closePair(tool, pair);
-    reportError(tool, "the memory was replaced while it was being opened (an import or a "
-                      "seeddict); nothing was read, try again");
+    ToolMessage(tool)
+        .text("the memory in ")
+        .text(tool.folder)
+        .text(" was replaced while it was being opened (an import or a seeddict); nothing was "
+              "read, try again")
+        .end();
     return kStatusError;
   }
   return kStatusSuccess;

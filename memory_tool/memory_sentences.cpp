@@ -29,10 +29,15 @@ int runSentences(MemoryTool& tool, int count, const char* const* arguments) {
                                                           : "--to needs a number from 1");
     }
   }
-  return showSentences(tool, from, to);
+  if (to != 0 && to < from) {
+    ToolMessage(tool).text("sentences: --to ").number(to).text(" comes before --from ").number(from)
+        .usageFix().end();
+    return kStatusError;
+  }
+  return showSentences(tool, from, to, count > 0);
 }
 
-int showSentences(MemoryTool& tool, std::int64_t from, std::int64_t to) {
+int showSentences(MemoryTool& tool, std::int64_t from, std::int64_t to, bool ranged) {
   PairForReading pair;
   if (openPairForReading(tool, pair) != 0) return kStatusError;
   RecordScan scan(tool.fileSystem, pair.sentenceFile, kSentenceRecordSize, toolScanBuffer());
@@ -45,5 +50,17 @@ int showSentences(MemoryTool& tool, std::int64_t from, std::int64_t to) {
   }
   if (scan.failed()) return failedListingRead(tool, pair, kSentenceFileName);
   closePair(tool, pair);
-  return finishListing(tool, kStatusSuccess);
+  const bool pastTheEnd = ranged && number < from;
+  const int status = finishListing(tool, pastTheEnd ? kStatusFound : kStatusSuccess);
+  if (status == kStatusFound) {
+    ToolMessage(tool)
+        .text(kSentenceFileName)
+        .text(" holds ")
+        .number(number)
+        .text(number == 1 ? " sentence, none from " : " sentences, none from ")
+        .number(from)
+        .text(" on")
+        .end();
+  }
+  return status;
 }

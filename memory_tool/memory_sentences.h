@@ -8,5 +8,6 @@ struct MemoryTool;
 // The command's arguments read, then the sentences listed. The exit status.
 int runSentences(MemoryTool& tool, int count, const char* const* arguments);
 
-// Sentences from..to (1-based, both included; to 0: to the last).
-int showSentences(MemoryTool& tool, std::int64_t from, std::int64_t to);
+// Sentences from..to (1-based, both included; to 0: to the last). A range (`ranged`,
+// given on the command line) that begins past the last sentence is said, kStatusFound.
+int showSentences(MemoryTool& tool, std::int64_t from, std::int64_t to, bool ranged = false);

@@ -3,35 +3,60 @@
 #include "learning/memory_lock.h"
 #include "memory_tool/record_text.h"
 #include "memory_tool/text_output.h"
+#include "platform/file_system.h"
 
-ToolMessage::ToolMessage(MemoryTool& tool) : errors_(tool.errors) {
-  errors_.put("kotoba-memory: ");
-}
+ToolMessage::ToolMessage(MemoryTool& tool) : tool_(tool) { tool_.errors.put("kotoba-memory: "); }
 
 ToolMessage& ToolMessage::text(const char* part) {
   for (const char* p = part; p != nullptr && *p != '\0'; ++p) {
     const auto byte = static_cast<unsigned char>(*p);
     if (byte < 0x20 || byte == 0x7F) {
-      errors_.putEscapedByte(byte);
+      tool_.errors.putEscapedByte(byte);
     } else {
-      errors_.put(*p);
+      tool_.errors.put(*p);
     }
   }
   return *this;
 }
 
 ToolMessage& ToolMessage::number(std::int64_t value) {
-  errors_.putNumber(value);
+  tool_.errors.putNumber(value);
   return *this;
 }
 
+ToolMessage& ToolMessage::shown(const unsigned char* bytes, int count) {
+  writeShownText(tool_, tool_.errors, bytes, count);
+  return *this;
+}
+
+ToolMessage& ToolMessage::makeMemoryFix() {
+  text("; run kotoba ");
+  if (tool_.folderOption != nullptr) text("--memory ").text(tool_.folderOption).text(" ");
+  return text("once to make her memory");
+}
+
+ToolMessage& ToolMessage::usageFix() { return text(" (kotoba-memory --help shows the usage)"); }
+
 void ToolMessage::end() {
-  errors_.put('\n');
-  errors_.flush();
+  tool_.errors.put('\n');
+  tool_.errors.flush();
 }
 
 void reportError(MemoryTool& tool, const char* first, const char* second, const char* third) {
   ToolMessage(tool).text(first).text(second).text(third).end();
+}
+
+void reportFileFailure(MemoryTool& tool, const char* action, const char* file) {
+  ToolMessage(tool)
+      .text("cannot ")
+      .text(action)
+      .text(" ")
+      .text(file)
+      .text(" in ")
+      .text(tool.folder)
+      .text(": ")
+      .text(tool.fileSystem.lastFailure())
+      .end();
 }
 
 int lockForReplacement(MemoryTool& tool, int& status) {
@@ -49,15 +74,26 @@ int lockForReplacement(MemoryTool& tool, int& status) {
         .text("; nothing changed")
         .end();
   } else {
-    reportError(tool, folder == kMemoryInUse
-                          ? "the memory is in use (a talk or seeddict runs on it); nothing changed"
-                          : "cannot open the memory folder; nothing changed");
+    reportLockFailure(tool, folder, "nothing changed");
   }
   return -1;
 }
 
+void reportLockFailure(MemoryTool& tool, int result, const char* outcome) {
+  ToolMessage message(tool);
+  if (result == kMemoryInUse) {
+    message.text("the memory in ").text(tool.folder)
+        .text(" is in use (a talk or seeddict runs on it); ").text(outcome)
+        .text(", try again once it ends");
+  } else {
+    message.text("cannot open the memory folder ").text(tool.folder).text(": ")
+        .text(tool.fileSystem.lastFailure()).text("; ").text(outcome);
+  }
+  message.end();
+}
+
 int reportUsageError(MemoryTool& tool, const char* first, const char* second) {
-  reportError(tool, first, second, " (kotoba-memory --help shows the usage)");
+  ToolMessage(tool).text(first).text(second).usageFix().end();
   return kStatusError;
 }
 
@@ -67,12 +103,24 @@ void writeShownText(MemoryTool& tool, TextOutput& out, const unsigned char* byte
                                                         : TextForm::utf8Listing);
 }
 
+namespace {
+
+void reportTooLong(MemoryTool& tool, const char* argument) {
+  ToolMessage(tool)
+      .text("the argument ")
+      .text(argument)
+      .text(" is too long to be found in her memory")
+      .end();
+}
+
+} // namespace
+
 int readArgument(MemoryTool& tool, const char* argument, unsigned char* out, int capacity) {
   int length = 0;
   while (argument[length] != '\0') ++length;
   if (tool.encoding == TerminalEncoding::shiftJis) {
     if (length > capacity) {
-      reportError(tool, "an argument is longer than the field it is looked for in");
+      reportTooLong(tool, argument);
       return -1;
     }
     for (int i = 0; i < length; ++i) out[i] = static_cast<unsigned char>(argument[i]);
@@ -80,7 +128,14 @@ int readArgument(MemoryTool& tool, const char* argument, unsigned char* out, int
   }
   const char* problem = nullptr;
   const int count = readText(argument, length, out, capacity, tool.decoder, problem);
-  if (count < 0) reportError(tool, "an argument holds ", problem);
+  if (count < 0 && problem == kMoreThanTheField) {
+    reportTooLong(tool, argument);
+  } else if (count < 0 && problem == kNotUtf8) {
+    // Not quoted: its raw bytes could drive the terminal.
+    reportError(tool, "an argument holds ", problem);
+  } else if (count < 0) {
+    ToolMessage(tool).text("the argument ").text(argument).text(": ").text(problem).end();
+  }
   return count;
 }
 

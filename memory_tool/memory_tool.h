@@ -4,11 +4,11 @@
 // works with: the tool, its exit statuses, and the one way each of them writes a message,
 // shows a text and reads an argument. The command line is command_line.h.
 //
-// Exit status: 0 success (check: nothing found); 1 check found something, or words/find
-// found nothing; 2 a usage error, a file that cannot be read or written, a pending
-// replacement, or an import file with an error in it; 3 the memory is in use (a command
-// that takes the memory lock (export, import, restore) found it held: a later try may
-// succeed).
+// Exit status: 0 success (check: nothing found); 1 check found something, words/find
+// found nothing, or a range of sentences begins past the last one; 2 a usage error, a
+// file that cannot be read or written, a pending replacement, or an import file with an
+// error in it; 3 the memory is in use (a command that takes the memory lock (export,
+// import, restore) found it held: a later try may succeed).
 
 #include <cstdint>
 
@@ -19,7 +19,7 @@ class FileSystem;
 class TextOutput;
 
 inline constexpr int kStatusSuccess = 0;
-inline constexpr int kStatusFound = 1; // check: findings; words, find: nothing there
+inline constexpr int kStatusFound = 1; // check: findings; words, find, sentences: nothing there
 inline constexpr int kStatusError = 2;
 inline constexpr int kStatusInUse = 3; // the memory lock is held by another program
 
@@ -32,30 +32,46 @@ struct MemoryTool {
   CharacterForms& forms;     // how each Shift-JIS character is shown and exported
   TextDecoder& decoder;      // UTF-8 to Shift-JIS, for typed arguments and an import
   TerminalEncoding encoding; // what the terminal speaks, decided as talk decides it
+  const char* folder = ".";  // the memory folder as chosen, for the messages that name it
+  const char* folderOption = nullptr; // the DIR of --memory, when given (what kotoba takes)
 };
 
 // A message of kotoba-memory: "kotoba-memory: " and its parts, one line on `errors`
 // written at once. Every control byte of a part is written as \xHH: a path or a word
-// from outside never reaches the terminal raw.
+// from outside never reaches the terminal raw. A message says what failed, naming the
+// file or folder, then why, then what the user can do about it.
 class ToolMessage {
 public:
   explicit ToolMessage(MemoryTool& tool);
   ToolMessage& text(const char* part); // nullptr adds nothing
   ToolMessage& number(std::int64_t value);
+  // Shift-JIS bytes of her memory as a listing shows them.
+  ToolMessage& shown(const unsigned char* bytes, int count);
+  // "; run kotoba once to make her memory" (with this --memory DIR when one was given).
+  ToolMessage& makeMemoryFix();
+  // " (kotoba-memory --help shows the usage)", after a usage error.
+  ToolMessage& usageFix();
   void end(); // the line feed, and the line written
 
 private:
-  TextOutput& errors_;
+  MemoryTool& tool_;
 };
 
 // A message of up to three parts.
 void reportError(MemoryTool& tool, const char* first, const char* second = nullptr,
                  const char* third = nullptr);
 
+// "cannot ACTION FILE in FOLDER: REASON", REASON the file system's last failure.
+void reportFileFailure(MemoryTool& tool, const char* action, const char* file);
+
 // The memory lock for a command that replaces the pair (import, restore), in a folder
 // that is the user's own (lockOwnMemory): the folder's handle, or -1 after its message,
 // with `status` the command's exit status (kStatusInUse while another program holds it).
 int lockForReplacement(MemoryTool& tool, int& status);
+
+// A lock (lockMemory) not taken: the memory in use, or its folder not opened, and then
+// `outcome` ("nothing written").
+void reportLockFailure(MemoryTool& tool, int result, const char* outcome);
 
 // A usage error: its message and where the usage is found. kStatusError.
 int reportUsageError(MemoryTool& tool, const char* first, const char* second = nullptr);

@@ -74,9 +74,8 @@ int showWords(MemoryTool& tool, const unsigned char (*words)[32], const int* len
   int status = finishListing(tool, kStatusSuccess);
   for (int i = 0; i < count; ++i) {
     if (seen[i]) continue;
-    writeShownText(tool, tool.errors, words[i], lengths[i]);
-    tool.errors.put(": no such word\n");
-    tool.errors.flush();
+    ToolMessage(tool).text("no such word in ").text(kIndexFileName).text(": ")
+        .shown(words[i], lengths[i]).end();
     if (status == kStatusSuccess) status = kStatusFound;
   }
   return status;

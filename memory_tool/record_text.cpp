@@ -67,6 +67,9 @@ void writeExportedField(TextOutput& out, const unsigned char* bytes, int size,
   writeText(out, bytes, count, forms, TextForm::exported, everySpace);
 }
 
+const char kMoreThanTheField[] = "more bytes than the field holds";
+const char kNotUtf8[] = "bytes that are not UTF-8";
+
 int readText(const char* text, int length, unsigned char* out, int capacity, TextDecoder& decoder,
              const char*& problem) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
@@ -99,7 +102,7 @@ int readText(const char* text, int length, unsigned char* out, int capacity, Tex
     } else {
       const int used = decoder.decode(bytes + offset, length - offset, decoded, decodedCount);
       if (used == 0) {
-        problem = "bytes that are not UTF-8";
+        problem = kNotUtf8;
         return -1;
       }
       if (decodedCount == 0) {
@@ -109,7 +112,7 @@ int readText(const char* text, int length, unsigned char* out, int capacity, Tex
       offset += used;
     }
     if (count + decodedCount > capacity) {
-      problem = "more bytes than the field holds";
+      problem = kMoreThanTheField;
       return -1;
     }
     for (int i = 0; i < decodedCount; ++i) out[count++] = decoded[i];

@@ -50,6 +50,10 @@ void writeText(TextOutput& out, const unsigned char* bytes, int count, Character
 void writeExportedField(TextOutput& out, const unsigned char* bytes, int size,
                         CharacterForms& forms, bool everySpace);
 
+// readText's problems when the text does not fit, and when it is not UTF-8.
+extern const char kMoreThanTheField[];
+extern const char kNotUtf8[];
+
 // Reads text in the exported form (or typed by a person: any UTF-8 character with a
 // Shift-JIS form) into at most `capacity` bytes. The byte count, or -1 with `problem`
 // saying why.

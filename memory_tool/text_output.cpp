@@ -36,6 +36,8 @@ void TextOutput::putEscapedByte(unsigned char byte) {
   putHexByte(byte);
 }
 
+const char* TextOutput::failure() const { return sink_.failure(); }
+
 bool TextOutput::flush() {
   if (count_ > 0 && !failed_ && sink_.write(buffer_, count_) != 0) failed_ = true;
   count_ = 0;

@@ -29,6 +29,7 @@ public:
   // Writes what is buffered. false once any write has failed (and from then on).
   bool flush();
   bool failed() const { return failed_; }
+  const char* failure() const; // why, once failed
   // Drops what is buffered and forgets a failure: the output starts afresh.
   void reset() {
     count_ = 0;

@@ -7,13 +7,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
-#include <locale.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/file_system.h"
+#include "platform/system_reason.h"
 #include "platform/whole_transfer.h"
 #include "text/sjis_text.h"
 
@@ -275,13 +275,9 @@ private:
     return ok ? 0 : -1;
   }
 
-  // The reason in the C locale's words, so the English hint stays English everywhere.
+  // The reason in English, so that the English hint stays English everywhere.
   void noteSystemFailure() {
-    const int number = errno;
-    static const locale_t plain = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-    const char* reason = plain != static_cast<locale_t>(0) ? ::strerror_l(number, plain) : nullptr;
-    note(reason != nullptr ? reason : "unknown error");
-    errno = number;
+    note(systemReason(errno));
   }
 
   void note(const char* reason) { SjisText::copy(lastFailure_, sizeof lastFailure_, reason); }

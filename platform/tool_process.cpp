@@ -1,9 +1,11 @@
 #include "platform/tool_process.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <unistd.h>
 
+#include "platform/system_reason.h"
 #include "platform/whole_transfer.h"
 
 namespace {
@@ -13,11 +15,21 @@ public:
   explicit DescriptorSink(int descriptor) : descriptor_(descriptor) {}
 
   int write(const char* bytes, int count) override {
-    return writeAll(descriptor_, bytes, count) < count ? -1 : 0;
+    if (writeAll(descriptor_, bytes, count) == count) return 0;
+    const char* reason = systemReason(errno);
+    int length = 0;
+    for (; reason[length] != '\0' && length + 1 < kFailureCapacity; ++length) {
+      failure_[length] = reason[length];
+    }
+    failure_[length] = '\0';
+    return -1;
   }
+  const char* failure() const override { return failure_; }
 
 private:
+  static constexpr int kFailureCapacity = 96;
   int descriptor_;
+  char failure_[kFailureCapacity] = {};
 };
 
 } // namespace
@@ -34,7 +46,11 @@ ByteSink& standardError() {
 
 const char* environmentValue(const char* name) { return std::getenv(name); }
 
-int enterFolder(const char* path) { return ::chdir(path) == 0 ? 0 : -1; }
+int enterFolder(const char* path, const char*& reason) {
+  if (::chdir(path) == 0) return 0;
+  reason = systemReason(errno);
+  return errno == ENOENT ? kNoSuchFolder : -1;
+}
 
 int currentFolder(char* out, int capacity) {
   if (capacity < 2 || ::getcwd(out, static_cast<size_t>(capacity)) == nullptr) return -1;

@@ -10,6 +10,8 @@ class ByteSink {
 public:
   // 0 when all `count` bytes were written, -1 otherwise.
   virtual int write(const char* bytes, int count) = 0;
+  // Why the last write failed, in English; "" when it cannot be told.
+  virtual const char* failure() const { return ""; }
 
 protected:
   ~ByteSink() = default;
@@ -21,8 +23,10 @@ ByteSink& standardError();
 // The value of an environment variable, or nullptr when it is unset.
 const char* environmentValue(const char* name);
 
-// Makes `path` the current folder: 0, or -1.
-int enterFolder(const char* path);
+// Makes `path` the current folder: 0; or, with `reason` the system's reason in English,
+// kNoSuchFolder when there is nothing under that path, else -1.
+inline constexpr int kNoSuchFolder = -2;
+int enterFolder(const char* path, const char*& reason);
 
 // The current folder's absolute path with its NUL: its length, or -1.
 int currentFolder(char* out, int capacity);

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/system_reason.h"
 #include "platform/whole_transfer.h"
 
 namespace {
@@ -214,12 +214,8 @@ void WholeFileReplacement::abandon() {
   temporary_[0] = '\0';
 }
 
-// The reason in the C locale's words, so that the message stays English everywhere.
+// The reason in English, so that the message stays English everywhere.
 int WholeFileReplacement::fail() {
-  const int number = errno;
-  static const locale_t plain = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-  const char* reason = plain != static_cast<locale_t>(0) ? ::strerror_l(number, plain) : nullptr;
-  std::snprintf(failure_, sizeof failure_, "%s", reason != nullptr ? reason : "unknown error");
-  errno = number;
+  std::snprintf(failure_, sizeof failure_, "%s", systemReason(errno));
   return -1;
 }

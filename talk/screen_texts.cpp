@@ -11,5 +11,5 @@ const char kHelpFormat[] =
     "・終了は、リターンのみを入力して下さい。\n"
     "・１行の最大入力可能数は、%d 文字（全角 %d 文字）です。\n"
     "・終了するときは、リターンのみを入力。\n";
-const char kSmallWindowFormat[] = "画面を %d×%d 以上に広げてください（いま %d×%d）";
+const char kSmallWindowFormat[] = "画面を %dx%d 以上に広げてください（いま %dx%d）";
 const char kSmallWindowEnglishFormat[] = "Please make the window at least %dx%d (now %dx%d)";

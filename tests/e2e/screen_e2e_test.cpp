@@ -102,13 +102,12 @@ protected:
   // The notice in both languages, whole (though maybe wrapped), from the first row on.
   static bool showsNotice(const TerminalSession& talk) {
     const std::string size = std::to_string(talk.columns()) + "x" + std::to_string(talk.rows());
-    const std::string wideSize = std::to_string(talk.columns()) + utf8(u8"×") + std::to_string(talk.rows());
     std::string all;
     for (int row = 1; row <= talk.rows(); ++row) {
       if (talk.row(row) == kSeparatorRow) return false;
       all += talk.row(row);
     }
-    return noSpaces(all) == noSpaces(utf8(u8"画面を 80×23 以上に広げてください（いま ") + wideSize +
+    return noSpaces(all) == noSpaces(utf8(u8"画面を 80x23 以上に広げてください（いま ") + size +
                                      utf8(u8"）") + "Please make the window at least 80x23 (now " +
                                      size + ")");
   }

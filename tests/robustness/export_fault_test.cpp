@@ -380,7 +380,8 @@ TEST_F(ExportFaults, AMemoryInUseIsNotExportedAndTheStatusSaysSo) {
   ASSERT_GE(folder, 0);
   ASSERT_EQ(::flock(folder, LOCK_EX | LOCK_NB), 0); // as a talk holds it
   const std::string inUse =
-      "kotoba-memory: the memory is in use (a talk or seeddict runs on it); nothing written\n";
+      "kotoba-memory: the memory in " + memory_.path() +
+      " is in use (a talk or seeddict runs on it); nothing written, try again once it ends\n";
   for (const bool toFile : {true, false}) {
     const RunResult result = toFile ? tool({"export", exportPath()}) : tool({"export"});
     EXPECT_EQ(result.exitStatus, 3) << toFile;
@@ -447,8 +448,9 @@ TEST_F(ExportFaults, AnImportDuringTheOpeningIsNeverMixedIn) {
       EXPECT_EQ(reader.exitStatus, 2) << context << "\n" << reader.output;
       EXPECT_EQ(reader.output, "") << context;
       EXPECT_EQ(reader.console,
-                "kotoba-memory: the memory was replaced while it was being opened (an import or "
-                "a seeddict); nothing was read, try again\n")
+                "kotoba-memory: the memory in " + memory_.path() +
+                    " was replaced while it was being opened (an import or a seeddict); nothing "
+                    "was read, try again\n")
           << context;
     }
   }

@@ -234,7 +234,7 @@ TEST(MemoryCheck, TooManyWordsSharingTheirHashesAreAnError) {
   tableOfOne.setPair(seedSentences(), entries);
   EXPECT_EQ(checkMemory(tableOfOne.tool, 1), kStatusError);
   EXPECT_EQ(tableOfOne.errorOutput.bytes,
-            "kotoba-memory: too many different words share their hashes to be compared\n");
+            "kotoba-memory: too many different words of MATRIX.DAT share their hashes to be compared\n");
   MemoryToolHarness tableOfTwo;
   tableOfTwo.setPair(seedSentences(), entries);
   EXPECT_EQ(checkMemory(tableOfTwo.tool, 2), kStatusSuccess);

@@ -253,7 +253,7 @@ TEST(MemoryListing, WordsAndFind) {
   EXPECT_EQ(harness.output.bytes, "\xE3\x81\xAF\xE3\x81\x84\n"
                                   "      1  \xE3\x81\x93\xE3\x82\x93\xE3\x81\xAB\xE3\x81\xA1\xE3\x81\xAF\n"
                                   "      2  \xE3\x81\x9D\xE3\x81\x86\xE3\x81\xAD\n");
-  EXPECT_EQ(harness.errorOutput.bytes, "x: no such word\n");
+  EXPECT_EQ(harness.errorOutput.bytes, "kotoba-memory: no such word in MATRIX.DAT: x\n");
 
   MemoryToolHarness search;
   search.setPair(seedSentences(), seedEntries() + wordEntryBytes("ね", {9}));
@@ -267,6 +267,7 @@ TEST(MemoryListing, WordsAndFind) {
   const unsigned char backslash[] = {0x5C};
   EXPECT_EQ(findText(halves.tool, backslash, 1), kStatusFound);
   EXPECT_EQ(halves.output.bytes, "");
+  EXPECT_EQ(halves.errorOutput.bytes, "kotoba-memory: find: nothing in BUN.DAT or MATRIX.DAT holds \\\\\n");
 }
 
 TEST(MemoryListing, APendingReplacementIsReportedAndNothingRead) {
@@ -319,21 +320,25 @@ TEST(MemoryImport, AnErrorNamesItsLine) {
   const std::string header = "kotoba-memory export 1\n";
   const struct {
     std::string text;
-    const char* problem;
+    std::string problem;
   } cases[] = {
       {"", "line 1: an empty file"},
       {"kotoba-memory export 3\n", "line 1: not an export"},
-      {header + "s 1 a\ns 3 b\n", "line 3: sentence2 expected here"},
+      {header + "s 1 a\ns 3 b\n", "line 3: sentence 2 expected here, not 3"},
       {header + "s 1 a\\q\n", "line 2: the sentence: a backslash"},
       {header + "s 1 \xC3\x28\n", "line 2: the sentence: bytes that are not UTF-8"},
       {header + "s 1 \xF0\x9F\x98\x80\n", "line 2: the sentence: a character that has no Shift-JIS form"},
       {header + "s 1 " + std::string(69, 'a') + "\n", "line 2: the sentence: more bytes than the field holds"},
-      {header + "w 1 a 1 2 3 4 5 6 7 8 9 10 11\n", "line 2: more than ten slots"},
-      {header + "w 1 a 65536\n", "line 2: a slot is not a number"},
+      {header + "w 1 a 1 2 3 4 5 6 7 8 9 10 11\n", "line 2: more than ten slots, the eleventh: \"11\""},
+      {header + "w 1 a 65536\n", "line 2: a slot is not a number from 0 to 65535: \"65536\""},
+      {header + "w 1 a 1 " + std::string(50, '9') + "\n",
+       "line 2: a slot is not a number from 0 to 65535: \"" + std::string(40, '9') + "...\""},
       {header + "w 1 a\n\ns 1 b\n", "line 4: a sentence after the word entries"},
-      {header + "\n# note\nx\n", "line 4: a line that is none of"},
+      {header + "\n# note\nx\n", "line 4: a line that is none of s, w, tail, # or blank: \"x\""},
       {header + "tail BUN.DAT " + std::string(68, 'a') + "\n", "line 2: the tail: more bytes"},
-      {header + "w 1 a reserved=0102\n", "line 2: reserved= needs 8 hex digits"},
+      {header + "w 1 a reserved=0102\n", "line 2: reserved= needs 8 hex digits, once, at the end: \"reserved=0102\""},
+      {header + "tail FOO.DAT a\n", "line 2: a tail names neither BUN.DAT nor MATRIX.DAT: \"FOO.DAT\""},
+      {header + "s x a\n", "line 2: sentence number missing or too large: \"x\""},
   };
   for (const auto& c : cases) {
     MemoryToolHarness harness;
@@ -398,8 +403,8 @@ TEST(MemoryImport, TheFileNameIsEscapedInEveryMessage) {
     const char* faults;
     std::string message;
   } cases[] = {
-      {"kotoba-memory export 1\ns 2 a\n", "", shown + " line 2: sentence1 expected here; nothing changed\n"},
-      {"kotoba-memory export 1\n", "pread:1:eio", shown + ": cannot read the file; nothing changed\n"},
+      {"kotoba-memory export 1\ns 2 a\n", "", shown + " line 2: sentence 1 expected here, not 2; nothing changed\n"},
+      {"kotoba-memory export 1\n", "pread:1:eio", shown + ": cannot read the file: Input/output error; nothing changed\n"},
       {nullptr, "", shown + ": No such file or directory\n"},
   };
   for (const auto& c : cases) {

@@ -87,15 +87,16 @@ TEST(Screen, TooSmallAWindowShowsTheNoticeUntilItIsLargeEnough) {
   };
   const Case cases[] = {
       {{60, 20},
-       {"画面を 80×23 以上に広げてください（いま 60×20）", "Please make the window at least 80x23 (now 60x20)"}},
+       {"画面を 80x23 以上に広げてください（いま 60x20）", "Please make the window at least 80x23 (now 60x20)"}},
       {{80, 22},
-       {"画面を 80×23 以上に広げてください（いま 80×22）", "Please make the window at least 80x23 (now 80x22)"}},
+       {"画面を 80x23 以上に広げてください（いま 80x22）", "Please make the window at least 80x23 (now 80x22)"}},
       {{24, 8},
-       {"画面を 80×23 以上に広", "げてください（いま", "24×8）", "Please make the window", "at least 80x23 (now",
+       {"画面を 80x23 以上に広げ", "てください（いま 24x8）", "Please make the window", "at least 80x23 (now",
         "24x8)"}},
-      {{24, 4}, {"画面を 80×23 以上に広", "げてください（いま", "24×4）", "Please make the window"}},
+      {{24, 4},
+       {"画面を 80x23 以上に広げ", "てください（いま 24x4）", "Please make the window", "at least 80x23 (now"}},
       {{200, 10},
-       {"画面を 80×23 以上に広げてください（いま 200×10）", "Please make the window at least 80x23 (now 200x10)"}},
+       {"画面を 80x23 以上に広げてください（いま 200x10）", "Please make the window at least 80x23 (now 200x10)"}},
   };
   for (const Case& c : cases) {
     WindowConsole console;
