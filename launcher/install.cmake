@@ -4,6 +4,7 @@
 #   P/libexec/kotoba/talk, seeddict    the programs, under their own names
 #   P/share/kotoba/JYOGAI.TNG          the shipped exclusion list
 #   P/share/man/man6/*.6, man1/*.1     the manual pages
+# and `cmake --build BUILD --target uninstall` removes them again.
 include(GNUInstallDirs)
 set(KOTOBA_LAUNCHER_SOURCE ${CMAKE_SOURCE_DIR}/launcher/kotoba.in)
 
@@ -35,6 +36,18 @@ file(RELATIVE_PATH KOTOBA_BIN_TO_DATA ${CMAKE_INSTALL_FULL_BINDIR}
      ${CMAKE_INSTALL_FULL_DATADIR}/kotoba)
 kotoba_launcher(${CMAKE_BINARY_DIR}/installed/kotoba "\"$here/${KOTOBA_BIN_TO_PROGRAMS}\""
                 "\"$here/${KOTOBA_BIN_TO_MEMORY_TOOL}\"" "\"$here/${KOTOBA_BIN_TO_DATA}\"" "''")
+
+# `--target uninstall` undoes the last install from this tree: the files of
+# install_manifest.txt and the folders noted before the install made them.
+set(KOTOBA_INSTALL_FOLDERS ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_LIBEXECDIR}/kotoba
+    ${CMAKE_INSTALL_DATADIR}/kotoba ${CMAKE_INSTALL_MANDIR}/man6 ${CMAKE_INSTALL_MANDIR}/man1)
+install(CODE "set(KOTOBA_INSTALL_FOLDERS \"${KOTOBA_INSTALL_FOLDERS}\")
+set(KOTOBA_FOLDER_RECORD \"${CMAKE_BINARY_DIR}/install_folders.txt\")")
+install(SCRIPT ${CMAKE_SOURCE_DIR}/launcher/note_install_folders.cmake)
+add_custom_target(uninstall
+                  COMMAND ${CMAKE_COMMAND} -DKOTOBA_BINARY_DIR=${CMAKE_BINARY_DIR}
+                          -P ${CMAKE_SOURCE_DIR}/launcher/uninstall.cmake
+                  COMMENT "Removing what cmake --install put in place" VERBATIM)
 
 install(TARGETS talk seeddict RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/kotoba)
 install(FILES data/JYOGAI.TNG DESTINATION ${CMAKE_INSTALL_DATADIR}/kotoba)

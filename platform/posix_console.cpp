@@ -12,7 +12,9 @@
 // The previous mode is saved and put back at the end, on every catchable signal whose
 // default action ends the process (kEndingSignals; then the signal is raised again with
 // its default action, so the status is that signal's), and on SIGTSTP (the shell gets its
-// mode back; SIGCONT brings raw mode back). SIGPIPE and SIGXFSZ are ignored, so a closed
+// mode back; SIGCONT brings raw mode back). A stop stops talk's whole process group, as
+// vim does: a launcher shell that waits for talk stops with it, so the user's shell sees
+// the job stopped and takes the terminal back. SIGPIPE and SIGXFSZ are ignored, so a closed
 // console or a file size limit is a failed write, reported as such.
 //
 // Keys: the terminal's erase character (VERASE) becomes backspace 0x08, its kill and
@@ -136,7 +138,7 @@ void onStop(int) {
   sigemptyset(&stopOnly);
   sigaddset(&stopOnly, SIGTSTP);
   ::sigprocmask(SIG_UNBLOCK, &stopOnly, nullptr);
-  ::raise(SIGTSTP); // stopped here until SIGCONT
+  ::kill(0, SIGTSTP); // the group, this process included: stopped here until SIGCONT
   installHandler(SIGTSTP, onStop);
   applyRawMode();
   errno = savedErrno;

@@ -1,12 +1,17 @@
 // The installed program as a new user meets it: `cmake --install` into a temporary
-// prefix, then the launcher in a pseudo-terminal with a temporary HOME; and what
-// --help, -h, --version and a stray argument do to each program (nothing, on any file).
+// prefix, then the launcher in a pseudo-terminal with a temporary HOME; what
+// --help, -h, --version and a stray argument do to each program (nothing, on any file);
+// and `--target uninstall`, which leaves the prefix as it was before the install.
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,13 +41,34 @@ std::vector<std::string> namesIn(const std::string& folder) {
   return names;
 }
 
+// Every install writes the build tree's install_manifest.txt, which the uninstall reads:
+// the tests that install at the same time take turns.
+class ManifestTurn {
+public:
+  ManifestTurn() : fd_(::open(KOTOBA_BUILD_DIR "/install-manifest.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+  }
+  ~ManifestTurn() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  ManifestTurn(const ManifestTurn&) = delete;
+  ManifestTurn& operator=(const ManifestTurn&) = delete;
+
+private:
+  int fd_;
+};
+
+CommandResult install(const std::string& prefix) {
+  return runCommand({KOTOBA_CMAKE_COMMAND, "--install", KOTOBA_BUILD_DIR, "--prefix", prefix}, "/");
+}
+
 // One install per test program: the prefix lives as long as the suite.
 class InstalledTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
     prefix_ = new ScratchFolder;
-    const CommandResult install = runCommand(
-        {KOTOBA_CMAKE_COMMAND, "--install", KOTOBA_BUILD_DIR, "--prefix", prefix_->path()}, "/");
+    const ManifestTurn turn;
+    const CommandResult install = e2e::install(prefix_->path());
     installed_ = install.status == 0;
     installLog_ = install.output + install.errors;
   }
@@ -87,14 +113,15 @@ protected:
     return ::testing::AssertionFailure() << "no reply " << utf8(reply) << ":\n" << talk.screen();
   }
 
-  // Ends the conversation with an empty line: the farewell, and then the launcher's lines
-  // below it, which may scroll the screen before it can be read.
-  static ::testing::AssertionResult endWith(TerminalSession& talk, std::u8string_view farewell) {
+  // Ends the conversation with an empty line: the farewell, and then the launcher's line
+  // below it (`said`), which may scroll the screen before it can be read.
+  static ::testing::AssertionResult endWith(TerminalSession& talk, std::u8string_view farewell,
+                                            const std::string& said = "kotoba: her memory is in ") {
     talk.type("\r");
     const Ending ending = talk.waitExit();
     const size_t at = talk.transcript().find(utf8(farewell));
     if (ending == Ending::exited(0) && at != std::string::npos &&
-        talk.transcript().find("kotoba: her memory is in ", at) != std::string::npos) {
+        talk.transcript().find(said, at) != std::string::npos) {
       return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure() << "ended with " << ending << ", no farewell "
@@ -151,10 +178,10 @@ TEST_F(InstalledTest, FirstRunMakesTheMemoryAndLaterRunsGoOnWithIt) {
     EXPECT_EQ(readFile(memory + "/JYOGAI.TNG"), readFile(prefix("/share/kotoba/JYOGAI.TNG")));
     ASSERT_TRUE(say(*talk, u8"ねこ が すき", u8"「ねこ」 って なに ？"));
     ASSERT_TRUE(say(*talk, u8"ねこ です", u8"ねこ よ"));
-    ASSERT_TRUE(endWith(*talk, u8"覚えた新しい 言葉 は 1 個 。じゃ さよなら"));
-    EXPECT_NE(talk->transcript().find("kotoba: made a fresh memory in this folder"), std::string::npos);
-    EXPECT_NE(talk->transcript().find("kotoba: her memory is in " + memory), std::string::npos)
-        << talk->screen();
+    // One line names the folder, in which the user does not stand.
+    ASSERT_TRUE(endWith(*talk, u8"覚えた新しい 言葉 は 1 個 。じゃ さよなら",
+                        "kotoba: made a fresh memory in " + memory + "\r\n"));
+    EXPECT_EQ(talk->transcript().find("her memory is in"), std::string::npos) << talk->screen();
   }
   const std::string learned = seedFile("BUN.DAT") + sentenceRecordBytes("ねこ が すき") +
                               sentenceRecordBytes("ねこ です");
@@ -229,7 +256,7 @@ TEST_F(InstalledTest, MemoryOptionAndVariableChooseTheFolder) {
     EXPECT_EQ(talk->waitExit(), Ending::exited(0));
     EXPECT_EQ(modeOf(run.used), 0700);
     EXPECT_EQ(readFile(run.used + "/BUN.DAT"), seedFile("BUN.DAT"));
-    EXPECT_NE(talk->transcript().find("kotoba: her memory is in " + run.used), std::string::npos);
+    EXPECT_NE(talk->transcript().find("kotoba: made a fresh memory in " + run.used), std::string::npos);
   }
   EXPECT_FALSE(fileExists(defaultMemory()));
 }
@@ -251,7 +278,9 @@ TEST_F(InstalledTest, CheckoutMemoryIsCopiedOnceAndLeftAsItWas) {
   {
     auto talk = std::make_unique<TerminalSession>(launch);
     EXPECT_EQ(talk->waitExit(), Ending::exited(0));
-    EXPECT_NE(talk->transcript().find("kotoba: copied her memory from " + checkout), std::string::npos)
+    EXPECT_NE(talk->transcript().find("kotoba: copied her memory from " + checkout +
+                                      " (left as it was) into " + memory + "\r\n"),
+              std::string::npos)
         << talk->screen();
     EXPECT_EQ(talk->transcript().find("fresh memory"), std::string::npos);
   }
@@ -285,6 +314,70 @@ TEST_F(InstalledTest, CheckoutMemoryIsCopiedOnceAndLeftAsItWas) {
   EXPECT_EQ(readFile(memory + "/BUN.DAT"), readFile(checkout + "/BUN.DAT"));
   EXPECT_FALSE(fileExists(memory + "/first-run.new"));
 }
+
+// ---- the uninstall -------------------------------------------------------------------
+
+struct Prefix {
+  const char* name;
+  const char* prefix;                // below the test's folder
+  std::vector<const char*> folders;  // made before the install, below the test's folder
+  std::vector<const char*> files;    // written there before the install
+};
+void PrintTo(const Prefix& test, std::ostream* out) { *out << test.name; }
+
+class UninstallTest : public ::testing::TestWithParam<Prefix> {};
+
+// The manifest names every file the install added, and the uninstall removes those and
+// the folders the install made, nothing else: what was there before stays, an empty
+// folder of the user's among ours included.
+TEST_P(UninstallTest, LeavesThePrefixAsItWasBeforeTheInstall) {
+  ScratchFolder root;
+  for (const char* folder : GetParam().folders) {
+    ASSERT_EQ(::mkdir((root.path() + folder).c_str(), 0755), 0) << folder;
+  }
+  for (const char* file : GetParam().files) writeFile(root.path() + file, file);
+  const auto before = folderTree(root.path());
+  const std::string prefix = root.path() + GetParam().prefix;
+
+  const ManifestTurn turn;
+  const CommandResult installed = install(prefix);
+  ASSERT_EQ(installed.status, 0) << installed.output << installed.errors;
+  std::string added;
+  for (const auto& [path, entry] : folderTree(root.path())) {
+    struct stat status {};
+    if (!before.contains(path) && ::lstat((root.path() + path).c_str(), &status) == 0 &&
+        !S_ISDIR(status.st_mode)) {
+      added += root.path() + path + "\n";
+    }
+  }
+  std::string manifest = readFile(std::string(KOTOBA_BUILD_DIR) + "/install_manifest.txt");
+  std::vector<std::string> listed;
+  for (size_t at = 0, end; at < manifest.size(); at = end + 1) {
+    end = manifest.find('\n', at);
+    if (end == std::string::npos) end = manifest.size();
+    listed.push_back(manifest.substr(at, end - at));
+  }
+  std::sort(listed.begin(), listed.end());
+  std::string sortedManifest;
+  for (const std::string& file : listed) sortedManifest += file + "\n";
+  EXPECT_EQ(sortedManifest, added);
+  EXPECT_NE(added.find(prefix + "/bin/kotoba-memory\n"), std::string::npos) << added;
+
+  const CommandResult uninstalled =
+      runCommand({KOTOBA_CMAKE_COMMAND, "--build", KOTOBA_BUILD_DIR, "--target", "uninstall"}, "/");
+  EXPECT_EQ(uninstalled.status, 0) << uninstalled.output << uninstalled.errors;
+  EXPECT_EQ(folderTree(root.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Install, UninstallTest,
+    ::testing::Values(Prefix{"IntoAMissingPrefix", "/opt/kotoba", {}, {}},
+                      Prefix{"BesideOtherPrograms",
+                             "/usr",
+                             {"/usr", "/usr/bin", "/usr/share", "/usr/share/man", "/usr/share/man/man1",
+                              "/usr/share/doc"},
+                             {"/usr/bin/other", "/usr/share/man/man1/other.1"}}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 // ---- --help, -h, --version and a stray argument -------------------------------------
 
@@ -431,7 +524,8 @@ INSTANTIATE_TEST_SUITE_P(
         InformationCase{"KotobaH", kKotoba, {"--memory", "/nowhere", "-h"}, Expect::usageOut,
                         "Usage: kotoba"},
         InformationCase{"KotobaVersion", kKotoba, {"--version"}, Expect::versionOut, "kotoba 1.0\n"},
-        InformationCase{"KotobaUnknown", kKotoba, {"--bogus"}, Expect::usageError, "Usage: kotoba"},
+        InformationCase{"KotobaUnknown", kKotoba, {"--bogus"}, Expect::usageError,
+                        "kotoba: unknown argument: --bogus\nTry 'kotoba --help'.\n"},
         InformationCase{"MemoryToolConsoleEncoding", "/bin/kotoba-memory", {"--console-encoding"},
                         Expect::versionOut, "utf-8\n"}),
     [](const auto& test) { return std::string(test.param.name); });
