@@ -112,13 +112,5 @@ int importMemory(MemoryTool& tool, const char* file) {
     reportProblem(tool, file, exportReader.problem());
     return kStatusError;
   }
-  ToolMessage message(tool);
-  if (failure.file != nullptr) message.text(failure.file).text(": ");
-  message.text(failure.reason[0] != '\0' ? failure.reason : "cannot write the new pair");
-  // Once the marker is whole the new pair is decided: the next start completes it.
-  message.text(result == PairReplacement::writeFailed && replacementPending(fileSystem)
-                   ? "; the new memory is decided, and the next start of talk completes it"
-                   : "; her memory is as it was");
-  message.end();
-  return kStatusError;
+  return reportReplacementFailure(tool, result, failure, "the new memory");
 }

@@ -85,13 +85,5 @@ int restoreMemory(MemoryTool& tool, const char* name) {
     reportRestored(tool, name, backup);
     return kStatusSuccess;
   }
-  ToolMessage message(tool);
-  if (failure.file != nullptr) message.text(failure.file).text(": ");
-  message.text(failure.reason[0] != '\0' ? failure.reason : "cannot write the new pair");
-  // Once the marker is whole the new pair is decided: the next start completes it.
-  message.text(result == PairReplacement::writeFailed && replacementPending(fileSystem)
-                   ? "; the restored memory is decided, and the next start of talk completes it"
-                   : "; her memory is as it was");
-  message.end();
-  return kStatusError;
+  return reportReplacementFailure(tool, result, failure, "the restored memory");
 }

@@ -1,6 +1,7 @@
 #include "memory_tool/memory_tool.h"
 
 #include "learning/memory_lock.h"
+#include "learning/pair_replacement.h"
 #include "memory_tool/record_text.h"
 #include "memory_tool/text_output.h"
 #include "platform/file_system.h"
@@ -77,6 +78,20 @@ int lockForReplacement(MemoryTool& tool, int& status) {
     reportLockFailure(tool, folder, "nothing changed");
   }
   return -1;
+}
+
+int reportReplacementFailure(MemoryTool& tool, PairReplacement result, const PairFailure& failure,
+                             const char* what) {
+  ToolMessage message(tool);
+  if (failure.file != nullptr) message.text(failure.file).text(": ");
+  message.text(failure.reason[0] != '\0' ? failure.reason : "cannot write the new pair");
+  // Once the marker is whole the new pair is decided: the next start completes it.
+  const bool decided =
+      result == PairReplacement::writeFailed && replacementPending(tool.fileSystem);
+  if (decided) message.text("; ").text(what).text(" is decided, and the next start of talk completes it");
+  else message.text("; her memory is as it was");
+  message.end();
+  return kStatusError;
 }
 
 void reportLockFailure(MemoryTool& tool, int result, const char* outcome) {

@@ -17,6 +17,8 @@
 
 class FileSystem;
 class TextOutput;
+enum class PairReplacement;
+struct PairFailure;
 
 inline constexpr int kStatusSuccess = 0;
 inline constexpr int kStatusFound = 1; // check: findings; words, find, sentences: nothing there
@@ -68,6 +70,12 @@ void reportFileFailure(MemoryTool& tool, const char* action, const char* file);
 // that is the user's own (lockOwnMemory): the folder's handle, or -1 after its message,
 // with `status` the command's exit status (kStatusInUse while another program holds it).
 int lockForReplacement(MemoryTool& tool, int& status);
+
+// A replacement of the pair that failed: what failed and why, and whether `what` (the new
+// memory) is decided, so that the next start completes it, or her memory is as it was.
+// kStatusError.
+int reportReplacementFailure(MemoryTool& tool, PairReplacement result, const PairFailure& failure,
+                             const char* what);
 
 // A lock (lockMemory) not taken: the memory in use, or its folder not opened, and then
 // `outcome` ("nothing written").
