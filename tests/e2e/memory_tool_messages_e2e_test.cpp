@@ -15,8 +15,6 @@
 namespace e2e {
 namespace {
 
-std::string utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
-
 TEST(MemoryToolMessages, SayWhatIsWrongAndWhatToDo) {
   ScratchFolder scratch;
   ASSERT_FALSE(scratch.path().empty());

@@ -348,7 +348,7 @@ INSTANTIATE_TEST_SUITE_P(
                          removeFile(dir + "/MATRIX.DAT");
                        },
                        kNoPair},
-        StartupFailure{"SentenceFileInUse", [](const std::string&) {}, kMemoryInUse},
+        StartupFailure{"SentenceFileInUse", [](const std::string&) {}, kMemoryInUseMessage},
         StartupFailure{"NoIndexFile",
                        [](const std::string& dir) { removeFile(dir + "/MATRIX.DAT"); },
                        kNoIndexFile},

@@ -65,7 +65,7 @@ std::map<std::string, std::string> folderTree(const std::string& root) {
   return tree;
 }
 
-std::vector<std::string> namesIn(const std::string& folder) {
+std::vector<std::string> pathsBelow(const std::string& folder) {
   std::vector<std::string> names;
   for (const auto& [path, kind] : folderTree(folder)) names.push_back(path.substr(1));
   return names;
@@ -135,7 +135,7 @@ protected:
     const std::string file = readFile(folder + "/" + name);
     EXPECT_TRUE(file == expected) << context << ": " << name << " holds " << file.size()
                                   << " bytes, not the " << expected.size() << " expected";
-    for (const std::string& entry : namesIn(folder)) {
+    for (const std::string& entry : pathsBelow(folder)) {
       if (entry == name) continue;
       EXPECT_TRUE(tempAllowed) << context << ": " << entry << " left";
       EXPECT_TRUE(entry.starts_with("." + name + ".") && entry.ends_with(".tmp"))
@@ -152,7 +152,7 @@ protected:
 
   std::string exportPath() const { return work_ / kExportName; }
   void resetExportFolder() {
-    for (const std::string& entry : namesIn(work_.path())) removeFile(work_ / entry);
+    for (const std::string& entry : pathsBelow(work_.path())) removeFile(work_ / entry);
     writeFile(exportPath(), oldExport_);
   }
 
@@ -331,7 +331,7 @@ TEST_F(ExportFaults, TheMemorysOwnFilesAreNeverTheTarget) {
                    "it is in the memory's backups"});
 
   for (const Case& c : cases) {
-    for (const std::string& entry : namesIn(work_.path())) removeFile(work_ / entry);
+    for (const std::string& entry : pathsBelow(work_.path())) removeFile(work_ / entry);
     const std::string target = c.target();
     const auto workBefore = folderTree(work_.path());
     const RunResult result = tool({"export", target});

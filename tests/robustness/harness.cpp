@@ -4,8 +4,7 @@
 #include <cstring>
 #include <iconv.h>
 #include <stdexcept>
-
-extern char** environ;
+#include <unistd.h> // environ
 
 namespace robustness {
 

@@ -51,7 +51,7 @@ inline constexpr StartupMessage kNoSentenceFile{
 inline constexpr StartupMessage kNoPair{
     kSentencesUnopened,
     "BUN.DAT: No such file or directory - run seeddict in this folder to make a fresh memory"};
-inline constexpr StartupMessage kMemoryInUse{
+inline constexpr StartupMessage kMemoryInUseMessage{
     kSentencesInUse,
     "BUN.DAT: in use by another talk - end the other talk or seeddict on this memory first"};
 inline constexpr StartupMessage kSentenceFileUnreadable{

@@ -90,7 +90,7 @@ TEST_F(StartupFixture, MemoryInUseIsLeftAlone) {
     console.text.clear();
     const int reads = fs.readCount;
     EXPECT_EQ(openLearningFiles(fs, console, files), -1);
-    EXPECT_EQ(console.text, consoleText(kMemoryInUse));
+    EXPECT_EQ(console.text, consoleText(kMemoryInUseMessage));
     EXPECT_EQ(fs.files["BUN.DAT"], sentences);
     if (indexPresent) {
       EXPECT_EQ(fs.files["MATRIX.DAT"], index);

@@ -76,8 +76,6 @@ TEST(MemoryFolderOwner, TheLockIsTakenFirst) {
   MemoryFileSystem fs = foreignMemory(kRefusals[0]);
   fs.lockedByOthers = {"."};
   ForeignFolder refusal;
-  // By value: tests/support/startup_messages.h has a kMemoryInUse of its own, and an
-  // odr-use here would take that one's storage.
   EXPECT_EQ(lockOwnMemory(fs, refusal), int{kMemoryInUse});
   fs.lockedByOthers.clear();
   EXPECT_EQ(lockOwnMemory(fs, refusal), int{kMemoryNotOwn});
