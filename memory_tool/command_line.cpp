@@ -47,6 +47,9 @@ constexpr char kUsage[] =
     "  --help              this text\n"
     "  --version           the version\n"
     "\n"
+    "export, import and restore take the memory's lock: while a talk or seeddict runs on\n"
+    "the memory they change nothing and end with status 3, so that a later try may work.\n"
+    "\n"
     "In texts, \\\\ is a backslash, \\0 a NUL byte and \\xHH any byte.\n";
 
 // An option that only prints: the text, and the command line ends.
