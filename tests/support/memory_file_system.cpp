@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tests/support/folder_paths.h"
+
 void MemoryFileSystem::planFaults(const char* plan) {
   faultCount_ = parseFaultPlan(plan, faults_, static_cast<int>(sizeof faults_ / sizeof faults_[0]));
   for (unsigned long& count : calls_) count = 0;
@@ -187,21 +189,6 @@ int MemoryFileSystem::remove(const char* name) {
   }
   return files.erase(name) == 1 ? 0 : -1;
 }
-
-namespace {
-
-// The folder that holds `path` ("." for a name of the current folder).
-std::string parentOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
-bool isBelow(const std::string& path, const std::string& folder) {
-  return path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 &&
-         path[folder.size()] == '/';
-}
-
-} // namespace
 
 int MemoryFileSystem::makeFolder(const char* name) {
   const int planned = fault(kFaultMkdir);

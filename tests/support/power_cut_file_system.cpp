@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tests/support/folder_paths.h"
+
 PowerCutFileSystem::PowerCutFileSystem(const Files& onDisk) {
   for (const auto& [name, bytes] : onDisk) {
     const int file = newFile();
@@ -170,20 +172,6 @@ int PowerCutFileSystem::openFolder() {
   handles_.push_back({-1});
   return static_cast<int>(handles_.size()) - 1;
 }
-
-namespace {
-
-std::string parentOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
-bool isBelow(const std::string& path, const std::string& folder) {
-  return path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 &&
-         path[folder.size()] == '/';
-}
-
-} // namespace
 
 int PowerCutFileSystem::makeFolder(const char* name) {
   if (exists(name)) return -1;
