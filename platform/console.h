@@ -4,6 +4,14 @@
 
 #include "text/sjis_text.h"
 
+// readKey's answers for the key bytes that are no text, as every console gives them
+// whatever the terminal sends: its erase character arrives as Backspace, a line from a
+// pipe ends in Enter.
+inline constexpr int kKeyBackspace = 0x08;
+inline constexpr int kKeyRedraw = 0x0C; // Ctrl-L: the screen drawn again
+inline constexpr int kKeyEnter = 0x0D;
+inline constexpr int kKeyEscape = 0x1B; // ESC alone: text, whatever key sequence it began
+
 inline constexpr int kEndOfInput = -1;
 // readKey's answer when the terminal may have lost what it showed (its window was
 // resized, or the program was continued after a stop): the screen is to be drawn again.
@@ -47,8 +55,10 @@ public:
   virtual void writeText(const char* bytes, int count) = 0;
   void writeText(const char* text) { writeText(text, SjisText::length(text)); }
 
-  // A terminal control sequence ("\x1b[2J", "\x1b[r;cH"), sent exactly as given.
-  virtual void writeControl(const char* sequence) = 0;
+  // The whole screen cleared.
+  void clearScreen();
+  // The cursor put at `row` and `column`, both counted from 1.
+  void placeCursor(int row, int column);
 
   // Whether the screen is a terminal. When it is not (a file, a pipe), control
   // sequences go nowhere and the program writes a plain transcript instead.
@@ -62,4 +72,7 @@ public:
 
 protected:
   ~Console() = default;
+
+  // A terminal control sequence, sent exactly as given; only this class makes them.
+  virtual void writeControl(const char* sequence) = 0;
 };

@@ -1,7 +1,7 @@
 // The Linux console behind the Console interface.
 //
-// Sent to the terminal (on standard error, fd 2): "\x1b[2J" (clear) and "\x1b[r;cH"
-// (cursor to row r, column c), each only through writeControl; text through writeText,
+// Sent to the terminal (on standard error, fd 2): the screen's control sequences
+// (console.cpp) only through writeControl; text through writeText,
 // converted by ScreenEncoder, never carrying a control byte but backspace and CR LF.
 //
 // Raw keys (talk, when stdin is a terminal): cleared ECHO and ICANON (the editor echoes
@@ -62,8 +62,8 @@ namespace {
 
 constexpr int kInputFd = 0;
 constexpr int kOutputFd = 2;
-constexpr unsigned char kBackspace = 0x08;
-constexpr unsigned char kCarriageReturn = 0x0D;
+// Bytes of piped and line-mode input that are no key: the line feed a pipe's lines end
+// in (Enter then, console.h), and the text-mode end-of-file mark.
 constexpr unsigned char kLineFeed = 0x0A;
 constexpr unsigned char kEndOfFileByte = 0x1A;
 constexpr int kProbeWaitMs = 200;
@@ -354,7 +354,7 @@ private:
 
   // seeddict's answer, in text mode: a carriage return is skipped, 0x1A ends the input.
   void takeAnswerByte(unsigned char byte) {
-    if (byte == kCarriageReturn) return;
+    if (byte == kKeyEnter) return;
     if (byte == kEndOfFileByte) {
       ended_ = true;
       return;
@@ -365,10 +365,10 @@ private:
   // talk's lines from a file or a pipe: LF or CR LF ends a line, as Enter does.
   void takePipedByte(unsigned char byte) {
     const bool afterCarriageReturn = lastWasCarriageReturn_;
-    lastWasCarriageReturn_ = byte == kCarriageReturn;
+    lastWasCarriageReturn_ = byte == kKeyEnter;
     if (byte == kLineFeed) {
       if (afterCarriageReturn) return;
-      byte = kCarriageReturn;
+      byte = kKeyEnter;
     }
     takeKeyByte(byte);
   }
@@ -391,7 +391,7 @@ private:
   // A text byte from the terminal, its erase, kill and erase-word characters read as keys.
   void takeTerminalByte(unsigned char byte) {
     if (byte == terminal.eraseKey) {
-      takeKeyByte(kBackspace);
+      takeKeyByte(kKeyBackspace);
     } else if (byte == terminal.killKey) {
       queueByte(kKeyKillLine);
     } else if (byte == terminal.eraseWordKey) {

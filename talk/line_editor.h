@@ -10,10 +10,9 @@
 // lines read in this run (Down past the newest, the line being typed). A lead byte that
 // Enter drops from the end of the line is erased from the row as well.
 
-class Console;
+#include "talk/line_limit.h"
 
-// The most bytes a line may have: one sentence record of her memory.
-inline constexpr int kLineLimit = 68;
+class Console;
 
 // Reads one line of at most `limit` bytes into `buffer` (limit + 1 bytes), echoing it.
 // Returns the byte count, 0 to limit; the text ends with a NUL at that count.

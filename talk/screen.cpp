@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "talk/line_editor.h"
+#include "talk/line_limit.h"
 #include "talk/screen_texts.h"
 #include "text/byte_class.h"
 #include "text/sjis_text.h"
@@ -27,12 +27,6 @@ static_assert(sizeof kSeparator == kScreenColumns + 1 && sizeof kBlankRow == kSc
 // What the reply row shows now, so that a redraw can show it again.
 char replyShown[kScreenColumns + 1];
 
-void moveCursor(Console& console, int column, int row) {
-  char sequence[24];
-  std::snprintf(sequence, sizeof sequence, "\x1b[%d;%dH", row, column);
-  console.writeControl(sequence);
-}
-
 void printLabel(Console& console, int row, const char* name) {
   char label[64];
   std::snprintf(label, sizeof label, "［ %s ］", name);
@@ -56,7 +50,7 @@ void awaitRoomForScreen(Console& console) {
 }
 
 void drawFixedRows(Console& console) {
-  console.writeControl("\x1b[2J");
+  console.clearScreen();
   printAt(console, 1, kTitleRow - 1, kSeparator);
   printAt(console, kTitleColumn, kTitleRow, kTitle);
   printAt(console, 1, kTitleRow + 1, kSeparator);
@@ -126,7 +120,7 @@ int printWrapped(Console& console, const char* text, int width, int row, int las
 } // namespace
 
 void printAt(Console& console, int column, int row, const char* text) {
-  if (console.drawsScreen()) moveCursor(console, column, row);
+  if (console.drawsScreen()) console.placeCursor(row, column);
   console.writeText(text);
 }
 
@@ -158,7 +152,7 @@ void showReply(Console& console, const char* text) {
 void prepareInputRow(Console& console) {
   if (!console.drawsScreen()) return;
   printAt(console, 1, kInputRow, kBlankRow);
-  moveCursor(console, 1, kInputRow);
+  console.placeCursor(kInputRow, 1);
 }
 
 void redrawScreen(Console& console, const char* line, int count) {
@@ -171,7 +165,7 @@ void redrawScreen(Console& console, const char* line, int count) {
 }
 
 void drawSmallWindowNotice(Console& console, ScreenSize size) {
-  console.writeControl("\x1b[2J");
+  console.clearScreen();
   // The last column stays free: a terminal that wraps there would push the rows up.
   const int width = (size.columns < kScreenColumns ? size.columns : kScreenColumns) - 1;
   char japanese[128];
