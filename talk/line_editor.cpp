@@ -7,10 +7,15 @@
 //  2. the cursor stands at count or where a character starts, reading the line from its
 //     start (a lead and a trail byte are one character, every other byte one of its own);
 //  3. the input row shows the line's bytes, one column each, from where the line began,
-//     with the terminal's cursor at the editor's; after a change elsewhere than at the
-//     end the whole line is written again from its start.
+//     with the terminal's cursor at the editor's, after every key.
+// An edit changes the line alone; refreshRow, once per key, brings the row to it and
+// asserts the three: typing at the end echoes the byte typed, Backspace there "\b \b"
+// per column erased, a move steps over the row, and any other change writes the whole
+// line again from its start.
 
 #include "talk/line_editor.h"
+
+#include <cassert>
 
 #include "platform/console.h"
 #include "talk/screen.h"
@@ -18,16 +23,12 @@
 
 namespace {
 
-constexpr int kBackspace = 0x08;
-constexpr int kEnter = 0x0D;
-constexpr int kEscape = 0x1B;
-constexpr int kRedrawKey = 0x0C; // Ctrl-L
 constexpr int kHistoryLines = 100;
 constexpr unsigned char kFullWidthSpace[2] = {0x81, 0x40};
 
 // Control bytes the editor drops: all below 0x20 but backspace, Enter and ESC.
 constexpr bool isIgnoredControlKey(int key) {
-  return key < 0x20 && key != kBackspace && key != kEnter && key != kEscape;
+  return key < 0x20 && key != kKeyBackspace && key != kKeyEnter && key != kKeyEscape;
 }
 
 constexpr bool isByte(int key) { return key >= 0 && key <= 0xFF; }
@@ -41,13 +42,15 @@ struct History {
 };
 History history;
 
-// The line being edited.
+// The line being edited, and what the input row shows of it.
 struct Line {
   char* bytes;          // the caller's buffer, limit + 1 bytes
   int limit;            // the most bytes it may hold
   int count = 0;        // bytes in it; bytes[count] is NUL
   int cursor = 0;       // where the next byte goes (invariant 2)
   int shown = 0;        // the columns of the input row that show it
+  int rowCursor = 0;    // the terminal's cursor on the row, as a column from the line's start
+  bool rewrite = false; // changed elsewhere than at the end: the row is written again whole
   int recalled = 0;     // 0: the line typed; n: the nth newest line of the history
   char draft[kLineLimit + 1]; // the line typed, kept while a recalled one is shown
   int draftCount = 0;         // its bytes
@@ -113,36 +116,52 @@ int wordEndAfter(const Line& line, int at) {
 
 // ---- The input row ------------------------------------------------------------------
 
-void moveCursor(Console& console, Line& line, int to) {
-  if (to < line.cursor) stepBack(console, line.cursor - to);
-  if (to > line.cursor) echo(console, line.bytes + line.cursor, to - line.cursor);
-  line.cursor = to;
+// The terminal's cursor moved over the row to the line's cursor.
+void stepToCursor(Console& console, Line& line) {
+  if (line.cursor < line.rowCursor) stepBack(console, line.rowCursor - line.cursor);
+  if (line.cursor > line.rowCursor) {
+    echo(console, line.bytes + line.rowCursor, line.cursor - line.rowCursor);
+  }
+  line.rowCursor = line.cursor;
 }
 
-// The line written again from its start, after a change at `screenCursor`; the cursor
-// then stands at `to`.
-void rewriteLine(Console& console, Line& line, int screenCursor, int to) {
-  stepBack(console, screenCursor);
-  echo(console, line.bytes, line.count);
-  static constexpr char kBlanks[] = "                ";
-  for (int left = line.shown - line.count; left > 0; left -= 16) {
-    echo(console, kBlanks, left < 16 ? left : 16);
+// The row brought to the line, after a key's edit (invariant 3).
+void refreshRow(Console& console, Line& line) {
+  if (line.rewrite) {
+    stepBack(console, line.rowCursor);
+    echo(console, line.bytes, line.count);
+    static constexpr char kBlanks[] = "                ";
+    for (int left = line.shown - line.count; left > 0; left -= 16) {
+      echo(console, kBlanks, left < 16 ? left : 16);
+    }
+    stepBack(console, line.shown > line.count ? line.shown - line.count : 0);
+    line.rowCursor = line.count;
+    line.rewrite = false;
+  } else if (line.count != line.shown) {
+    // Typed or erased at the end, the row's cursor there: the byte typed, or "\b \b"
+    // per column erased.
+    assert(line.rowCursor == line.shown);
+    if (line.count > line.shown) echo(console, line.bytes + line.shown, line.count - line.shown);
+    for (int column = line.shown; column > line.count; --column) echo(console, "\b \b", 3);
+    line.rowCursor = line.count;
   }
-  stepBack(console, line.shown > line.count ? line.shown - line.count : 0);
   line.shown = line.count;
-  line.cursor = line.count;
-  moveCursor(console, line, startAtOrAfter(line, to));
+  stepToCursor(console, line);
+  assert(line.count <= line.limit && line.bytes[line.count] == '\0');             // 1
+  assert(line.cursor == startAtOrAfter(line, line.cursor));                       // 2
+  assert(line.shown == line.count && line.rowCursor == line.cursor);              // 3
 }
 
 // The whole screen again, the cursor where it stands in the line.
-void redrawWithLine(Console& console, const Line& line) {
+void redrawWithLine(Console& console, Line& line) {
   redrawScreen(console, line.bytes, line.count);
-  stepBack(console, line.count - line.cursor);
+  line.shown = line.rowCursor = line.count;
+  refreshRow(console, line);
 }
 
 // The next key, with the screen drawn again whenever the terminal lost it; the line
 // stays as it is.
-int nextKey(Console& console, const Line& line) {
+int nextKey(Console& console, Line& line) {
   for (;;) {
     const int key = console.readKey();
     if (key != kScreenLost) return key;
@@ -157,42 +176,43 @@ void removeBytes(Line& line, int from, int to) {
   line.count -= to - from;
 }
 
-void eraseBetween(Console& console, Line& line, int from, int to) {
+// The line changed elsewhere than at its end; the cursor goes to the character start at
+// or after `to`.
+void changedWithin(Line& line, int to) {
+  line.rewrite = true;
+  line.cursor = startAtOrAfter(line, to);
+}
+
+void eraseBetween(Line& line, int from, int to) {
   if (from >= to) return;
-  const int screenCursor = line.cursor;
   removeBytes(line, from, to);
-  rewriteLine(console, line, screenCursor, from);
+  changedWithin(line, from);
 }
 
 // Backspace at the end of the line: the last character by the classes of its last two
-// bytes, erased column by column.
-void eraseLastCharacter(Console& console, Line& line) {
+// bytes.
+void eraseLastCharacter(Line& line) {
   if (line.count == 0) return;
   if (line.count >= 2 && ByteClass::isSjisLead(line.bytes[line.count - 2]) &&
       ByteClass::isSjisTrail(line.bytes[line.count - 1])) {
-    echo(console, "\b \b", 3);
     --line.count;
   }
-  echo(console, "\b \b", 3);
   --line.count;
   line.bytes[line.count] = '\0';
-  line.cursor = line.shown = line.count;
+  line.cursor = line.count;
 }
 
-void appendByte(Console& console, Line& line, int key) {
-  const char byte = static_cast<char>(key);
-  echo(console, &byte, 1);
-  line.bytes[line.count++] = byte;
+void appendByte(Line& line, int key) {
+  line.bytes[line.count++] = static_cast<char>(key);
   line.bytes[line.count] = '\0';
-  line.cursor = line.shown = line.count;
+  line.cursor = line.count;
 }
 
-void insertBytes(Console& console, Line& line, const char* bytes, int count) {
-  const int screenCursor = line.cursor;
+void insertBytes(Line& line, const char* bytes, int count) {
   for (int i = line.count; i >= line.cursor; --i) line.bytes[i + count] = line.bytes[i];
   for (int i = 0; i < count; ++i) line.bytes[line.cursor + i] = bytes[i];
   line.count += count;
-  rewriteLine(console, line, screenCursor, line.cursor + count);
+  changedWithin(line, line.cursor + count);
 }
 
 // A key byte before the cursor's character. A lead byte waits for its trail byte: the
@@ -202,7 +222,7 @@ int insertKeyByte(Console& console, Line& line, int key) {
   if (!ByteClass::isSjisLead(static_cast<unsigned char>(key))) {
     if (!isIgnoredControlKey(key) && line.count < line.limit) {
       const char byte = static_cast<char>(key);
-      insertBytes(console, line, &byte, 1);
+      insertBytes(line, &byte, 1);
     }
     return 0;
   }
@@ -210,7 +230,7 @@ int insertKeyByte(Console& console, Line& line, int key) {
   if (!isByte(trail) || !ByteClass::isSjisTrail(static_cast<unsigned char>(trail))) return trail;
   if (line.count + 2 <= line.limit) {
     const char pair[2] = {static_cast<char>(key), static_cast<char>(trail)};
-    insertBytes(console, line, pair, 2);
+    insertBytes(line, pair, 2);
   }
   return 0;
 }
@@ -235,7 +255,7 @@ void remember(const char* bytes, int count) {
 
 // The line shown becomes `bytes`, cut to the limit after its last whole character; the
 // cursor at its end.
-void replaceLine(Console& console, Line& line, const char* bytes, int count) {
+void replaceLine(Line& line, const char* bytes, int count) {
   int kept = 0;
   while (kept < count) {
     const bool pair = kept + 1 < count && ByteClass::isSjisLead(bytes[kept]) &&
@@ -244,15 +264,14 @@ void replaceLine(Console& console, Line& line, const char* bytes, int count) {
     if (kept + length > line.limit) break;
     kept += length;
   }
-  const int screenCursor = line.cursor;
   for (int i = 0; i < kept; ++i) line.bytes[i] = bytes[i];
   line.bytes[kept] = '\0';
   line.count = kept;
-  rewriteLine(console, line, screenCursor, kept);
+  changedWithin(line, kept);
 }
 
 // Up (older, `step` 1) and Down (newer, -1); Down past the newest gives the line typed.
-void recall(Console& console, Line& line, int step) {
+void recall(Line& line, int step) {
   const int to = line.recalled + step;
   if (to < 0 || to > history.stored) return;
   if (line.recalled == 0) {
@@ -261,50 +280,50 @@ void recall(Console& console, Line& line, int step) {
   }
   line.recalled = to;
   if (to == 0) {
-    replaceLine(console, line, line.draft, line.draftCount);
+    replaceLine(line, line.draft, line.draftCount);
     return;
   }
   const int slot = (history.next + kHistoryLines - to) % kHistoryLines;
-  replaceLine(console, line, history.lines[slot], history.counts[slot]);
+  replaceLine(line, history.lines[slot], history.counts[slot]);
 }
 
 // ---- Keys -------------------------------------------------------------------------------
 
 // A key that is no byte.
-void takeEditingKey(Console& console, Line& line, int key) {
+void takeEditingKey(Line& line, int key) {
   switch (key) {
-  case kKeyLeft: moveCursor(console, line, previousStart(line, line.cursor)); break;
-  case kKeyRight: moveCursor(console, line, nextStart(line, line.cursor)); break;
-  case kKeyHome: moveCursor(console, line, 0); break;
-  case kKeyEnd: moveCursor(console, line, line.count); break;
-  case kKeyWordLeft: moveCursor(console, line, wordStartBefore(line, line.cursor)); break;
-  case kKeyWordRight: moveCursor(console, line, wordEndAfter(line, line.cursor)); break;
-  case kKeyDelete: eraseBetween(console, line, line.cursor, nextStart(line, line.cursor)); break;
-  case kKeyKillLine: eraseBetween(console, line, 0, line.count); break;
-  case kKeyEraseWord: eraseBetween(console, line, wordStartBefore(line, line.cursor), line.cursor); break;
-  case kKeyUp: recall(console, line, 1); break;
-  case kKeyDown: recall(console, line, -1); break;
+  case kKeyLeft: line.cursor = previousStart(line, line.cursor); break;
+  case kKeyRight: line.cursor = nextStart(line, line.cursor); break;
+  case kKeyHome: line.cursor = 0; break;
+  case kKeyEnd: line.cursor = line.count; break;
+  case kKeyWordLeft: line.cursor = wordStartBefore(line, line.cursor); break;
+  case kKeyWordRight: line.cursor = wordEndAfter(line, line.cursor); break;
+  case kKeyDelete: eraseBetween(line, line.cursor, nextStart(line, line.cursor)); break;
+  case kKeyKillLine: eraseBetween(line, 0, line.count); break;
+  case kKeyEraseWord: eraseBetween(line, wordStartBefore(line, line.cursor), line.cursor); break;
+  case kKeyUp: recall(line, 1); break;
+  case kKeyDown: recall(line, -1); break;
   default: break; // a key without a use here
   }
 }
 
 // A key byte with the cursor at the end of the line.
 void takeByteAtEnd(Console& console, Line& line, int key) {
-  if (key == kBackspace) {
-    eraseLastCharacter(console, line);
+  if (key == kKeyBackspace) {
+    eraseLastCharacter(line);
   } else if (ByteClass::isSjisLead(static_cast<unsigned char>(key)) && line.count == line.limit - 1) {
     nextKey(console, line); // the character does not fit: its second byte goes too
   } else if (line.count >= line.limit || isIgnoredControlKey(key)) {
     // dropped without a sound
   } else {
-    appendByte(console, line, key);
+    appendByte(line, key);
   }
 }
 
 // A key byte with the cursor within the line; as insertKeyByte.
 int takeByteWithin(Console& console, Line& line, int key) {
-  if (key == kBackspace) {
-    eraseBetween(console, line, previousStart(line, line.cursor), line.cursor);
+  if (key == kKeyBackspace) {
+    eraseBetween(line, previousStart(line, line.cursor), line.cursor);
     return 0;
   }
   return insertKeyByte(console, line, key);
@@ -320,15 +339,16 @@ int finishLine(char* buffer, int count) {
   return count;
 }
 
-// The row shows what the line returned holds: the lead byte Enter dropped goes from it too.
-void unshowDroppedLead(Console& console, Line& line, int count) {
-  if (line.cursor == line.count) {
-    echo(console, "\b \b", 3);
-    return;
-  }
-  const int screenCursor = line.cursor;
+// The line returned holds `count` bytes: the lead byte Enter dropped goes from the row too,
+// erased as Backspace erases at the end.
+void dropLead(Line& line, int count) {
+  const bool atEnd = line.cursor == line.count;
   line.count = count;
-  rewriteLine(console, line, screenCursor, screenCursor);
+  if (atEnd) {
+    line.cursor = count;
+  } else {
+    changedWithin(line, line.cursor);
+  }
 }
 
 } // namespace
@@ -342,21 +362,25 @@ int editLine(Console& console, char* buffer, int limit) {
   for (;;) {
     const int key = handedBack != 0 ? handedBack : nextKey(console, line);
     handedBack = 0;
-    if (key == kRedrawKey) {
+    if (key == kKeyRedraw) {
       redrawWithLine(console, line); // asked for; the key itself is no part of the line
-    } else if (key == kEnter || key == kEndOfInput) {
+    } else if (key == kKeyEnter || key == kEndOfInput) {
       // The end of the input ends the line as Enter does; the next line is then empty.
       const int count = finishLine(buffer, line.count);
-      if (count < line.count) unshowDroppedLead(console, line, count);
+      if (count < line.count) {
+        dropLead(line, count);
+        refreshRow(console, line);
+      }
       remember(buffer, count);
       return count;
     } else if (!isByte(key)) {
-      takeEditingKey(console, line, key);
+      takeEditingKey(line, key);
     } else if (line.cursor == line.count) {
       takeByteAtEnd(console, line, key);
     } else {
       handedBack = takeByteWithin(console, line, key);
     }
+    refreshRow(console, line);
   }
 }
 
