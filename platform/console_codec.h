@@ -31,11 +31,11 @@ public:
 private:
   static int standIn(const unsigned char* utf8, int count, unsigned char out[4]);
 
-  TerminalEncoding encoding_;
-  void* converter_;
-  unsigned char pending_[4];
-  int pendingCount_ = 0;
-  int pendingExpected_ = 0;
+  TerminalEncoding encoding_;  // what the terminal sends
+  void* converter_;            // UTF-8 to CP932; none for a Shift-JIS terminal
+  unsigned char pending_[4];   // the UTF-8 bytes of a character begun
+  int pendingCount_ = 0;       // bytes in pending_; 0: no character begun
+  int pendingExpected_ = 0;    // the bytes the character begun has, by its first byte
 };
 
 // Shift-JIS text to terminal bytes. Every Shift-JIS byte keeps its column on screen:
@@ -71,9 +71,9 @@ public:
   static constexpr int encodedCapacity(int count) { return 4 * count + 16; }
 
 private:
-  TerminalEncoding encoding_;
-  bool ambiguousWide_ = false;
-  void* converter_;
-  int heldLead_ = -1;
-  bool heldLeadShown_ = false;
+  TerminalEncoding encoding_;   // what the terminal is sent
+  bool ambiguousWide_ = false;  // ambiguous-width characters take two columns there
+  void* converter_;             // CP932 to UTF-8; none for a Shift-JIS terminal
+  int heldLead_ = -1;           // a lead byte held back at the end of a write; -1: none
+  bool heldLeadShown_ = false;  // it was shown as a blank while a key was awaited
 };

@@ -28,11 +28,9 @@
 #include "platform/console.h"
 #include "talk/line_editor.h"
 #include "tests/fuzz/fuzz_checks.h"
+#include "tests/support/input_row.h"
 
 namespace {
-
-constexpr int kBackspace = 0x08;
-constexpr int kRedrawKey = 0x0C;
 
 class EchoConsole : public Console {
 public:
@@ -45,7 +43,6 @@ public:
   const std::string& echoed() const { return line_; }
   void startLine() {
     row_.clear();
-    column_ = 0;
     line_.clear();
     lastKey_ = kEndOfInput;
     swallowed_ = false;
@@ -92,7 +89,7 @@ public:
     if (editingKeys_ && std::strcmp(sequence, "\x1b[2J") == 0) {
       redraw_ = Redraw::fixedRows;
     } else if (std::strcmp(sequence, "\x1b[2J") == 0) {
-      FUZZ_CHECK(lastKey_ == kRedrawKey && redraw_ == Redraw::none);
+      FUZZ_CHECK(lastKey_ == kKeyRedraw && redraw_ == Redraw::none);
       redraw_ = Redraw::fixedRows;
     } else if (std::strcmp(sequence, "\x1b[21;1H") == 0 && redraw_ == Redraw::fixedRows) {
       redraw_ = Redraw::inputRow;
@@ -118,16 +115,16 @@ public:
       swallowed_ = true;
       return;
     }
-    if (lastKey_ == kRedrawKey) {
+    if (lastKey_ == kKeyRedraw) {
       FUZZ_CHECK(redraws_ == 1 && line_ == lineBefore_ && pushes_ == 0 && pops_ == 0);
       return;
     }
-    if (lastKey_ == kEnter && pops_ == 1) {
+    if (lastKey_ == kKeyEnter && pops_ == 1) {
       // The lead byte left alone at the end: dropped by Enter, erased from the row.
       FUZZ_CHECK(pushes_ == 0 && !lineBefore_.empty() && ByteClass::isSjisLead(lineBefore_.back()));
       return;
     }
-    if (lastKey_ == kBackspace) {
+    if (lastKey_ == kKeyBackspace) {
       FUZZ_CHECK(pushes_ == 0);
       if (sizeBefore_ == 0) {
         FUZZ_CHECK(pops_ == 0);
@@ -144,7 +141,6 @@ public:
 
 private:
   enum class Redraw { none, fixedRows, inputRow, line };
-  static constexpr int kEnter = 0x0D;
 
   int nextEditingKey() {
     checkRow();
@@ -158,30 +154,23 @@ private:
   void writeRow(const char* bytes, int count) {
     if (redraw_ == Redraw::line) {
       row_.clear();
-      column_ = 0;
       redraw_ = Redraw::none;
     } else if (redraw_ != Redraw::none) {
       return; // the fixed rows and the reply
     }
-    for (int i = 0; i < count; ++i) {
-      if (bytes[i] == '\b') {
-        FUZZ_CHECK(column_ > 0);
-        --column_;
-        continue;
-      }
-      if (column_ == row_.size()) row_ += ' ';
-      row_[column_++] = bytes[i];
-      FUZZ_CHECK(row_.size() <= static_cast<std::size_t>(limit_));
-    }
+    row_.write(bytes, count);
+    FUZZ_CHECK(row_.stepsPastStart() == 0);
+    FUZZ_CHECK(row_.columns().size() <= static_cast<std::size_t>(limit_));
   }
 
   void checkRow() {
     if (buffer == nullptr) return;
     const std::size_t length = std::strlen(buffer);
     FUZZ_CHECK(static_cast<int>(length) <= limit_);
-    FUZZ_CHECK(row_.compare(0, length, buffer) == 0 && row_.size() >= length);
-    for (std::size_t i = length; i < row_.size(); ++i) FUZZ_CHECK(row_[i] == ' ');
-    FUZZ_CHECK(column_ <= length);
+    const std::string& row = row_.columns();
+    FUZZ_CHECK(row.compare(0, length, buffer) == 0 && row.size() >= length);
+    for (std::size_t i = length; i < row.size(); ++i) FUZZ_CHECK(row[i] == ' ');
+    FUZZ_CHECK(row_.cursor() <= length);
   }
 
 
@@ -199,8 +188,7 @@ private:
   Redraw redraw_ = Redraw::none;
   int redraws_ = 0;
   bool editingKeys_;       // 0xFF n is an editing key; the row is checked
-  std::string row_;        // the input row, as far as it was written
-  std::size_t column_ = 0; // the terminal's cursor on it
+  InputRow row_;           // the input row, as far as it was written
 };
 
 } // namespace

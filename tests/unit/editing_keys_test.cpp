@@ -10,40 +10,9 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "tests/support/scripted_console.h"
 
 namespace {
-
-// Keys as a script; the input row as a terminal would show it.
-class RowConsole : public Console {
-public:
-  explicit RowConsole(std::vector<int> keys) : keys_(std::move(keys)) {}
-
-  int readKey() override {
-    if (next_ >= keys_.size()) return kEndOfInput;
-    return keys_[next_++];
-  }
-  void writeText(const char* bytes, int count) override {
-    for (int i = 0; i < count; ++i) {
-      if (bytes[i] == '\b') {
-        if (cursor > 0) --cursor;
-        continue;
-      }
-      if (cursor == row.size()) row += ' ';
-      row[cursor++] = bytes[i];
-    }
-  }
-  void writeControl(const char*) override {}
-
-  // The row without the blanks after its text.
-  std::string shown() const { return row.substr(0, row.find_last_not_of(' ') + 1); }
-
-  std::string row;
-  std::size_t cursor = 0;
-
-private:
-  std::vector<int> keys_;
-  std::size_t next_ = 0;
-};
 
 // Bytes of a text, then keys.
 std::vector<int> keys(const std::string& text, std::vector<int> more = {}) {
@@ -75,14 +44,15 @@ class EditingKeys : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(EditingKeys, GiveTheLineAndShowIt) {
   const KeyCase& test = GetParam();
-  RowConsole console(test.keys);
+  ScriptedConsole console(test.keys);
   char buffer[69];
   const int count = editLine(console, buffer, 68);
   EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(count)), test.line);
   EXPECT_EQ(buffer[count], '\0');
   std::string expectedRow = test.line;
   while (!expectedRow.empty() && expectedRow.back() == ' ') expectedRow.pop_back();
-  EXPECT_EQ(console.shown(), expectedRow);
+  EXPECT_EQ(console.row.shown(), expectedRow);
+  EXPECT_EQ(console.row.stepsPastStart(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -129,9 +99,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(EditingKeysHistory, UpAndDownThroughTheLinesOfThisRun) {
   char buffer[69];
   const auto line = [&](const std::vector<int>& keys) {
-    RowConsole console(keys);
+    ScriptedConsole console(keys);
     const int count = editLine(console, buffer, 68);
-    EXPECT_EQ(console.shown(), std::string(buffer, static_cast<std::size_t>(count)));
+    EXPECT_EQ(console.row.shown(), std::string(buffer, static_cast<std::size_t>(count)));
     return std::string(buffer, static_cast<std::size_t>(count));
   };
   line(keys("ねこ が すき"));
