@@ -71,6 +71,7 @@ TEST(KeySequences, EachFormOfEachKey) {
       {"keypad 5 and Shift-Tab give nothing", "\x1b[E\x1b[Z", ""},
       {"an unknown sequence gives nothing", "\x1b[?1;2x", ""},
       {"text around keys", "a\x1b[Db", "a<left>b"},
+      {"the most bytes a sequence may hold", "\x1b[" + std::string(13, '0') + "3~", "<delete>"},
   };
   for (const SequenceCase& c : cases) EXPECT_EQ(scan(c.bytes), c.keys) << c.what;
 }
@@ -91,6 +92,8 @@ TEST(KeySequences, WhatIsNoSequenceIsText) {
       {"the Linux form broken off", "\x1b[[1", "\x1b[[1"},
       {"the Linux form cut", "\x1b[[", "\x1b[["},
       {"too many parameters", "\x1b[" + std::string(20, '1') + "~", "\x1b[" + std::string(20, '1') + "~"},
+      {"one byte more than may be held", "\x1b[" + std::string(14, '0') + "3~",
+       "\x1b[" + std::string(14, '0') + "3~"},
   };
   for (const SequenceCase& c : cases) EXPECT_EQ(scan(c.bytes), c.keys) << c.what;
 }
