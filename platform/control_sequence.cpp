@@ -1,8 +1,9 @@
 #include "platform/control_sequence.h"
 
+#include "platform/console.h"
+
 namespace {
 
-constexpr unsigned char kEscape = 0x1B; // as kKeyEscape (console.h), a byte here
 constexpr int kLargestNumber = 999;
 
 bool isParameter(unsigned char byte) { return byte >= 0x30 && byte <= 0x3F; }
@@ -50,12 +51,12 @@ bool ControlSequenceScanner::hold(unsigned char byte) {
 bool ControlSequenceScanner::continues(unsigned char byte) {
   switch (step_) {
   case Step::none:
-    if (byte != kEscape) return false;
+    if (byte != kKeyEscape) return false;
     step_ = Step::escape;
     return hold(byte);
   case Step::escape:
   case Step::escapeEscape:
-    if (byte == kEscape && step_ == Step::escape && keyForms_) {
+    if (byte == kKeyEscape && step_ == Step::escape && keyForms_) {
       step_ = Step::escapeEscape;
     } else if (byte == '[') {
       escaped_ = step_ == Step::escapeEscape;
