@@ -16,6 +16,12 @@
 //     or two columns; for both, the columns add up: after a flush or the end of a run the
 //     output has advanced exactly one column per byte given (a backspace one column
 //     back, a line feed none); between them it may lag by one column (a held lead).
+// The scanners of the terminal's sequences, fed every input byte, the bytes held released
+// after each NUL (as after a quiet wait):
+//  7. KeySequenceScanner gives at most kMaxHeld + 1 keys a byte; its text bytes are the
+//     input's, in order, and its keys are cursor and editing keys;
+//  8. PositionReplyScanner gives back the input unchanged, or, once answered, the input
+//     less one answer: ESC [ digits ; digits R.
 
 #include <algorithm>
 #include <clocale>
@@ -27,6 +33,8 @@
 #include <string>
 
 #include "platform/console_codec.h"
+#include "platform/key_sequence.h"
+#include "platform/position_reply.h"
 #include "tests/fuzz/fuzz_checks.h"
 
 namespace {
@@ -219,11 +227,79 @@ void checkScreen(TerminalEncoding encoding, const std::uint8_t* data, std::size_
 
 } // namespace
 
+// ESC [ digits ; digits R at `at`, `length` bytes.
+bool isPositionAnswer(const std::string& bytes, std::size_t at, std::size_t length) {
+  if (length < 6 || bytes.compare(at, 2, "\x1b[") != 0 || bytes[at + length - 1] != 'R') return false;
+  const std::string numbers = bytes.substr(at + 2, length - 3);
+  const std::size_t semicolon = numbers.find(';');
+  if (semicolon == std::string::npos || semicolon == 0 || semicolon + 1 == numbers.size()) return false;
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    if (i != semicolon && (numbers[i] < '0' || numbers[i] > '9')) return false;
+  }
+  return true;
+}
+
+void checkSequences(const std::uint8_t* data, std::size_t size) {
+  KeySequenceScanner keys;
+  PositionReplyScanner reply;
+  std::string text;
+  std::string passed;
+  int keyOut[KeySequenceScanner::kMaxHeld + 1];
+  unsigned char replyOut[PositionReplyScanner::kMaxHeld + 1];
+  const auto takeKeys = [&](int count) {
+    FUZZ_CHECK(count >= 0 && count <= KeySequenceScanner::kMaxHeld + 1);
+    for (int i = 0; i < count; ++i) {
+      if (keyOut[i] <= 0xFF) {
+        FUZZ_CHECK(keyOut[i] >= 0);
+        text += static_cast<char>(keyOut[i]);
+      } else {
+        FUZZ_CHECK(keyOut[i] >= kKeyLeft && keyOut[i] <= kKeyWordRight);
+      }
+    }
+  };
+  const auto takeReply = [&](int count) {
+    FUZZ_CHECK(count >= 0 && count <= PositionReplyScanner::kMaxHeld + 1);
+    passed.append(reinterpret_cast<const char*>(replyOut), static_cast<std::size_t>(count));
+  };
+  for (std::size_t i = 0; i < size; ++i) {
+    takeKeys(keys.feed(data[i], keyOut));
+    takeReply(reply.feed(data[i], replyOut));
+    if (data[i] == 0) {
+      takeKeys(keys.release(keyOut));
+      FUZZ_CHECK(!keys.holding());
+      takeReply(reply.release(replyOut));
+    }
+  }
+  takeKeys(keys.release(keyOut));
+  takeReply(reply.release(replyOut));
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  std::size_t at = 0;
+  for (const char byte : text) {
+    at = input.find(byte, at);
+    FUZZ_CHECK(at != std::string::npos);
+    ++at;
+  }
+  if (!reply.answered()) {
+    FUZZ_CHECK(passed == input);
+    return;
+  }
+  FUZZ_CHECK(passed.size() < input.size());
+  const std::size_t removed = input.size() - passed.size();
+  bool found = false;
+  for (std::size_t start = 0; start <= passed.size() && !found; ++start) {
+    if (start > 0 && passed[start - 1] != input[start - 1]) break;
+    found = isPositionAnswer(input, start, removed) &&
+            input.compare(start + removed, std::string::npos, passed, start) == 0;
+  }
+  FUZZ_CHECK(found);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const TerminalEncoding screen = data[0] & 1 ? TerminalEncoding::shiftJis : TerminalEncoding::utf8;
   const TerminalEncoding keys = data[0] & 2 ? TerminalEncoding::shiftJis : TerminalEncoding::utf8;
   checkKeys(keys, data + 1, size - 1);
   checkScreen(screen, data + 1, size - 1);
+  checkSequences(data + 1, size - 1);
   return 0;
 }
