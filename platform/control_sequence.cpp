@@ -59,10 +59,8 @@ bool ControlSequenceScanner::continues(unsigned char byte) {
     if (byte == kKeyEscape && step_ == Step::escape && keyForms_) {
       step_ = Step::escapeEscape;
     } else if (byte == '[') {
-      escaped_ = step_ == Step::escapeEscape;
       step_ = Step::csi;
     } else if (byte == 'O') {
-      escaped_ = step_ == Step::escapeEscape;
       step_ = Step::ss3;
     } else {
       return false;
@@ -93,7 +91,6 @@ void ControlSequenceScanner::end(unsigned char final) {
   sequence_.kind = step_ == Step::ss3             ? ControlSequence::Kind::ss3
                    : step_ == Step::linuxFunction ? ControlSequence::Kind::linuxFunction
                                                   : ControlSequence::Kind::csi;
-  sequence_.escaped = escaped_;
   sequence_.final = final;
   for (int i = 0; i < heldCount_; ++i) sequence_.bytes[i] = held_[i];
   sequence_.bytes[heldCount_] = final;
@@ -102,7 +99,6 @@ void ControlSequenceScanner::end(unsigned char final) {
   ended_ = true;
   heldCount_ = 0;
   step_ = Step::none;
-  escaped_ = false;
 }
 
 int ControlSequenceScanner::feed(unsigned char byte, unsigned char* text) {
@@ -125,7 +121,6 @@ int ControlSequenceScanner::feed(unsigned char byte, unsigned char* text) {
   text[0] = held_[0];
   heldCount_ = 0;
   step_ = Step::none;
-  escaped_ = false;
   int count = 1;
   for (int i = 0; i < restCount; ++i) count += feed(rest[i], text + count);
   return count + feed(byte, text + count);
@@ -136,7 +131,6 @@ int ControlSequenceScanner::release(unsigned char* text) {
   for (int i = 0; i < count; ++i) text[i] = held_[i];
   heldCount_ = 0;
   step_ = Step::none;
-  escaped_ = false;
   ended_ = false;
   return count;
 }

@@ -23,7 +23,6 @@ struct ControlSequence {
   bool holdsNumbers(int count) const;
 
   Kind kind = Kind::csi;
-  bool escaped = false;                    // rxvt's ESC ESC began it (Alt)
   unsigned char final = 0;                 // its last byte
   unsigned char bytes[kMostBytes] = {};    // every byte of it, ESC to the final byte
   int count = 0;                           // bytes in `bytes`
@@ -62,8 +61,9 @@ private:
   unsigned char held_[kMaxHeld] = {}; // the bytes of a sequence begun
   int heldCount_ = 0;                 // bytes in held_
   Step step_ = Step::none;            // where in a sequence the bytes so far stand
-  bool escaped_ = false;              // the sequence begun started ESC ESC
   int parameterStart_ = 0;            // where in held_ the parameters begin
   bool ended_ = false;                // the last byte fed ended sequence_
   ControlSequence sequence_;          // the sequence that ended last
 };
+
+static_assert(ControlSequence::kMostBytes == ControlSequenceScanner::kMaxHeld + 1);
