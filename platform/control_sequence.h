@@ -22,7 +22,7 @@ struct ControlSequence {
   // ';' between them, and nothing else.
   bool holdsNumbers(int count) const;
 
-  Kind kind = Kind::csi;
+  Kind kind = Kind::csi;                   // how it began: ESC [, ESC O or ESC [ [
   unsigned char final = 0;                 // its last byte
   unsigned char bytes[kMostBytes] = {};    // every byte of it, ESC to the final byte
   int count = 0;                           // bytes in `bytes`

@@ -1,8 +1,8 @@
 // The Linux console behind the Console interface.
 //
 // Sent to the terminal (on standard error, fd 2): the screen's control sequences
-// (console.cpp) only through writeControl; text through writeText,
-// converted by ScreenEncoder, never carrying a control byte but backspace and CR LF.
+// (console.cpp), only through writeControl; text through writeText, converted by
+// ScreenEncoder, never carrying a control byte but backspace and CR LF.
 //
 // Raw keys (talk, when stdin is a terminal): cleared ECHO and ICANON (the editor echoes
 // and edits itself), ISIG and IEXTEN (Ctrl-C is a key byte), ICRNL, INLCR and IGNCR
