@@ -169,9 +169,13 @@ int reportOutcome(MemoryTool& tool, Outcome outcome, const char* from) {
 int prepare(MemoryTool& tool, int folder, const FirstRun& run, Outcome& outcome) {
   FileSystem& fileSystem = tool.fileSystem;
   if (completeOlderFirstRun(tool, folder) != 0) return kStatusError;
-  // A pending replacement (PAIR.NEW) is her memory too, which talk completes. With one of
-  // the pair left, a fresh pair would replace the survivor: talk says what is missing.
-  const bool hasMemory = isPresent(fileSystem, kSentenceFileName) ||
+  // A replacement decided by a run that was cut short is completed, as every program that
+  // opens the pair does; one that cannot be is her memory too, which talk reports. With
+  // one of the pair left, a fresh pair would replace the survivor: talk says what is
+  // missing.
+  PairFailure pending;
+  const bool completed = finishPendingReplacement(fileSystem, folder, pending) == 0;
+  const bool hasMemory = !completed || isPresent(fileSystem, kSentenceFileName) ||
                          isPresent(fileSystem, kIndexFileName) ||
                          isPresent(fileSystem, kPairMarkerName);
   static char sentences[kPathCapacity];

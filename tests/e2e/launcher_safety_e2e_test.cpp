@@ -92,8 +92,9 @@ protected:
 };
 
 // A seeddict killed after its marker left a whole new pair under the temporary names:
-// that is her memory, which talk completes; the checkout memory is not copied over it.
-TEST_F(LauncherSafetyTest, PendingReplacementIsLeftToTalk) {
+// that is her memory, which the first run completes as talk would; the checkout memory is
+// not copied over it, nor is a fresh one made.
+TEST_F(LauncherSafetyTest, APendingReplacementIsCompletedNotReplaced) {
   ASSERT_EQ(::system(("mkdir -p -m 0700 '" + memory() + "'").c_str()), 0);
   writeFile(memory() + "/BUN.TMP", readFile(seeds_ + "/BUN.DAT"));
   writeFile(memory() + "/MATRIX.TMP", readFile(seeds_ + "/MATRIX.DAT"));
