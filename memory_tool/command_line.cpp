@@ -220,7 +220,19 @@ int runMemoryTool(MemoryTool& tool, const ToolProcess& process, int argc, const 
   if (sameText(command, "find")) return runFind(tool, argumentCount, arguments);
   if (sameText(command, "backups")) return listBackups(tool);
   if (sameText(command, "restore")) return restoreMemory(tool, arguments[0]);
-  if (isInit) return initMemory(tool, firstRun);
+  if (isInit) {
+    // The path that kotoba enters next, byte for byte.
+    static char absolute[kPathCapacity];
+    firstRun.folder = folder;
+    if (folder[0] != '/') {
+      if (process.currentFolder(absolute, kPathCapacity) < 0) {
+        reportError(tool, "cannot tell the path of the memory folder ", folder);
+        return kStatusError;
+      }
+      firstRun.folder = absolute;
+    }
+    return initMemory(tool, firstRun);
+  }
   if (isExport) return exportMemory(tool, file);
   return importMemory(tool, file);
 }

@@ -138,27 +138,18 @@ int giveList(MemoryTool& tool, int folder, const char* source) {
 
 enum class Outcome { kept, seeded, copied };
 
-// The folder's absolute path for the report: as chosen when it is one, else the current
-// folder's.
-const char* absoluteFolder(MemoryTool& tool) {
-  static char path[kPathCapacity];
-  if (tool.folder[0] == '/') return tool.folder;
-  tool.fileSystem.folderPath(path, sizeof path);
-  return path;
-}
-
-int reportOutcome(MemoryTool& tool, Outcome outcome, const char* from) {
+int reportOutcome(MemoryTool& tool, Outcome outcome, const FirstRun& run) {
   TextOutput& out = tool.out;
   switch (outcome) {
   case Outcome::kept: out.put("her memory is in "); break;
   case Outcome::seeded: out.put("made a fresh memory in "); break;
   case Outcome::copied:
     out.put("copied her memory from ");
-    out.put(from);
+    out.put(run.from);
     out.put(" (left as it was) into ");
     break;
   }
-  out.put(absoluteFolder(tool));
+  out.put(run.folder);
   out.put('\n');
   return out.flush() ? kStatusSuccess : kStatusError;
 }
@@ -221,7 +212,7 @@ int initMemory(MemoryTool& tool, const FirstRun& run) {
   if (folder == kMemoryInUse) {
     ToolMessage(tool)
         .text("her memory in ")
-        .text(absoluteFolder(tool))
+        .text(run.folder)
         .text(" is in use: end the other kotoba, talk or seeddict on it first")
         .end();
     return kStatusInUse;
@@ -233,5 +224,5 @@ int initMemory(MemoryTool& tool, const FirstRun& run) {
   Outcome outcome = Outcome::kept;
   const int status = prepare(tool, folder, run, outcome);
   fileSystem.close(folder);
-  return status == kStatusSuccess ? reportOutcome(tool, outcome, run.from) : status;
+  return status == kStatusSuccess ? reportOutcome(tool, outcome, run) : status;
 }

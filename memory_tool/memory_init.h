@@ -9,6 +9,7 @@
 struct MemoryTool;
 
 struct FirstRun {
+  const char* folder = nullptr;     // the memory folder's absolute path, as it is
   const char* from = nullptr;       // a memory to copy into a folder that has none (--from)
   const char* exclusions = nullptr; // the JYOGAI.TNG a folder without one gets (--exclusions)
 };

@@ -203,24 +203,32 @@ TEST_F(LauncherSafetyTest, AFirstRunBesideAHeldLockSaysTheMemoryIsInUse) {
 }
 
 // A folder named with a line feed at its end is that folder, made and reported byte for
-// byte, and never the folder without it.
+// byte, and never the folder without it; so is one given relative to the current folder,
+// in UTF-8.
 TEST_F(LauncherSafetyTest, AFolderNameKeepsItsLastLineFeed) {
-  const std::string named = root_ / "mem\n";
-  for (const bool byOption : {false, true}) {
-    SCOPED_TRACE(byOption ? "--memory" : "KOTOBA_MEMORY");
-    ASSERT_EQ(::system(("rm -rf '" + named + "'").c_str()), 0);
+  const struct {
+    const char* how;
+    std::string given; // KOTOBA_MEMORY when `byVariable`, else the --memory DIR
+    bool byVariable;
+    std::string made;  // what is made, and reported
+  } runs[] = {{"KOTOBA_MEMORY", root_ / "mem\n", true, root_ / "mem\n"},
+              {"--memory", root_ / "mem\n", false, root_ / "mem\n"},
+              {"--memory relative", utf8(u8"ねこ\n"), false, root_ / utf8(u8"ねこ\n")}};
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.how);
+    ASSERT_EQ(::system(("rm -rf '" + run.made + "'").c_str()), 0);
     std::vector<std::string> entries = environment(false);
-    if (!byOption) entries.push_back("KOTOBA_MEMORY=" + named);
-    const CommandResult run = byOption
-        ? runCommand({KOTOBA_STAND_IN_LAUNCHER_PATH, "--memory", named}, root_.path(), entries)
-        : kotoba(entries);
-    EXPECT_EQ(run.status, 0) << run.errors;
-    const std::string said = "\nkotoba: made a fresh memory in " + named + "\n"; // the last line
-    EXPECT_EQ(run.errors.substr(run.errors.size() - std::min(run.errors.size(), said.size())), said)
-        << run.errors;
-    EXPECT_TRUE(fileExists(named + "/BUN.DAT"));
-    EXPECT_TRUE(fileExists(named + "/JYOGAI.TNG"));
-    EXPECT_FALSE(fileExists(root_ / "mem")) << "the folder without the line feed";
+    std::vector<std::string> arguments = {KOTOBA_STAND_IN_LAUNCHER_PATH};
+    if (run.byVariable) entries.push_back("KOTOBA_MEMORY=" + run.given);
+    else arguments.insert(arguments.end(), {"--memory", run.given});
+    const CommandResult result = runCommand(arguments, root_.path(), entries);
+    EXPECT_EQ(result.status, 0) << result.errors;
+    const std::string said = "\nkotoba: made a fresh memory in " + run.made + "\n"; // the last line
+    EXPECT_EQ(result.errors.substr(result.errors.size() - std::min(result.errors.size(), said.size())), said)
+        << result.errors;
+    EXPECT_TRUE(fileExists(run.made + "/BUN.DAT"));
+    EXPECT_TRUE(fileExists(run.made + "/JYOGAI.TNG"));
+    EXPECT_FALSE(fileExists(run.made.substr(0, run.made.size() - 1))) << "the folder without the line feed";
   }
 }
 
