@@ -19,18 +19,6 @@
 namespace robustness {
 namespace {
 
-std::set<std::string> entriesOf(const std::string& folder) {
-  std::set<std::string> names;
-  DIR* directory = ::opendir(folder.c_str());
-  if (directory == nullptr) return names;
-  while (const dirent* entry = ::readdir(directory)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.insert(name);
-  }
-  ::closedir(directory);
-  return names;
-}
-
 enum class Start { empty, fromCheckout, olderLaunchersCopy };
 
 struct FirstRunCase {
@@ -85,9 +73,9 @@ protected:
   std::string wrongInMemory() const {
     const bool copied = GetParam().start != Start::empty;
     const std::set<std::string> whole = {"BUN.DAT", "JYOGAI.TNG", "MATRIX.DAT"};
-    if (entriesOf(memory_) != whole) {
+    if (namesIn(memory_) != whole) {
       std::string names;
-      for (const std::string& name : entriesOf(memory_)) names += name + " ";
+      for (const std::string& name : namesIn(memory_)) names += name + " ";
       return "the folder holds " + names;
     }
     for (const char* name : {"BUN.DAT", "MATRIX.DAT"}) {
