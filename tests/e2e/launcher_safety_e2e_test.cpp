@@ -232,6 +232,56 @@ TEST_F(LauncherSafetyTest, AFolderNameKeepsItsLastLineFeed) {
   }
 }
 
+struct OddName {
+  const char* name;
+  const char* planted; // the name made odd before init
+  const char* kind;    // "link to victim", "dangling link", "fifo"
+  const char* said;    // init's line, up to the folder
+  bool seeded;         // a fresh pair was made
+};
+void PrintTo(const OddName& test, std::ostream* out) { *out << test.name; }
+
+class OddNameTest : public LauncherSafetyTest, public ::testing::WithParamInterface<OddName> {};
+
+// In a folder of one's own, odd names are the user's: a leftover JYOGAI.TNG.tmp that is a
+// link is removed, never written through; a link or a FIFO under a name of her memory is
+// left as it is, and a FIFO never keeps init waiting.
+TEST_P(OddNameTest, InitNeitherFollowsNorWaits) {
+  const OddName& c = GetParam();
+  ASSERT_EQ(::system(("mkdir -p -m 0700 '" + memory() + "'").c_str()), 0);
+  const std::string victim = root_ / "victim";
+  writeFile(victim, "the user's own file\n");
+  const std::string planted = memory() + "/" + c.planted;
+  const std::string kind = c.kind;
+  const std::string target = kind == "dangling link" ? root_ / "nowhere" : victim;
+  if (kind == "fifo") ASSERT_EQ(::mkfifo(planted.c_str(), 0600), 0);
+  else ASSERT_EQ(::symlink(target.c_str(), planted.c_str()), 0);
+  const CommandResult run = runCommand({KOTOBA_MEMORY_TOOL_PATH, "--memory", memory(), "init", "--exclusions",
+                                        std::string(KOTOBA_SOURCE_DIR) + "/data/JYOGAI.TNG"},
+                                       root_.path());
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.output, std::string(c.said) + memory() + "\n");
+  EXPECT_EQ(readFile(victim), "the user's own file\n");
+  EXPECT_FALSE(fileExists(memory() + "/JYOGAI.TNG.tmp"));
+  EXPECT_EQ(fileExists(memory() + "/MATRIX.DAT"), c.seeded);
+  struct stat status {};
+  if (std::string(c.planted) != "JYOGAI.TNG.tmp") {
+    EXPECT_EQ(::lstat(planted.c_str(), &status), 0) << "left as it was";
+  } else {
+    EXPECT_TRUE(readFile(memory() + "/JYOGAI.TNG") == shipped());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Launcher, OddNameTest,
+    ::testing::Values(
+        OddName{"TemporaryListIsALink", "JYOGAI.TNG.tmp", "link to victim", "made a fresh memory in ", true},
+        OddName{"ListIsADanglingLink", "JYOGAI.TNG", "dangling link", "made a fresh memory in ", true},
+        OddName{"SentencesAreADanglingLink", "BUN.DAT", "dangling link", "her memory is in ", false},
+        OddName{"SentencesAreAFifo", "BUN.DAT", "fifo", "her memory is in ", false},
+        OddName{"ListIsAFifo", "JYOGAI.TNG", "fifo", "made a fresh memory in ", true}),
+    [](const auto& test) { return std::string(test.param.name); });
+
 // ---- folders that are not the user's own ---------------------------------------------
 
 constexpr uid_t kOtherUser = 65534; // nobody, where it exists
@@ -289,7 +339,9 @@ TEST_P(ForeignFolderTest, APlantedLinkNeverLeadsAWriteToTheVictim) {
   std::vector<std::string> arguments = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
                                         "--clear-groups", "/bin/sh", "-c", "cd '" + folder_ + "' && " + loop};
   pid_t planter = -1;
-  ASSERT_EQ(::posix_spawn(&planter, arguments[0].c_str(), nullptr, nullptr, pointersTo(arguments).data(), environ), 0);
+  ASSERT_EQ(::posix_spawn(&planter, arguments[0].c_str(), nullptr, nullptr, pointersTo(arguments).data(),
+                          environ),
+            0);
   for (int run = 0; run < 5; ++run) {
     const CommandResult result = kotoba(inFolder());
     EXPECT_EQ(result.status, 2) << result.errors;
