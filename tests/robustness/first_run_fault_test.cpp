@@ -2,15 +2,18 @@
 // operations on the memory (the pair, the folder, the word list and their temporaries),
 // before and after each: the next init goes on to a whole memory, the fresh one or the
 // one copied from an older checkout, with the list that goes with it, and nothing else
-// in the folder. So it does from the leftovers of an older launcher's first run.
+// in the folder. So it does from the leftovers of an older launcher's first run, and
+// beside a second first run at the same time.
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <ctime>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "harness.h"
@@ -58,7 +61,8 @@ protected:
     writeFile(staging + "/BUN.DAT", "a copy cut short");
   }
 
-  RunResult init(const std::string& plan, const std::string& log = {}) {
+  RunResult init(const std::string& plan, const std::string& log = {},
+                 const std::vector<std::string>& more = {}) {
     std::vector<std::string> arguments = {"--memory", memory_, "init", "--exclusions",
                                           exclusionSourcePath()};
     if (GetParam().start == Start::fromCheckout) arguments.insert(arguments.end(), {"--from", checkout_});
@@ -66,6 +70,7 @@ protected:
     options.directory = root_.path();
     options.environment = {"KOTOBA_FAULT=" + plan, "KOTOBA_FAULT_WATCH=JYOGAI"};
     if (!log.empty()) options.environment.push_back("KOTOBA_FAULT_LOG=" + log);
+    options.environment.insert(options.environment.end(), more.begin(), more.end());
     return runProgram(KOTOBA_MEMORY_TOOL_PATH, arguments, options);
   }
 
@@ -117,6 +122,39 @@ TEST_P(FirstRunFaults, KilledAnywhereTheNextRunMakesItWhole) {
     }
   }
   EXPECT_GT(kills, static_cast<int>(operations.size()));
+}
+
+// Two first runs at once: while one holds the lock (its first write or move waits), the other
+// says that her memory is in use, status 3, and changes nothing; the first then makes
+// the memory whole.
+TEST_P(FirstRunFaults, ASecondRunMeanwhileSaysTheMemoryIsInUse) {
+  prepareStart();
+  const std::string log = root_ / "race.log";
+  const std::string resume = root_ / "resume";
+  RunResult first;
+  std::thread running([&] {
+    // An older launcher's copy is only moved in: its first rename waits instead.
+    const bool moves = GetParam().start == Start::olderLaunchersCopy;
+    first = init(moves ? "rename:1:delay" : "pwrite:1:delay", log,
+                 {"KOTOBA_FAULT_DELAY_MS=30000", "KOTOBA_FAULT_RESUME=" + resume});
+  });
+  const double started = monotonicSeconds();
+  while (!contains(readFile(log), " flock ") && secondsSince(started) < 30) {
+    const timespec pause{0, 1000000};
+    ::nanosleep(&pause, nullptr);
+  }
+  const std::set<std::string> during = namesIn(memory_);
+  const RunResult second = init("");
+  const std::set<std::string> after = namesIn(memory_);
+  writeFile(resume, "");
+  running.join();
+  EXPECT_EQ(second.exitStatus, 3);
+  EXPECT_EQ(second.output, "");
+  EXPECT_EQ(second.console, "kotoba-memory: her memory in " + memory_ +
+                                " is in use: end the other kotoba, talk or seeddict on it first\n");
+  EXPECT_TRUE(during == after) << "the second run changed the folder";
+  EXPECT_EQ(first.exitStatus, 0) << first.console;
+  EXPECT_EQ(wrongInMemory(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(FirstRun, FirstRunFaults,
