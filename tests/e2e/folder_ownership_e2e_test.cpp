@@ -269,6 +269,66 @@ INSTANTIATE_TEST_SUITE_P(
         OwnerCase{"UserPrivateGroup", kSecondUser, true, 0770, Runner::secondUser, nullptr}),
     caseName);
 
+// ---- a group of one's own, proved from the accounts ------------------------------------
+
+struct GroupCase {
+  const char* name;
+  const char* passwd; // the accounts besides root's: mio is 4242, with group 4242
+  const char* group;  // the groups besides root's
+  bool accepted;
+};
+void PrintTo(const GroupCase& test, std::ostream* out) { *out << test.name; }
+
+class PrivateGroup : public ::testing::TestWithParam<GroupCase> {};
+
+// A 0770 folder of mio's, group 4242, judged against accounts of the test's own (bound
+// over /etc/passwd and /etc/group in a mount namespace of its own): accepted only when the
+// group is mio's private group, of mio's name, with no member but mio, and no other
+// account's primary group.
+TEST_P(PrivateGroup, AGroupWritableFolderIsAcceptedOnlyWhenTheGroupIsTheUsersAlone) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a mount namespace and a second user need root";
+  if (::access("/usr/bin/unshare", X_OK) != 0 || ::access("/usr/bin/setpriv", X_OK) != 0) {
+    GTEST_SKIP() << "unshare or setpriv is not installed";
+  }
+  ScratchFolder root{"group"};
+  ASSERT_EQ(::chmod(root.path().c_str(), 0755), 0);
+  const std::string folder = realPath(root.path()) + "/memory";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  ASSERT_EQ(::chown(folder.c_str(), 4242, 4242), 0);
+  ASSERT_EQ(::chmod(folder.c_str(), 0770), 0);
+  writeFile(root / "passwd", std::string("root:x:0:0:root:/root:/bin/sh\n") + GetParam().passwd);
+  writeFile(root / "group", std::string("root:x:0:\n") + GetParam().group);
+  const std::string list = std::string(KOTOBA_SOURCE_DIR) + "/data/JYOGAI.TNG";
+  const std::string script =
+      "mount --bind \"$1\"/passwd /etc/passwd && mount --bind \"$1\"/group /etc/group && "
+      "exec setpriv --reuid=4242 --regid=4242 --clear-groups \"$2\" --memory \"$3\" init --exclusions \"$4\"";
+  const CommandResult run = runCommand({"/usr/bin/unshare", "-m", "/bin/sh", "-c", script, "sh", root.path(),
+                                        KOTOBA_MEMORY_TOOL_PATH, folder, list},
+                                       root.path(), {"PATH=/usr/bin:/bin:/usr/sbin:/sbin"});
+  if (GetParam().accepted) {
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.output, "made a fresh memory in " + folder + "\n");
+    return;
+  }
+  EXPECT_EQ(run.status, 2) << run.output;
+  EXPECT_EQ(run.errors, "kotoba-memory: " + folder + ": writable by a group that is not its owner's alone - "
+                        "make it writable by you alone (chmod g-w " + folder + "); nothing created\n");
+  EXPECT_EQ(folderTree(folder).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, PrivateGroup,
+    ::testing::Values(
+        GroupCase{"UserPrivateGroup", "mio:x:4242:4242::/:/bin/sh\n", "mio:x:4242:\n", true},
+        GroupCase{"ListsOnlyTheUser", "mio:x:4242:4242::/:/bin/sh\n", "mio:x:4242:mio\n", true},
+        GroupCase{"ListsAnotherMember", "mio:x:4242:4242::/:/bin/sh\n", "mio:x:4242:mio,ren\n", false},
+        GroupCase{"AnotherAccountsPrimaryGroup",
+                  "mio:x:4242:4242::/:/bin/sh\nren:x:4243:4242::/:/bin/sh\n", "mio:x:4242:\n", false},
+        GroupCase{"NotOfTheUsersName", "mio:x:4242:4242::/:/bin/sh\n", "users:x:4242:\n", false},
+        GroupCase{"NotTheUsersPrimaryGroup", "mio:x:4242:100::/:/bin/sh\n", "mio:x:4242:\n", false},
+        GroupCase{"AGroupNobodyKnows", "mio:x:4242:4242::/:/bin/sh\n", "", false}),
+    caseName);
+
 // ---- ACLs -----------------------------------------------------------------------------
 
 struct AclCase {
