@@ -108,7 +108,11 @@ TEST_P(FirstRunFaults, KilledAnywhereTheNextRunMakesItWhole) {
   const std::vector<Operation> operations = readOperationLog(log);
   ASSERT_GE(operations.size(), 8u);
   int kills = 0;
+  int tried = 0;
   for (const Operation& operation : operations) {
+    // The sanitized programs run several times slower: there every fifth write will do.
+    if (sanitized() && operation.kind == "pwrite" && operation.number % 5 != 1) continue;
+    ++tried;
     for (const char* mode : {"kill", "killafter"}) {
       const std::string plan = operation.kind + ":" + std::to_string(operation.number) + ":" + mode;
       SCOPED_TRACE(plan + " (" + operation.file + ")");
@@ -121,7 +125,7 @@ TEST_P(FirstRunFaults, KilledAnywhereTheNextRunMakesItWhole) {
       EXPECT_EQ(wrongInMemory(), "");
     }
   }
-  EXPECT_GT(kills, static_cast<int>(operations.size()));
+  EXPECT_GT(kills, tried); // both kills at each operation, but after the last one
 }
 
 // Two first runs at once: while one holds the lock (its first write or move waits), the other
