@@ -7,19 +7,29 @@
 
 namespace {
 
-// The fix names the folder: chmod where the folder is the user's, a mount option where
-// its file system keeps no modes of its own (FAT, NTFS, a share), another folder where
-// it is somebody else's.
-void describeFix(ForeignFolder& refusal, bool anotherUsers) {
-  if (anotherUsers) {
+// The fix names the folder: chmod or setfacl where the folder is the user's, a mount
+// option where its file system keeps no modes of its own (FAT, NTFS, a share), another
+// folder where it is somebody else's.
+void describeFix(ForeignFolder& refusal, int why) {
+  switch (why) {
+  case FileSystem::kAnotherUsersFolder:
     std::snprintf(refusal.fix, sizeof refusal.fix,
                   "keep her memory in a folder of your own (kotoba --memory DIR makes one)");
     return;
+  case FileSystem::kWritableThroughAcl:
+    std::snprintf(refusal.fix, sizeof refusal.fix,
+                  "remove its ACL so that you alone may write it (setfacl -b %s)", refusal.folder);
+    return;
+  case FileSystem::kGroupNotOwnersAlone:
+    std::snprintf(refusal.fix, sizeof refusal.fix,
+                  "make it writable by you alone (chmod g-w %s)", refusal.folder);
+    return;
+  default:
+    std::snprintf(refusal.fix, sizeof refusal.fix,
+                  "make it writable by you alone (chmod go-w %s), or, where chmod cannot help, "
+                  "mount its drive with a mount option such as umask=077",
+                  refusal.folder);
   }
-  std::snprintf(refusal.fix, sizeof refusal.fix,
-                "make it writable by you alone (chmod go-w %s), or, where chmod cannot help, "
-                "mount its drive with a mount option such as umask=077",
-                refusal.folder);
 }
 
 } // namespace
@@ -41,7 +51,7 @@ int lockOwnMemory(FileSystem& fileSystem, ForeignFolder& refusal) {
   if (own == 0) return folder;
   SjisText::copy(refusal.reason, sizeof refusal.reason, fileSystem.lastFailure());
   fileSystem.folderPath(refusal.folder, sizeof refusal.folder);
-  describeFix(refusal, own == FileSystem::kAnotherUsersFolder);
+  describeFix(refusal, own);
   fileSystem.close(folder);
   return kMemoryNotOwn;
 }

@@ -6,6 +6,7 @@
 #include "memory_tool/memory_find.h"
 #include "memory_tool/memory_folder.h"
 #include "memory_tool/memory_import.h"
+#include "memory_tool/memory_init.h"
 #include "memory_tool/memory_restore.h"
 #include "memory_tool/memory_sentences.h"
 #include "memory_tool/memory_stats.h"
@@ -38,7 +39,13 @@ constexpr char kUsage[] =
     "  backups                        the pairs kept before each replacement (seeddict,\n"
     "                                 import, restore), in backups/, newest last\n"
     "  restore NAME                   puts the backup NAME back, all or nothing; the\n"
-    "                                 memory it replaces is kept as a backup too\n"    "\n"
+    "                                 memory it replaces is kept as a backup too\n"
+    "  init [--from DIR] [--exclusions FILE]\n"
+    "                                 the first run, which kotoba does: makes the folder\n"
+    "                                 (0700) when missing; in a folder of your own that\n"
+    "                                 holds no memory, copies DIR's or makes a fresh one\n"
+    "                                 (seeddict's); gives one without JYOGAI.TNG FILE\n"
+    "\n"
     "Options:\n"
     "  --memory DIR        the memory folder; default $KOTOBA_MEMORY, else\n"
     "                      ${XDG_DATA_HOME:-$HOME/.local/share}/kotoba\n"
@@ -47,7 +54,7 @@ constexpr char kUsage[] =
     "  --help              this text\n"
     "  --version           the version\n"
     "\n"
-    "export, import and restore take the memory's lock: while a talk or seeddict runs on\n"
+    "init, export, import and restore take the memory's lock: while a talk or seeddict runs on\n"
     "the memory they change nothing and end with status 3, so that a later try may work.\n"
     "\n"
     "In texts, \\\\ is a backslash, \\0 a NUL byte and \\xHH any byte.\n";
@@ -81,6 +88,35 @@ const char* absolutePath(const ToolProcess& process, const char* file) {
   }
   path[at] = '\0';
   return path;
+}
+
+// init's options; the exit status of a usage error, or -1.
+int readFirstRun(MemoryTool& tool, const ToolProcess& process, int count,
+                 const char* const* arguments, FirstRun& run) {
+  for (int i = 0; i < count; ++i) {
+    const char* argument = arguments[i];
+    if (sameText(argument, "--launcher")) { // kotoba's own lines begin "kotoba: "
+      tool.name = "kotoba";
+      continue;
+    }
+    const bool isFrom = sameText(argument, "--from");
+    if (!isFrom && !sameText(argument, "--exclusions")) {
+      return reportUsageError(tool, "init takes --from DIR and --exclusions FILE, not ", argument);
+    }
+    if (i + 1 == count || arguments[i + 1][0] == '\0') {
+      return reportUsageError(tool, argument, isFrom ? " needs a folder" : " needs a file");
+    }
+    // Still the same file once the memory folder is entered.
+    static char paths[2][kPathCapacity];
+    const char* path = absolutePath(process, arguments[++i]);
+    if (path == nullptr) return reportUsageError(tool, "the path is too long: ", arguments[i]);
+    char* kept = paths[isFrom ? 0 : 1];
+    int length = 0;
+    for (; path[length] != '\0'; ++length) kept[length] = path[length];
+    kept[length] = '\0';
+    (isFrom ? run.from : run.exclusions) = kept;
+  }
+  return -1;
 }
 
 } // namespace
@@ -121,6 +157,12 @@ int runMemoryTool(MemoryTool& tool, const ToolProcess& process, int argc, const 
   const char* const* arguments = positional + 1;
   const int argumentCount = count - 1;
 
+  const bool isInit = sameText(command, "init");
+  FirstRun firstRun;
+  if (isInit) {
+    const int status = readFirstRun(tool, process, argumentCount, arguments, firstRun);
+    if (status >= 0) return status;
+  }
   const bool isExport = sameText(command, "export");
   const bool isImport = sameText(command, "import");
   const char* file = nullptr;
@@ -137,7 +179,7 @@ int runMemoryTool(MemoryTool& tool, const ToolProcess& process, int argc, const 
   } else if (!sameText(command, "stats") && !sameText(command, "sentences") &&
              !sameText(command, "words") && !sameText(command, "find") &&
              !sameText(command, "check") && !sameText(command, "backups") &&
-             !sameText(command, "restore")) {
+             !sameText(command, "restore") && !isInit) {
     return reportUsageError(tool, "unknown command ", command);
   }
   if ((sameText(command, "stats") || sameText(command, "check") || sameText(command, "backups")) &&
@@ -157,6 +199,11 @@ int runMemoryTool(MemoryTool& tool, const ToolProcess& process, int argc, const 
   tool.folder = folder;
   tool.folderOption = memoryOption;
   const char* reason = nullptr;
+  // The first run makes the folder it needs, each missing folder 0700.
+  if (isInit && process.makeFolders(folder, reason) != 0) {
+    ToolMessage(tool).text("cannot make the memory folder ").text(folder).text(": ").text(reason).end();
+    return kStatusError;
+  }
   const int entered = process.enterFolder(folder, reason);
   if (entered != 0) {
     ToolMessage message(tool);
@@ -173,6 +220,19 @@ int runMemoryTool(MemoryTool& tool, const ToolProcess& process, int argc, const 
   if (sameText(command, "find")) return runFind(tool, argumentCount, arguments);
   if (sameText(command, "backups")) return listBackups(tool);
   if (sameText(command, "restore")) return restoreMemory(tool, arguments[0]);
+  if (isInit) {
+    // The path that kotoba enters next, byte for byte.
+    static char absolute[kPathCapacity];
+    firstRun.folder = folder;
+    if (folder[0] != '/') {
+      if (process.currentFolder(absolute, kPathCapacity) < 0) {
+        reportError(tool, "cannot tell the path of the memory folder ", folder);
+        return kStatusError;
+      }
+      firstRun.folder = absolute;
+    }
+    return initMemory(tool, firstRun);
+  }
   if (isExport) return exportMemory(tool, file);
   return importMemory(tool, file);
 }

@@ -11,6 +11,7 @@ struct ToolProcess {
   const char* home;           // HOME
   int (*enterFolder)(const char* path, const char*& reason); // 0, or < 0 (tool_process.h)
   int (*currentFolder)(char* out, int capacity);             // its length, or -1
+  int (*makeFolders)(const char* path, const char*& reason);  // 0, or -1 (tool_process.h)
   const char* version;                                       // the text of --version
 };
 

@@ -6,7 +6,10 @@
 #include "memory_tool/text_output.h"
 #include "platform/file_system.h"
 
-ToolMessage::ToolMessage(MemoryTool& tool) : tool_(tool) { tool_.errors.put("kotoba-memory: "); }
+ToolMessage::ToolMessage(MemoryTool& tool) : tool_(tool) {
+  tool_.errors.put(tool_.name);
+  tool_.errors.put(": ");
+}
 
 ToolMessage& ToolMessage::text(const char* part) {
   for (const char* p = part; p != nullptr && *p != '\0'; ++p) {
@@ -66,18 +69,23 @@ int lockForReplacement(MemoryTool& tool, int& status) {
   if (folder >= 0) return folder;
   status = folder == kMemoryInUse ? kStatusInUse : kStatusError;
   if (folder == kMemoryNotOwn) {
-    ToolMessage(tool)
-        .text(refusal.folder)
-        .text(": ")
-        .text(refusal.reason)
-        .text(" - ")
-        .text(refusal.fix)
-        .text("; nothing changed")
-        .end();
+    reportForeignFolder(tool, refusal, "nothing changed");
   } else {
     reportLockFailure(tool, folder, "nothing changed");
   }
   return -1;
+}
+
+void reportForeignFolder(MemoryTool& tool, const ForeignFolder& refusal, const char* outcome) {
+  ToolMessage(tool)
+      .text(refusal.folder)
+      .text(": ")
+      .text(refusal.reason)
+      .text(" - ")
+      .text(refusal.fix)
+      .text("; ")
+      .text(outcome)
+      .end();
 }
 
 int reportReplacementFailure(MemoryTool& tool, PairReplacement result, const PairFailure& failure,

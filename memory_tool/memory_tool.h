@@ -19,6 +19,7 @@ class FileSystem;
 class TextOutput;
 enum class PairReplacement;
 struct PairFailure;
+struct ForeignFolder;
 
 inline constexpr int kStatusSuccess = 0;
 inline constexpr int kStatusFound = 1; // check: findings; words, find, sentences: nothing there
@@ -36,9 +37,10 @@ struct MemoryTool {
   TerminalEncoding encoding; // what the terminal speaks, decided as talk decides it
   const char* folder = ".";  // the memory folder as chosen, for the messages that name it
   const char* folderOption = nullptr; // the DIR of --memory, when given (what kotoba takes)
+  const char* name = "kotoba-memory"; // what begins each message ("kotoba" for the launcher)
 };
 
-// A message of kotoba-memory: "kotoba-memory: " and its parts, one line on `errors`
+// A message of kotoba-memory: "kotoba-memory: " (the tool's name) and its parts, one line on `errors`
 // written at once. Every control byte of a part is written as \xHH: a path or a word
 // from outside never reaches the terminal raw. A message says what failed, naming the
 // file or folder, then why, then what the user can do about it.
@@ -70,6 +72,9 @@ void reportFileFailure(MemoryTool& tool, const char* action, const char* file);
 // that is the user's own (lockOwnMemory): the folder's handle, or -1 after its message,
 // with `status` the command's exit status (kStatusInUse while another program holds it).
 int lockForReplacement(MemoryTool& tool, int& status);
+
+// "FOLDER: REASON - FIX; OUTCOME": the folder is not the user's own (lockOwnMemory).
+void reportForeignFolder(MemoryTool& tool, const ForeignFolder& refusal, const char* outcome);
 
 // A replacement of the pair that failed: what failed and why, and whether `what` (the new
 // memory) is decided, so that the next start completes it, or her memory is as it was.

@@ -9,7 +9,8 @@ enum class FileOpenMode {
   readOnly,         // an existing file, for reading
   readWrite,        // an existing file, for reading and writing; never created
   createReadWrite,  // created with mode 0600 when missing, emptied when present
-  createNew,        // created with mode 0600; fails when the name exists
+  createNew,        // created with mode 0600; fails when the name exists, a symbolic
+                    // link (even one that leads nowhere) included
   readOnlyNoFollow, // an existing file, for reading, never through a symbolic link:
                     // a link is kNotRegularFile, as a FIFO is
 };
@@ -73,12 +74,17 @@ public:
   virtual int openSubfolder(const char* name) = 0;
 
   // 0 when the folder of `handle` (openFolder) is the user's own, so that nobody else
-  // can put a name into it: owned by the effective user (root too), not writable by
-  // others, writable by its group only when that group is the owner's primary group and
-  // lists no member. kAnotherUsersFolder when another user owns it; -1 when others may
-  // write it (or it cannot be told); lastFailure says which.
+  // can put a name into it: owned by the effective user (root too), no ACL entry that
+  // lets a named user or group write (its w under the mask), not writable by others, and
+  // writable by its group only when that group provably holds the owner alone (the
+  // owner's private group: same name, the owner's primary group, no member but the owner,
+  // and no other account with it as primary group). kAnotherUsersFolder when another user
+  // owns it; kWritableThroughAcl, kGroupNotOwnersAlone, or -1 when others may write it (or
+  // it cannot be told); lastFailure says which.
   virtual int checkOwnFolder(int handle) = 0;
   static constexpr int kAnotherUsersFolder = -3;
+  static constexpr int kWritableThroughAcl = -4;
+  static constexpr int kGroupNotOwnersAlone = -5;
   // The current folder's absolute path for an English line, NUL-terminated and cut to
   // `size`; a byte outside printable ASCII shows as '?'. "." when it cannot be told.
   virtual void folderPath(char* buffer, int size) = 0;

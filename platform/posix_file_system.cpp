@@ -6,9 +6,11 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <acl/libacl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/acl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,13 +30,69 @@ constexpr char kOwnedByOther[] = "owned by another user";
 constexpr char kWritableByOthers[] = "writable by other users";
 constexpr char kWritableByGroup[] = "writable by a group that is not its owner's alone";
 
-// The owner's own group, as a user-private group is: the owner's primary group, and no
-// user listed as a member of it.
+constexpr char kAclWriters[] = "writable by another user or group through its ACL";
+
+// Whether the group provably holds the owner and nobody else: it is the owner's private
+// group (the owner's primary group, of the owner's name), lists no member but the owner,
+// and no other account has it as primary group. Whatever cannot be read counts against.
 bool isOwnersPrivateGroup(uid_t owner, gid_t group) {
   const struct passwd* user = ::getpwuid(owner);
   if (user == nullptr || user->pw_gid != group) return false;
+  char name[256];
+  SjisText::copy(name, sizeof name, user->pw_name); // getpwent reuses the entry
+  if (std::strlen(user->pw_name) >= sizeof name) return false;
   const struct group* entry = ::getgrgid(group);
-  return entry != nullptr && entry->gr_mem != nullptr && entry->gr_mem[0] == nullptr;
+  if (entry == nullptr || std::strcmp(entry->gr_name, name) != 0 || entry->gr_mem == nullptr) {
+    return false;
+  }
+  for (char* const* member = entry->gr_mem; *member != nullptr; ++member) {
+    if (std::strcmp(*member, name) != 0) return false;
+  }
+  // nogroup, or a shared "users", is many accounts' primary group.
+  bool alone = true;
+  ::setpwent();
+  for (;;) {
+    errno = 0;
+    const struct passwd* account = ::getpwent();
+    if (account == nullptr) {
+      if (errno != 0 && errno != ENOENT) alone = false; // the list could not be read whole
+      break;
+    }
+    if (account->pw_gid == group && account->pw_uid != owner) {
+      alone = false;
+      break;
+    }
+  }
+  ::endpwent();
+  return alone;
+}
+
+// Whether an ACL entry lets a named user (other than the owner) or a named group write
+// the folder: its w under the mask. A file system without ACLs has none.
+int aclLetsOthersWrite(int handle, uid_t owner) {
+  const acl_t acl = ::acl_get_fd(handle);
+  if (acl == nullptr) return errno == ENOTSUP || errno == ENOSYS ? 0 : -1;
+  bool maskAllowsWrite = true; // no mask: the entries count as they are
+  bool namedWriter = false;
+  acl_entry_t entry;
+  for (int which = ACL_FIRST_ENTRY; ::acl_get_entry(acl, which, &entry) == 1; which = ACL_NEXT_ENTRY) {
+    acl_tag_t tag;
+    acl_permset_t permissions;
+    if (::acl_get_tag_type(entry, &tag) != 0 || ::acl_get_permset(entry, &permissions) != 0) {
+      ::acl_free(acl);
+      return -1;
+    }
+    const bool writes = ::acl_get_perm(permissions, ACL_WRITE) == 1;
+    if (tag == ACL_MASK) maskAllowsWrite = writes;
+    if (tag == ACL_GROUP && writes) namedWriter = true;
+    if (tag == ACL_USER && writes) {
+      const auto* qualifier = static_cast<const uid_t*>(::acl_get_qualifier(entry));
+      if (qualifier == nullptr || *qualifier != owner) namedWriter = true;
+      if (qualifier != nullptr) ::acl_free(const_cast<uid_t*>(qualifier));
+    }
+  }
+  ::acl_free(acl);
+  return namedWriter && maskAllowsWrite ? 1 : 0;
 }
 
 class PosixFileSystem final : public FileSystem {
@@ -52,7 +110,7 @@ public:
     case FileOpenMode::readOnly: flags |= O_RDONLY; break;
     case FileOpenMode::readWrite: flags |= O_RDWR; break;
     case FileOpenMode::createReadWrite: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
-    case FileOpenMode::createNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
+    case FileOpenMode::createNew: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
     case FileOpenMode::readOnlyNoFollow: flags |= O_RDONLY | O_NOFOLLOW; break;
     }
     int fd;
@@ -243,16 +301,22 @@ public:
       note(kOwnedByOther);
       return kAnotherUsersFolder;
     }
-    const char* reason = nullptr;
-    if ((attributes.st_mode & S_IWOTH) != 0) {
-      reason = kWritableByOthers;
-    } else if ((attributes.st_mode & S_IWGRP) != 0 &&
-               !isOwnersPrivateGroup(attributes.st_uid, attributes.st_gid)) {
-      reason = kWritableByGroup;
+    const int throughAcl = aclLetsOthersWrite(handle, attributes.st_uid);
+    if (throughAcl != 0) {
+      note(throughAcl > 0 ? kAclWriters : systemReason(errno));
+      return throughAcl > 0 ? kWritableThroughAcl : -1;
     }
-    if (reason == nullptr) return 0;
-    note(reason);
-    return -1;
+    if ((attributes.st_mode & S_IWOTH) != 0) {
+      note(kWritableByOthers);
+      return -1;
+    }
+    // The accounts are walked only for a folder that its group may write.
+    if ((attributes.st_mode & S_IWGRP) != 0 &&
+        !isOwnersPrivateGroup(attributes.st_uid, attributes.st_gid)) {
+      note(kWritableByGroup);
+      return kGroupNotOwnersAlone;
+    }
+    return 0;
   }
 
   void folderPath(char* buffer, int size) override {

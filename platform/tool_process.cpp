@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/system_reason.h"
@@ -50,6 +51,32 @@ int enterFolder(const char* path, const char*& reason) {
   if (::chdir(path) == 0) return 0;
   reason = systemReason(errno);
   return errno == ENOENT ? kNoSuchFolder : -1;
+}
+
+int makeFolders(const char* path, const char*& reason) {
+  char partial[4096];
+  int length = 0;
+  for (; path[length] != '\0'; ++length) {
+    if (length + 1 >= static_cast<int>(sizeof partial)) {
+      reason = systemReason(ENAMETOOLONG);
+      return -1;
+    }
+    partial[length] = path[length];
+  }
+  partial[length] = '\0';
+  // Each folder from the top, the whole path last; one already there is fine.
+  for (int end = 1; end <= length; ++end) {
+    if (end < length && partial[end] != '/') continue;
+    const char kept = partial[end];
+    partial[end] = '\0';
+    const bool made = ::mkdir(partial, 0700) == 0 || errno == EEXIST;
+    partial[end] = kept;
+    if (!made) {
+      reason = systemReason(errno);
+      return -1;
+    }
+  }
+  return 0;
 }
 
 int currentFolder(char* out, int capacity) {

@@ -28,6 +28,11 @@ const char* environmentValue(const char* name);
 inline constexpr int kNoSuchFolder = -2;
 int enterFolder(const char* path, const char*& reason);
 
+// Each missing folder of `path` made, mode 0700: 0 (also when they all exist); or -1 with
+// `reason` the system's reason in English. Whether the last one is a folder, entering it
+// tells.
+int makeFolders(const char* path, const char*& reason);
+
 // The current folder's absolute path with its NUL: its length, or -1.
 int currentFolder(char* out, int capacity);
 

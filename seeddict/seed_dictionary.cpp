@@ -142,9 +142,8 @@ const char* seedMemory(FileSystem& fileSystem, Console& console, Clock& clock, A
     answer = askToOverwrite(console);
   }
   if (message == nullptr && answer == Answer::overwrite) {
-    SeedContents seeds;
     PairBackup backup{clock};
-    switch (replacePair(fileSystem, folder, seeds, failure, backup)) {
+    switch (replacePair(fileSystem, folder, seedPairContents(), failure, backup)) {
     case PairReplacement::done: break;
     case PairReplacement::openFailed: message = fail(kOpenError, failure); break;
     case PairReplacement::writeFailed: message = fail(kWriteError, failure); break;
@@ -155,6 +154,11 @@ const char* seedMemory(FileSystem& fileSystem, Console& console, Clock& clock, A
 }
 
 } // namespace
+
+PairContents& seedPairContents() {
+  static SeedContents seeds;
+  return seeds;
+}
 
 int makeDictionary(FileSystem& fileSystem, Console& console, Clock& clock) {
   noted = Failure{};

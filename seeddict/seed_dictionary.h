@@ -5,8 +5,13 @@
 class Clock;
 class Console;
 class FileSystem;
+class PairContents;
 
 // The exit status: 0 when the files were written or the user chose to keep the old
 // ones; 1 when a file could not be opened or written, the dictionary is in use by
 // another process, or the input ended unanswered. `clock` names the backup.
 int makeDictionary(FileSystem& fileSystem, Console& console, Clock& clock);
+
+// The seed tables as the records of a fresh pair (learning/pair_replacement.h), for every
+// program that makes a fresh memory: seeddict, and kotoba-memory init on a first run.
+PairContents& seedPairContents();

@@ -1,86 +1,46 @@
-// The launcher's first run under faults, on the launcher the build tree makes: a pending
-// replacement of the pair, an empty or cut-off JYOGAI.TNG, a full disk, a kill at each of
-// its copy steps, and two first runs at once. Stand-ins for cp, mv and seeddict (one
-// script, below) cut the step the test names short.
+// The launcher's first run, which kotoba-memory init does, on the launcher the build tree
+// makes: a pending replacement of the pair, an empty or cut-off JYOGAI.TNG, a full disk,
+// a memory in use, folders that are not the user's own (nothing is created there, and a
+// planted link never leads a write to the victim), and a folder named with a line feed.
+// The kills between its system calls are tried under the fault shim
+// (tests/robustness/first_run_fault_test.cpp).
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/command_run.h"
 #include "tests/e2e/programs.h"
-#include "tests/e2e/terminal_session.h"
 #include "tests/support/record_bytes.h"
+
+extern char** environ;
 
 namespace e2e {
 namespace {
 
-// One script under the names cp, mv and seeddict. It counts the calls of all three in
-// $KOTOBA_TEST_RECORD/calls, notes each name in $KOTOBA_TEST_RECORD/log, and passes each
-// call on to the real program, except the one that KOTOBA_TEST_CUT ("N:how") names:
-//   launcher  the launcher is killed (SIGKILL), and the step with it, before the step
-//   after     the step is done, then the launcher is killed
-//   step      the step alone is cut short halfway (cp: killed with half the file copied;
-//             mv: killed before it moves anything; seeddict: its writes cut off by a size
-//             limit, as it ignores SIGXFSZ)
-//   full      the step fails as on a full disk (cp: an empty file is left)
-//   wait      the step waits for a line typed on the terminal first
-// Before a kill it lets go of the launcher's lock (descriptor 9), so that the lock is free
-// once the launcher is gone.
-constexpr char kStandIn[] = R"(#!/bin/sh
-name=${0##*/}
-case $name in
-seeddict) real=@SEEDDICT@ ;;
-*) real=$(PATH=/usr/bin:/bin command -v "$name") ;;
-esac
-count=$(( $(cat "$KOTOBA_TEST_RECORD/calls" 2>/dev/null || echo 0) + 1 ))
-echo "$count" >"$KOTOBA_TEST_RECORD/calls"
-echo "$name" >>"$KOTOBA_TEST_RECORD/log"
-case ${KOTOBA_TEST_CUT:-} in "$count":*) ;; *) exec "$real" "$@" ;; esac
-how=${KOTOBA_TEST_CUT#*:}
-if [ "$how" = wait ]; then
-  echo "stand-in $name waits" >/dev/tty
-  read -r _ </dev/tty
-  exec "$real" "$@"
-fi
-exec 9<&-
-source= target=
-for argument; do source=$target; target=$argument; done
-case $how:$name in
-launcher:*) kill -9 $PPID ;;
-after:*) "$real" "$@"; kill -9 $PPID ;;
-step:cp) head -c $(( $(wc -c <"$source") / 2 )) "$source" >"$target" ;;
-step:seeddict) ulimit -f 1; exec "$real" "$@" ;;
-full:cp) : >"$target"; echo "cp: error writing '$target': No space left on device" >&2; exit 1 ;;
-esac
-kill -9 $$
-)";
-
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-  return text.replace(text.find(from), from.size(), to);
-}
-
-// A first run in a fresh HOME of its own, with an old checkout memory or without.
+// A first run in a fresh HOME of its own, with an old checkout memory or without; talk and
+// seeddict come through the folder of the programs that the environment names.
 class LauncherSafetyTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    for (const std::string& folder : {standIns_, checkout_, seeds_, record_, home_}) {
+    for (const std::string& folder : {standIns_, checkout_, seeds_, home_}) {
       ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0) << folder;
     }
-    const std::string script = replaced(kStandIn, "@SEEDDICT@", KOTOBA_SEEDDICT_PATH);
-    for (const char* name : {"cp", "mv", "seeddict"}) {
-      writeFile(standIns_ + "/" + name, script);
-      ASSERT_EQ(::chmod((standIns_ + "/" + name).c_str(), 0755), 0);
-    }
     ASSERT_EQ(::symlink(KOTOBA_TALK_PATH, (standIns_ + "/talk").c_str()), 0);
+    ASSERT_EQ(::symlink(KOTOBA_SEEDDICT_PATH, (standIns_ + "/seeddict").c_str()), 0);
     ASSERT_EQ(seedDictionary(seeds_), "");
     // An old checkout memory that has learned one sentence, with a list of its own.
     ASSERT_EQ(seedDictionary(checkout_), "");
@@ -92,12 +52,10 @@ protected:
   std::string memory() const { return home_ + "/.local/share/kotoba"; }
   static std::string shipped() { return readFile(std::string(KOTOBA_SOURCE_DIR) + "/data/JYOGAI.TNG"); }
 
-  // The environment of a run: the stand-ins first on PATH and in the programs' place, the
-  // checkout memory when `withCheckout`, and the cut (none when empty).
-  std::vector<std::string> environment(bool withCheckout, const std::string& cut = {}) const {
-    std::vector<std::string> entries = {"HOME=" + home_, "PATH=" + standIns_ + ":/usr/bin:/bin",
-                                        "KOTOBA_TEST_PROGRAMS=" + standIns_,
-                                        "KOTOBA_TEST_RECORD=" + record_, "KOTOBA_TEST_CUT=" + cut};
+  // The environment of a run: the programs' folder, and the checkout memory when
+  // `withCheckout`.
+  std::vector<std::string> environment(bool withCheckout) const {
+    std::vector<std::string> entries = {"HOME=" + home_, "KOTOBA_TEST_PROGRAMS=" + standIns_};
     if (withCheckout) entries.push_back("KOTOBA_TEST_CHECKOUT_MEMORY=" + checkout_);
     return entries;
   }
@@ -105,19 +63,6 @@ protected:
   CommandResult kotoba(const std::vector<std::string>& environment) const {
     return runCommand({KOTOBA_STAND_IN_LAUNCHER_PATH}, root_.path(), environment);
   }
-  int callsOf(const std::string& name) const {
-    const std::string log = readFile(record_ + "/log");
-    int calls = 0;
-    for (size_t at = 0; (at = log.find(name + "\n", at)) != std::string::npos; at += name.size()) {
-      if (at == 0 || log[at - 1] == '\n') ++calls;
-    }
-    return calls;
-  }
-  void forgetCalls() {
-    removeFile(record_ + "/calls");
-    removeFile(record_ + "/log");
-  }
-
   // Her memory is the checkout's (`fromCheckout`) or a fresh one with the shipped list,
   // whole, with nothing else in the folder; the checkout as it was.
   ::testing::AssertionResult holdsWholeMemory(bool fromCheckout) const {
@@ -142,14 +87,14 @@ protected:
   const std::string standIns_ = root_ / "stand-ins";
   const std::string checkout_ = root_ / "checkout-memory";
   const std::string seeds_ = root_ / "seeds";
-  const std::string record_ = root_ / "record";
   const std::string home_ = root_ / "home";
   std::map<std::string, std::string> checkoutBefore_;
 };
 
 // A seeddict killed after its marker left a whole new pair under the temporary names:
-// that is her memory, which talk completes; the checkout memory is not copied over it.
-TEST_F(LauncherSafetyTest, PendingReplacementIsLeftToTalk) {
+// that is her memory, which the first run completes as talk would; the checkout memory is
+// not copied over it, nor is a fresh one made.
+TEST_F(LauncherSafetyTest, APendingReplacementIsCompletedNotReplaced) {
   ASSERT_EQ(::system(("mkdir -p -m 0700 '" + memory() + "'").c_str()), 0);
   writeFile(memory() + "/BUN.TMP", readFile(seeds_ + "/BUN.DAT"));
   writeFile(memory() + "/MATRIX.TMP", readFile(seeds_ + "/MATRIX.DAT"));
@@ -158,8 +103,6 @@ TEST_F(LauncherSafetyTest, PendingReplacementIsLeftToTalk) {
   EXPECT_EQ(run.status, 0) << run.errors;
   EXPECT_EQ(run.errors.find("copied"), std::string::npos) << run.errors;
   EXPECT_EQ(run.errors.find("fresh memory"), std::string::npos) << run.errors;
-  EXPECT_EQ(callsOf("seeddict"), 0);
-  EXPECT_EQ(callsOf("cp"), 1) << "only the shipped list is copied";
   EXPECT_TRUE(holdsWholeMemory(false));
 }
 
@@ -211,22 +154,26 @@ TEST_F(LauncherSafetyTest, FullDiskLeavesNoEmptyList) {
     }
   } mounted;
   const bool onTmpfs = ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k,mode=0700") == 0;
-  if (onTmpfs) mounted.path = disk;
-  // Without the right to mount (not root), cp fails as on a full disk instead.
-  const std::string folder = onTmpfs ? disk + "/kotoba" : memory();
-  ASSERT_EQ(::system(("mkdir -p -m 0700 '" + folder + "'").c_str()), 0);
+  if (!onTmpfs) GTEST_SKIP() << "a small tmpfs cannot be mounted here (not root)";
+  mounted.path = disk;
+  const std::string folder = disk + "/kotoba";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
   writeFile(folder + "/BUN.DAT", readFile(seeds_ + "/BUN.DAT"));
   writeFile(folder + "/MATRIX.DAT", readFile(seeds_ + "/MATRIX.DAT"));
-  if (onTmpfs) fill(disk, "filler");
-  std::vector<std::string> full = environment(false, onTmpfs ? "" : "1:full");
+  fill(disk, "filler");
+  std::vector<std::string> full = environment(false);
   full.push_back("KOTOBA_MEMORY=" + folder);
   const CommandResult failed = kotoba(full);
-  EXPECT_EQ(failed.status, 1);
-  EXPECT_NE(failed.errors.find("kotoba: cannot copy"), std::string::npos) << failed.errors;
+  EXPECT_EQ(failed.status, 2); // init's
+  EXPECT_EQ(failed.errors.rfind("kotoba: cannot copy " + std::string(KOTOBA_SOURCE_DIR) +
+                                    "/data/JYOGAI.TNG into " + folder + ": No space left on device\n",
+                                0),
+            0u)
+      << failed.errors;
   EXPECT_FALSE(fileExists(folder + "/JYOGAI.TNG"));
   EXPECT_FALSE(fileExists(folder + "/JYOGAI.TNG.tmp"));
 
-  if (onTmpfs) removeFile(disk + "/filler");
+  removeFile(disk + "/filler");
   std::vector<std::string> room = environment(false);
   room.push_back("KOTOBA_MEMORY=" + folder);
   const CommandResult run = kotoba(room);
@@ -234,85 +181,199 @@ TEST_F(LauncherSafetyTest, FullDiskLeavesNoEmptyList) {
   EXPECT_TRUE(readFile(folder + "/JYOGAI.TNG") == shipped());
 }
 
-struct KillCase {
-  const char* name;
-  bool fromCheckout;
-};
-void PrintTo(const KillCase& test, std::ostream* out) { *out << test.name; }
-
-class KillTest : public LauncherSafetyTest, public ::testing::WithParamInterface<KillCase> {};
-
-// A kill at each step of a first run, of the launcher before or after the step or of the
-// step itself: the next run goes on to a whole memory, the checkout's or a fresh one.
-TEST_P(KillTest, AtEveryStepTheNextRunGoesOnToAWholeMemory) {
-  const bool fromCheckout = GetParam().fromCheckout;
-  const CommandResult whole = kotoba(environment(fromCheckout));
-  ASSERT_EQ(whole.status, 0) << whole.errors;
-  ASSERT_TRUE(holdsWholeMemory(fromCheckout));
-  const int steps = std::stoi(readFile(record_ + "/calls"));
-  for (int step = 1; step <= steps; ++step) {
-    for (const char* how : {"launcher", "after", "step"}) {
-      const std::string cut = std::to_string(step) + ":" + how;
-      SCOPED_TRACE(cut);
-      ASSERT_EQ(::system(("rm -rf '" + home_ + "/.local'").c_str()), 0);
-      forgetCalls();
-      const CommandResult killed = kotoba(environment(fromCheckout, cut));
-      EXPECT_NE(killed.status, 0) << killed.errors;
-      const CommandResult next = kotoba(environment(fromCheckout));
-      EXPECT_EQ(next.status, 0) << next.errors;
-      EXPECT_TRUE(holdsWholeMemory(fromCheckout));
-    }
+// While another program holds the memory's lock, the first run leaves the folder alone:
+// one kotoba line says the memory is in use, status 1, and nothing is seeded or copied.
+TEST_F(LauncherSafetyTest, AFirstRunBesideAHeldLockSaysTheMemoryIsInUse) {
+  for (const bool fromCheckout : {false, true}) {
+    SCOPED_TRACE(fromCheckout ? "checkout copy" : "seeding");
+    ASSERT_EQ(::system(("rm -rf '" + home_ + "/.local'; mkdir -p -m 0700 '" + memory() + "'").c_str()), 0);
+    const int held = ::open(memory().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const CommandResult second = kotoba(environment(fromCheckout));
+    ::close(held);
+    EXPECT_EQ(second.status, 1);
+    EXPECT_EQ(second.errors, "kotoba: her memory in " + memory() +
+                                 " is in use: end the other kotoba, talk or seeddict on it first\n");
+    EXPECT_EQ(folderTree(memory()).size(), 1u) << "nothing created";
+    const CommandResult next = kotoba(environment(fromCheckout));
+    EXPECT_EQ(next.status, 0) << next.errors;
+    EXPECT_TRUE(holdsWholeMemory(fromCheckout));
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Launcher, KillTest,
-                         ::testing::Values(KillCase{"CheckoutCopy", true}, KillCase{"Seeding", false}),
-                         [](const auto& test) { return std::string(test.param.name); });
-
-struct RaceCase {
-  const char* name;
-  bool fromCheckout;
-  const char* waitsIn; // the first step of the first run, which waits
-};
-void PrintTo(const RaceCase& test, std::ostream* out) { *out << test.name; }
-
-class TwoFirstRunsTest : public LauncherSafetyTest, public ::testing::WithParamInterface<RaceCase> {};
-
-// While one first run prepares the folder, another leaves it alone: one kotoba line says
-// the memory is in use, and only the first seeds or copies.
-TEST_P(TwoFirstRunsTest, TheSecondSaysTheMemoryIsInUse) {
-  Launch first;
-  first.arguments = {KOTOBA_STAND_IN_LAUNCHER_PATH};
-  first.workDirectory = root_.path();
-  first.standardInput = "";
-  first.environment = environment(GetParam().fromCheckout, "1:wait");
-  auto firstRun = std::make_unique<TerminalSession>(first);
-  const std::string waiting = std::string("stand-in ") + GetParam().waitsIn + " waits";
-  ASSERT_TRUE(firstRun->waitFor([&] { return firstRun->transcript().find(waiting) != std::string::npos; }))
-      << firstRun->screen();
-
-  const CommandResult second = kotoba(environment(GetParam().fromCheckout));
-  EXPECT_EQ(second.status, 1);
-  EXPECT_EQ(second.errors.rfind("kotoba: ", 0), 0u) << second.errors;
-  EXPECT_NE(second.errors.find("in use"), std::string::npos) << second.errors;
-  EXPECT_EQ(second.errors.find('\n'), second.errors.size() - 1) << second.errors;
-
-  firstRun->type("\r");
-  EXPECT_EQ(firstRun->waitExit(), Ending::exited(0)) << firstRun->screen();
-  EXPECT_EQ(callsOf("seeddict"), GetParam().fromCheckout ? 0 : 1);
-  EXPECT_TRUE(holdsWholeMemory(GetParam().fromCheckout));
+// A folder named with a line feed at its end is that folder, made and reported byte for
+// byte, and never the folder without it; so is one given relative to the current folder,
+// in UTF-8.
+TEST_F(LauncherSafetyTest, AFolderNameKeepsItsLastLineFeed) {
+  const struct {
+    const char* how;
+    std::string given; // KOTOBA_MEMORY when `byVariable`, else the --memory DIR
+    bool byVariable;
+    std::string made;  // what is made, and reported
+  } runs[] = {{"KOTOBA_MEMORY", root_ / "mem\n", true, root_ / "mem\n"},
+              {"--memory", root_ / "mem\n", false, root_ / "mem\n"},
+              {"--memory relative", utf8(u8"ねこ\n"), false, root_ / utf8(u8"ねこ\n")}};
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.how);
+    ASSERT_EQ(::system(("rm -rf '" + run.made + "'").c_str()), 0);
+    std::vector<std::string> entries = environment(false);
+    std::vector<std::string> arguments = {KOTOBA_STAND_IN_LAUNCHER_PATH};
+    if (run.byVariable) entries.push_back("KOTOBA_MEMORY=" + run.given);
+    else arguments.insert(arguments.end(), {"--memory", run.given});
+    const CommandResult result = runCommand(arguments, root_.path(), entries);
+    EXPECT_EQ(result.status, 0) << result.errors;
+    const std::string said = "\nkotoba: made a fresh memory in " + run.made + "\n"; // the last line
+    EXPECT_EQ(result.errors.substr(result.errors.size() - std::min(result.errors.size(), said.size())), said)
+        << result.errors;
+    EXPECT_TRUE(fileExists(run.made + "/BUN.DAT"));
+    EXPECT_TRUE(fileExists(run.made + "/JYOGAI.TNG"));
+    EXPECT_FALSE(fileExists(run.made.substr(0, run.made.size() - 1))) << "the folder without the line feed";
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Launcher, TwoFirstRunsTest,
-                         ::testing::Values(RaceCase{"Seeding", false, "seeddict"},
-                                           RaceCase{"CheckoutCopy", true, "cp"}),
-                         [](const auto& test) { return std::string(test.param.name); });
+struct OddName {
+  const char* name;
+  const char* planted; // the name made odd before init
+  const char* kind;    // "link to victim", "dangling link", "fifo"
+  const char* said;    // init's line, up to the folder
+  bool seeded;         // a fresh pair was made
+};
+void PrintTo(const OddName& test, std::ostream* out) { *out << test.name; }
 
-// Without flock(1) the first run still makes her memory, one step after the other.
-TEST_F(LauncherSafetyTest, WithoutFlockTheFirstRunStillSeeds) {
+class OddNameTest : public LauncherSafetyTest, public ::testing::WithParamInterface<OddName> {};
+
+// In a folder of one's own, odd names are the user's: a leftover JYOGAI.TNG.tmp that is a
+// link is removed, never written through; a link or a FIFO under a name of her memory is
+// left as it is, and a FIFO never keeps init waiting.
+TEST_P(OddNameTest, InitNeitherFollowsNorWaits) {
+  const OddName& c = GetParam();
+  ASSERT_EQ(::system(("mkdir -p -m 0700 '" + memory() + "'").c_str()), 0);
+  const std::string victim = root_ / "victim";
+  writeFile(victim, "the user's own file\n");
+  const std::string planted = memory() + "/" + c.planted;
+  const std::string kind = c.kind;
+  const std::string target = kind == "dangling link" ? root_ / "nowhere" : victim;
+  if (kind == "fifo") ASSERT_EQ(::mkfifo(planted.c_str(), 0600), 0);
+  else ASSERT_EQ(::symlink(target.c_str(), planted.c_str()), 0);
+  const CommandResult run = runCommand({KOTOBA_MEMORY_TOOL_PATH, "--memory", memory(), "init", "--exclusions",
+                                        std::string(KOTOBA_SOURCE_DIR) + "/data/JYOGAI.TNG"},
+                                       root_.path());
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.output, std::string(c.said) + memory() + "\n");
+  EXPECT_EQ(readFile(victim), "the user's own file\n");
+  EXPECT_FALSE(fileExists(memory() + "/JYOGAI.TNG.tmp"));
+  EXPECT_EQ(fileExists(memory() + "/MATRIX.DAT"), c.seeded);
+  struct stat status {};
+  if (std::string(c.planted) != "JYOGAI.TNG.tmp") {
+    EXPECT_EQ(::lstat(planted.c_str(), &status), 0) << "left as it was";
+  } else {
+    EXPECT_TRUE(readFile(memory() + "/JYOGAI.TNG") == shipped());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Launcher, OddNameTest,
+    ::testing::Values(
+        OddName{"TemporaryListIsALink", "JYOGAI.TNG.tmp", "link to victim", "made a fresh memory in ", true},
+        OddName{"ListIsADanglingLink", "JYOGAI.TNG", "dangling link", "made a fresh memory in ", true},
+        OddName{"SentencesAreADanglingLink", "BUN.DAT", "dangling link", "her memory is in ", false},
+        OddName{"SentencesAreAFifo", "BUN.DAT", "fifo", "her memory is in ", false},
+        OddName{"ListIsAFifo", "JYOGAI.TNG", "fifo", "made a fresh memory in ", true}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// ---- folders that are not the user's own ---------------------------------------------
+
+constexpr uid_t kOtherUser = 65534; // nobody, where it exists
+
+struct ForeignCase {
+  const char* name;
+  uid_t owner; // the folder's owner: the runner (root) or the other user
+  mode_t mode;
+  const char* reason;
+  const char* fix;
+};
+void PrintTo(const ForeignCase& test, std::ostream* out) { *out << test.name; }
+
+class ForeignFolderTest : public LauncherSafetyTest, public ::testing::WithParamInterface<ForeignCase> {
+protected:
+  void SetUp() override {
+    LauncherSafetyTest::SetUp();
+    if (::geteuid() != 0) GTEST_SKIP() << "a folder of another user's needs root";
+    if (::getpwuid(kOtherUser) == nullptr) GTEST_SKIP() << "no user " << kOtherUser;
+    ASSERT_EQ(::chmod(root_.path().c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(folder_.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(folder_.c_str(), GetParam().owner, GetParam().owner == 0 ? 0 : kOtherUser), 0);
+    ASSERT_EQ(::chmod(folder_.c_str(), GetParam().mode), 0);
+  }
+  std::vector<std::string> inFolder() const {
+    std::vector<std::string> entries = environment(false);
+    entries.push_back("KOTOBA_MEMORY=" + folder_);
+    return entries;
+  }
+  const std::string folder_ = root_ / "shared";
+};
+
+// kotoba in the folder: init's one line, which names the rule and the fix, init's status,
+// and not one name created in it.
+TEST_P(ForeignFolderTest, NothingIsCreatedInIt) {
+  const auto before = folderTree(folder_);
+  std::string fix = GetParam().fix; // "@" stands for the folder
+  if (const size_t at = fix.find('@'); at != std::string::npos) fix.replace(at, 1, folder_);
+  const CommandResult run = kotoba(inFolder());
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.errors, "kotoba: " + folder_ + ": " + GetParam().reason + " - " + fix +
+                            "; nothing created\n");
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(folderTree(folder_), before);
+}
+
+// The other user plants JYOGAI.TNG.tmp, a link to the runner's file, again and again while
+// kotoba runs: the runner's file stays as it was.
+TEST_P(ForeignFolderTest, APlantedLinkNeverLeadsAWriteToTheVictim) {
+  if (GetParam().owner == 0 && (GetParam().mode & S_IWOTH) == 0) GTEST_SKIP() << "the other user cannot plant";
+  const std::string victim = root_ / "victim";
+  writeFile(victim, "root's own file\n");
+  ASSERT_EQ(::chmod(victim.c_str(), 0600), 0);
+  const std::string loop = "while :; do rm -f JYOGAI.TNG; ln -sf '" + victim + "' JYOGAI.TNG.tmp; done";
+  std::vector<std::string> arguments = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                        "--clear-groups", "/bin/sh", "-c", "cd '" + folder_ + "' && " + loop};
+  pid_t planter = -1;
+  ASSERT_EQ(::posix_spawn(&planter, arguments[0].c_str(), nullptr, nullptr, pointersTo(arguments).data(),
+                          environ),
+            0);
+  for (int run = 0; run < 5; ++run) {
+    const CommandResult result = kotoba(inFolder());
+    EXPECT_EQ(result.status, 2) << result.errors;
+  }
+  ::kill(planter, SIGKILL);
+  ::waitpid(planter, nullptr, 0);
+  EXPECT_EQ(readFile(victim), "root's own file\n");
+  for (const auto& [path, entry] : folderTree(folder_)) {
+    struct stat status {};
+    if (path == ".") continue;
+    ASSERT_EQ(::lstat((folder_ + path).c_str(), &status), 0) << path;
+    EXPECT_EQ(status.st_uid, kOtherUser) << path << " was made by the runner";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Launcher, ForeignFolderTest,
+    ::testing::Values(
+        ForeignCase{"AnotherUsersOpenFolder", kOtherUser, 0777, "owned by another user",
+                    "keep her memory in a folder of your own (kotoba --memory DIR makes one)"},
+        ForeignCase{"AnotherUsersFolder", kOtherUser, 0700, "owned by another user",
+                    "keep her memory in a folder of your own (kotoba --memory DIR makes one)"},
+        ForeignCase{"OwnOpenFolder", 0, 0777, "writable by other users",
+                    "make it writable by you alone (chmod go-w @), or, where chmod cannot help, "
+                    "mount its drive with a mount option such as umask=077"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// The launcher needs neither flock(1) nor cp, mv, mkdir or rm: the first run is init's.
+TEST_F(LauncherSafetyTest, WithoutFileToolsTheFirstRunStillSeeds) {
   const std::string tools = root_ / "tools";
   ASSERT_EQ(::mkdir(tools.c_str(), 0700), 0);
-  for (const char* tool : {"dirname", "readlink", "mkdir", "rm", "cp", "mv", "cat", "head", "wc"}) {
+  for (const char* tool : {"dirname", "readlink", "cat", "wc"}) {
     const std::string real = std::string("/usr/bin/") + tool;
     ASSERT_EQ(::symlink((fileExists(real) ? real : std::string("/bin/") + tool).c_str(),
                         (tools + "/" + tool).c_str()),

@@ -23,18 +23,6 @@ const std::string kBackupName = "20231114-221336";
 // Both links fail, as across devices: the backup is copied.
 const std::string kLinksFail = "link:1:eio,link:2:eio";
 
-std::set<std::string> namesIn(const std::string& folder) {
-  std::set<std::string> names;
-  DIR* directory = ::opendir(folder.c_str());
-  if (directory == nullptr) return names;
-  while (const dirent* entry = ::readdir(directory)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.insert(name);
-  }
-  ::closedir(directory);
-  return names;
-}
-
 class BackupFaults : public ::testing::Test {
 protected:
   void SetUp() override {

@@ -1,5 +1,7 @@
 #include "harness.h"
 
+#include <dirent.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <iconv.h>
@@ -69,6 +71,18 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
 std::string talkPath() { return KOTOBA_TALK_PATH; }
 std::string seeddictPath() { return KOTOBA_SEEDDICT_PATH; }
 std::string exclusionSourcePath() { return std::string(KOTOBA_SOURCE_DIR) + "/data/JYOGAI.TNG"; }
+
+std::set<std::string> namesIn(const std::string& folder) {
+  std::set<std::string> names;
+  DIR* directory = ::opendir(folder.c_str());
+  if (directory == nullptr) return names;
+  while (const dirent* entry = ::readdir(directory)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.insert(name);
+  }
+  ::closedir(directory);
+  return names;
+}
 
 std::string utf8FromSjis(const std::string& sjis) {
   iconv_t converter = ::iconv_open("UTF-8", "CP932");

@@ -4,6 +4,7 @@
 // so that two runs with the same input make exactly the same file operations.
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,9 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
 std::string talkPath();
 std::string seeddictPath();
 std::string exclusionSourcePath();
+
+// The names in a folder but "." and ".."; none when it cannot be read.
+std::set<std::string> namesIn(const std::string& folder);
 
 using testkit::fileExists;
 using testkit::readFile;

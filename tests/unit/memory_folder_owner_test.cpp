@@ -6,9 +6,11 @@
 
 #include "learning/learning_files.h"
 #include "learning/memory_lock.h"
+#include "memory_tool/memory_init.h"
 #include "seeddict/seed_dictionary.h"
 #include "tests/support/fixed_clock.h"
 #include "tests/support/memory_file_system.h"
+#include "tests/support/memory_round_trip.h"
 #include "tests/support/scripted_console.h"
 
 namespace {
@@ -85,3 +87,45 @@ TEST(MemoryFolderOwner, TheLockIsTakenFirst) {
 }
 
 } // namespace
+
+// kotoba-memory init: in a foreign folder, one line and not one name created (nor the list
+// written, nor a memory seeded); in the same folder once it is the user's own, the fresh
+// memory is seeddict's to the byte and the list is the one given.
+TEST(MemoryFolderOwner, InitCreatesNothingInAForeignFolder) {
+  for (const Refusal& refusal : kRefusals) {
+    SCOPED_TRACE(refusal.name);
+    MemoryToolHarness harness;
+    MemoryFileSystem& fs = harness.fileSystem;
+    fs.folderRefusal = refusal.reason;
+    fs.folderOfAnotherUser = refusal.anotherUsers;
+    fs.files["/shipped/JYOGAI.TNG"] = "list\r\n";
+    const auto before = fs.files;
+    const auto foldersBefore = fs.folders;
+    FirstRun run;
+    run.folder = "/memory";
+    run.exclusions = "/shipped/JYOGAI.TNG";
+    EXPECT_EQ(initMemory(harness.tool, run), 2);
+    harness.errors.flush();
+    std::string line = refusal.line;
+    line.insert(line.size() - 1, "; nothing created");
+    EXPECT_EQ(harness.errorOutput.bytes, "kotoba-memory: " + line);
+    EXPECT_EQ(harness.output.bytes, "");
+    EXPECT_EQ(fs.files, before);
+    EXPECT_EQ(fs.folders, foldersBefore);
+    EXPECT_EQ(fs.openHandleCount(), 0);
+
+    fs.folderRefusal.clear();
+    EXPECT_EQ(initMemory(harness.tool, run), 0);
+    harness.out.flush();
+    EXPECT_EQ(harness.output.bytes, "made a fresh memory in /memory\n");
+    MemoryFileSystem seeded;
+    ScriptedConsole console;
+    FixedClock clock;
+    ASSERT_EQ(makeDictionary(seeded, console, clock), 0);
+    EXPECT_EQ(fs.files["BUN.DAT"], seeded.files["BUN.DAT"]);
+    EXPECT_EQ(fs.files["MATRIX.DAT"], seeded.files["MATRIX.DAT"]);
+    EXPECT_EQ(fs.files["JYOGAI.TNG"], "list\r\n");
+    EXPECT_EQ(fs.files.size(), before.size() + 3);
+    EXPECT_EQ(fs.openHandleCount(), 0);
+  }
+}
