@@ -32,6 +32,7 @@ struct Failure {
   const char* message = nullptr; // kOpenError, kInUseError or kWriteError
   PairFailure where;             // the file and the reason
   bool foreignFolder = false;    // the memory folder is not the user's own: `refusal`
+  bool linkedPair = false;       // where.file is a symbolic link to where.reason
   ForeignFolder refusal;         // the folder, who else may write it, the fix
 };
 
@@ -52,6 +53,15 @@ const char* fail(const char* message, const PairFailure& failure) {
 }
 
 void explainFailure(Console& console) {
+  if (noted.linkedPair) {
+    console.writeText(noted.where.file);
+    console.writeText(" is a link to ");
+    console.writeText(noted.where.reason);
+    console.writeText(": ");
+    console.writeText(kLinkedPairFix);
+    console.writeText("\n");
+    return;
+  }
   if (noted.foreignFolder) {
     writeFailureLine(console, noted.refusal.folder, noted.refusal.reason, noted.refusal.fix);
     return;
@@ -121,9 +131,22 @@ public:
   }
 };
 
+// Each backup that the pruning could not remove, once.
+void reportUnremovedBackups(const PairBackup& backup, void (*warn)(const char*)) {
+  if (warn == nullptr) return;
+  const int lines = backup.unremovedCount < kUnremovedNoted ? backup.unremovedCount
+                                                            : kUnremovedNoted + 1;
+  for (int i = 0; i < lines && i < backup.unremovedCount; ++i) {
+    char line[kUnremovedLineCapacity];
+    unremovedLine(backup, i, line);
+    warn(line);
+  }
+}
+
 // Locks the memory, completes a replacement a crash left pending, asks when both files
 // exist, and replaces the pair, the old one kept in backups/ (named by `clock`). nullptr, or the message to print (noted).
-const char* seedMemory(FileSystem& fileSystem, Console& console, Clock& clock, Answer& answer) {
+const char* seedMemory(FileSystem& fileSystem, Console& console, Clock& clock, Answer& answer,
+                       void (*warn)(const char*)) {
   // The lock comes before anything is looked at or asked: a memory in use is reported at
   // once, and nothing is asked that could not be done.
   const int folder = lockOwnMemory(fileSystem, noted.refusal);
@@ -148,7 +171,12 @@ const char* seedMemory(FileSystem& fileSystem, Console& console, Clock& clock, A
     case PairReplacement::done: break;
     case PairReplacement::openFailed: message = fail(kOpenError, failure); break;
     case PairReplacement::writeFailed: message = fail(kWriteError, failure); break;
+    case PairReplacement::linkedPair:
+      message = fail(kOpenError, failure);
+      noted.linkedPair = true;
+      break;
     }
+    reportUnremovedBackups(backup, warn);
   }
   fileSystem.close(folder);
   return message;
@@ -156,10 +184,11 @@ const char* seedMemory(FileSystem& fileSystem, Console& console, Clock& clock, A
 
 } // namespace
 
-int makeDictionary(FileSystem& fileSystem, Console& console, Clock& clock) {
+int makeDictionary(FileSystem& fileSystem, Console& console, Clock& clock,
+                   void (*warn)(const char* line)) {
   noted = Failure{};
   Answer answer = Answer::overwrite;
-  const char* message = seedMemory(fileSystem, console, clock, answer);
+  const char* message = seedMemory(fileSystem, console, clock, answer, warn);
   if (message != nullptr) {
     console.writeText(message);
     explainFailure(console);

@@ -9,4 +9,7 @@ class FileSystem;
 // The exit status: 0 when the files were written or the user chose to keep the old
 // ones; 1 when a file could not be opened or written, the dictionary is in use by
 // another process, or the input ended unanswered. `clock` names the backup.
-int makeDictionary(FileSystem& fileSystem, Console& console, Clock& clock);
+// `warn`, when given, receives each English line for standard error beside the screen
+// ("cannot remove backups/NAME: REASON", for a backup that pruning could not remove).
+int makeDictionary(FileSystem& fileSystem, Console& console, Clock& clock,
+                   void (*warn)(const char* line) = nullptr);
