@@ -72,6 +72,28 @@ TEST(PairBackup, TheListingIsInTheOrderMade) {
   EXPECT_EQ(list.older, 0);
 }
 
+// A clock stepped back, or another time zone: the backup made last is still the newest,
+// and the pruning keeps it.
+TEST(PairBackup, AClockSteppedBackKeepsTheOrderMade) {
+  MemoryFileSystem fs;
+  FixedClock clock;
+  fs.files["BUN.DAT"] = "";
+  fs.files["MATRIX.DAT"] = "";
+  putBackup(fs, "20261231-235959"); // an older version's, later by its time
+  for (int run = 0; run < 6; ++run) {
+    clock.local.day = 20 - run; // a day back each time
+    ScriptedConsole console("y\n");
+    ASSERT_EQ(makeDictionary(fs, console, clock), 0) << console.text;
+  }
+  BackupList list;
+  ASSERT_EQ(listBackupFolder(fs, list), 0);
+  std::vector<std::string> names;
+  for (int i = 0; i < list.count; ++i) names.push_back(list.entries[i].name);
+  EXPECT_EQ(names, (std::vector<std::string>{"0002-20261219-193000", "0003-20261218-193000",
+                                             "0004-20261217-193000", "0005-20261216-193000",
+                                             "0006-20261215-193000"}));
+}
+
 // seeddict's "y" over an old pair, with a fault planned, then a start: what backups/ holds.
 struct EndingCase {
   const char* name;
