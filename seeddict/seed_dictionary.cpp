@@ -3,6 +3,7 @@
 #include "seeddict/seed_dictionary.h"
 
 #include <cassert>
+#include <string_view>
 
 #include "learning/failure_line.h"
 #include "learning/memory_lock.h"
@@ -71,6 +72,11 @@ void explainFailure(Console& console) {
     fix = "end the other talk or seeddict on this memory, then run seeddict again";
   }
   if (noted.message == kWriteError) fix = "free some space, then run seeddict again";
+  // The reason says what to do with a backups that is no folder.
+  if (noted.where.file == kBackupFolderName &&
+      std::string_view(noted.where.reason) == kBackupsNotAFolderReason) {
+    fix = "then run seeddict again";
+  }
   writeFailureLine(console, noted.where.file, noted.where.reason, fix);
 }
 
