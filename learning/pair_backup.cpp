@@ -294,6 +294,15 @@ int listBackupFolder(FileSystem& fileSystem, BackupList& list) {
 
 BackupCheck checkBackup(FileSystem& fileSystem, const char* name) {
   BackupCheck check;
+  char folderPath[kBackupPathCapacity];
+  backupPath(name, nullptr, folderPath);
+  // Never through a link: what it leads to is no backup made here.
+  const int folder = fileSystem.openSubfolder(folderPath);
+  if (folder < 0) {
+    check.state = BackupState::notAFolder;
+    return check;
+  }
+  fileSystem.close(folder);
   for (const PairFile& file : kPairFiles) {
     char path[kBackupPathCapacity];
     backupPath(name, file.name, path);

@@ -109,6 +109,7 @@ enum class BackupState {
   missing,    // `file` is not there
   notRegular, // `file` is a link, a FIFO, a folder...
   torn,       // `file` does not hold whole records
+  notAFolder, // the backup itself is a link or a file (`file` nullptr)
 };
 struct BackupCheck {
   BackupState state = BackupState::whole;

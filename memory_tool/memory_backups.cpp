@@ -22,6 +22,7 @@ void describeMissing(const BackupCheck& check, char (&text)[kMissingTextCapacity
   case BackupState::missing: before = "no "; break;
   case BackupState::notRegular: after = " is not a regular file"; break;
   case BackupState::torn: after = " is not of whole records"; break;
+  case BackupState::notAFolder: after = "not a folder but a link or a file"; break;
   }
   std::snprintf(text, sizeof text, "%s%s%s", before, check.file != nullptr ? check.file : "", after);
 }

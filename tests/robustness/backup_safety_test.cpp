@@ -276,8 +276,18 @@ TEST_F(BackupSafety, OddBackupsAreNamedForWhatTheyAre) {
       {"0002-20261220-120000", "incomplete: MATRIX.DAT is not a regular file", "link"},
       {"0003-20261220-120000", "incomplete: no MATRIX.DAT", "missing"},
       {"0004-20261220-120000", "incomplete: BUN.DAT is not of whole records", "torn"},
+      {"0005-20261220-120000", "incomplete: not a folder but a link or a file", "linked folder"},
   };
-  for (const OddCase& c : cases) ASSERT_EQ(::mkdir((backups + "/" + c.name).c_str(), 0700), 0);
+  for (const OddCase& c : cases) {
+    if (std::string(c.why) != "linked folder") {
+      ASSERT_EQ(::mkdir((backups + "/" + c.name).c_str(), 0700), 0);
+    }
+  }
+  // A whole pair elsewhere, linked in as a backup.
+  ScratchFolder linkedBackup("linked");
+  writeFile(linkedBackup / "BUN.DAT", seeds_.sentences);
+  writeFile(linkedBackup / "MATRIX.DAT", seeds_.index);
+  ASSERT_EQ(::symlink(linkedBackup.path().c_str(), (backups + "/" + cases[4].name).c_str()), 0);
   const auto in = [&](const char* name, const char* file) {
     return backups + "/" + name + "/" + file;
   };
@@ -289,7 +299,7 @@ TEST_F(BackupSafety, OddBackupsAreNamedForWhatTheyAre) {
   writeFile(in(cases[3].name, "BUN.DAT"), seeds_.sentences + "x");
   writeFile(in(cases[3].name, "MATRIX.DAT"), seeds_.index);
   const std::vector<Listed> listed = listing();
-  ASSERT_EQ(listed.size(), 4u);
+  ASSERT_EQ(listed.size(), 5u);
   for (std::size_t i = 0; i < listed.size(); ++i) {
     EXPECT_EQ(listed[i].name, cases[i].name);
     EXPECT_EQ(listed[i].rest, cases[i].listed) << cases[i].why;
