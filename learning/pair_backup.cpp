@@ -241,6 +241,14 @@ void prune(FileSystem& fileSystem, PairBackup& backup) {
   if (removed) syncFolder(fileSystem, kBackupFolderName);
 }
 
+// A sequence past the largest would name a folder that is no backup.
+bool noSequenceLeft(PairFailure& failure) {
+  if (replacementList.highest < kLargestSequence) return false;
+  failure.file = kBackupFolderName;
+  SjisText::copy(failure.reason, sizeof failure.reason, "no sequence left for a new backup");
+  return true;
+}
+
 } // namespace
 
 bool isBackupName(const char* name) { return sequenceOf(name) > 0 || isOldName(name); }
@@ -341,11 +349,7 @@ int keepReplacedPair(FileSystem& fileSystem, PairBackup& backup, PairFailure& fa
     }
     return -1;
   }
-  if (replacementList.highest >= kLargestSequence) {
-    failure.file = kBackupFolderName;
-    SjisText::copy(failure.reason, sizeof failure.reason, "no sequence left for a new backup");
-    return -1;
-  }
+  if (noSequenceLeft(failure)) return -1;
   const int filled = fillIncomplete(fileSystem, failure);
   // A replacement that changes nothing leaves no empty backups folder behind either.
   if (filled != 0 && !hadFolder) fileSystem.removeFolder(kBackupFolderName);
@@ -362,6 +366,7 @@ int nameKeptPair(FileSystem& fileSystem, PairBackup* backup, PairFailure& failur
     noteFailure(fileSystem, failure, kBackupFolderName);
     return -1;
   }
+  if (noSequenceLeft(failure)) return -1;
   char name[kBackupNameCapacity];
   char path[kBackupPathCapacity];
   Clock& clock = backup != nullptr ? backup->clock : systemClock();
