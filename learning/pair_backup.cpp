@@ -22,7 +22,6 @@ constexpr PairFile kPairFiles[] = {
     {kSentenceFileName, "backups/.incomplete/BUN.DAT", kSentenceRecordSize},
     {kIndexFileName, "backups/.incomplete/MATRIX.DAT", kWordEntrySize}};
 constexpr int kStampLength = 15;      // YYYYMMDD-HHMMSS
-constexpr int kLargestSuffix = 99999; // of an older version's -N
 constexpr int kSequenceDigits = 4;    // at least, zero-padded
 constexpr int kLargestSequenceDigits = 9;
 constexpr std::int64_t kLargestSequence = 999999999;
