@@ -112,47 +112,64 @@ protected:
   Pair learned_;
 };
 
-// An import of the seeds over the learned pair, killed at each of its steps, then every
-// backup listed restored: each restore gives exactly the pair that was listed, and her
-// memory is never empty, never a restore "succeeding" with nothing.
-TEST_F(BackupSafety, AnImportKilledAtAnyStepLeavesNoBackupThatARestoreEmpties) {
+// An import of the seeds over the learned pair, or a restore of a backup of the seeds,
+// killed at each of its steps, then every backup listed restored: each restore gives
+// exactly the pair that was listed, and her memory is never empty, never a restore
+// "succeeding" with nothing.
+TEST_F(BackupSafety, AReplacementKilledAtAnyStepLeavesNoBackupThatARestoreEmpties) {
   const std::string seedsText = exportOf(seeds_, "seeds.txt");
   int kills = 0;
   int restores = 0;
-  for (const std::string step : {"link:1", "link:2", "pwrite:1", "pwrite:2", "fsync:1",
-                                 "fsync:2", "fsync:3", "fsync:4", "fsync:5", "fsync:6",
-                                 "rename:1", "rename:2", "renamedir:1", "unlink:1"}) {
-    for (const std::string mode : {"kill", "killafter"}) {
-      removeBackups();
-      putPair(learned_);
-      const std::string plan = step + ":" + mode;
-      const RunResult killed = tool({"import", seedsText}, {"KOTOBA_FAULT=" + plan});
-      if (killed.signal != SIGKILL) continue; // the import had no such step
-      ++kills;
-      for (const Listed& line : listing()) {
-        ASSERT_FALSE(line.rest.starts_with("incomplete")) << plan << ": " << line.rest;
-        // Later than the kill, as a person comes to it: another time, other names.
-        const RunResult restored = tool({"restore", line.name}, {}, false);
-        const Pair after = pair();
-        ++restores;
-        EXPECT_FALSE(after.sentences.empty()) << plan << "\n" << restored.output << restored.console;
-        EXPECT_EQ(restored.exitStatus, 0) << plan << "\n" << restored.console;
-        const std::string counts = std::to_string(after.sentences.size() / kSentenceBytes) +
-                                   " sentences  " +
-                                   std::to_string(after.index.size() / kEntryBytes) +
-                                   " word entries";
-        EXPECT_EQ(line.rest, counts) << plan;
-        EXPECT_TRUE(after == learned_ || after == seeds_) << plan;
+  for (const bool restoring : {false, true}) {
+    for (const std::string step : {"link:1", "link:2", "pwrite:1", "pwrite:2", "fsync:1",
+                                   "fsync:2", "fsync:3", "fsync:4", "fsync:5", "fsync:6",
+                                   "rename:1", "rename:2", "renamedir:1", "unlink:1"}) {
+      for (const std::string mode : {"kill", "killafter"}) {
+        removeBackups();
+        std::string kept; // the backup of the seeds that the restore puts back
+        if (restoring) {
+          putPair(seeds_);
+          ASSERT_EQ(tool({"import", seedsText}).exitStatus, 0);
+          kept = listing().at(0).name;
+        }
+        putPair(learned_);
+        const std::string plan = (restoring ? "restore " : "import ") + step + ":" + mode;
+        const std::vector<std::string> replacement =
+            restoring ? std::vector<std::string>{"restore", kept}
+                      : std::vector<std::string>{"import", seedsText};
+        const RunResult killed = tool(replacement, {"KOTOBA_FAULT=" + step + ":" + mode});
+        if (killed.signal != SIGKILL) continue; // the replacement had no such step
+        ++kills;
+        if (restoring) {
+          const std::vector<Listed> after = listing();
+          ASSERT_FALSE(after.empty()) << plan;
+          EXPECT_EQ(after[0].name, kept) << plan << ": the backup being restored stays";
+        }
+        for (const Listed& line : listing()) {
+          ASSERT_FALSE(line.rest.starts_with("incomplete")) << plan << ": " << line.rest;
+          // Later than the kill, as a person comes to it: another time, other names.
+          const RunResult restored = tool({"restore", line.name}, {}, false);
+          const Pair after = pair();
+          ++restores;
+          EXPECT_FALSE(after.sentences.empty()) << plan << "\n" << restored.output << restored.console;
+          EXPECT_EQ(restored.exitStatus, 0) << plan << "\n" << restored.console;
+          const std::string counts = std::to_string(after.sentences.size() / kSentenceBytes) +
+                                     " sentences  " +
+                                     std::to_string(after.index.size() / kEntryBytes) +
+                                     " word entries";
+          EXPECT_EQ(line.rest, counts) << plan;
+          EXPECT_TRUE(after == learned_ || after == seeds_) << plan;
+        }
+        // Whatever the kill left, the memory is one of the two pairs once a start has
+        // completed what was pending.
+        ASSERT_EQ(seeddict("n\n").exitStatus, 0) << plan;
+        const Pair now = pair();
+        EXPECT_TRUE(now == learned_ || now == seeds_) << plan;
       }
-      // Whatever the kill left, the memory is one of the two pairs once a start has
-      // completed what was pending.
-      ASSERT_EQ(seeddict("n\n").exitStatus, 0) << plan;
-      const Pair now = pair();
-      EXPECT_TRUE(now == learned_ || now == seeds_) << plan;
     }
   }
-  EXPECT_GE(kills, 20);
-  std::printf("%d killed imports, %d restores of what they left\n", kills, restores);
+  EXPECT_GE(kills, 40);
+  std::printf("%d killed imports and restores, %d restores of what they left\n", kills, restores);
 }
 
 // The order of making, not the local time in the names: an import under another time zone
