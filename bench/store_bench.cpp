@@ -90,6 +90,9 @@ public:
     return real_.renameFolder(from, to);
   }
   int openSubfolder(const char* name) override { return real_.openSubfolder(name); }
+  int readLink(const char* name, char* buffer, int size) override {
+    return real_.readLink(name, buffer, size);
+  }
   bool isOpenUnder(int handle, const char* name) override {
     return real_.isOpenUnder(handle, name);
   }

@@ -1,5 +1,6 @@
 #include "learning/pair_backup.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "learning/pair_replacement.h"
@@ -15,15 +16,45 @@ constexpr char kIncompleteFolder[] = "backups/.incomplete";
 struct PairFile {
   const char* name;
   const char* incompletePath;
+  std::int32_t recordSize;
 };
-constexpr PairFile kPairFiles[] = {{kSentenceFileName, "backups/.incomplete/BUN.DAT"},
-                                   {kIndexFileName, "backups/.incomplete/MATRIX.DAT"}};
+constexpr PairFile kPairFiles[] = {
+    {kSentenceFileName, "backups/.incomplete/BUN.DAT", kSentenceRecordSize},
+    {kIndexFileName, "backups/.incomplete/MATRIX.DAT", kWordEntrySize}};
 constexpr int kStampLength = 15;      // YYYYMMDD-HHMMSS
-constexpr int kLargestSuffix = 99999; // five digits, as the name's capacity holds
+constexpr int kSequenceDigits = 4;    // at least, zero-padded
+constexpr int kLargestSequenceDigits = 9;
+constexpr std::int64_t kLargestSequence = 999999999;
+
+// The one listing of backups/ that a replacement makes and prunes from.
+BackupList replacementList;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The -N of a backup's name, 1 for none.
+// Whether `text` starts with YYYYMMDD-HHMMSS.
+bool isStamp(const char* text) {
+  for (int i = 0; i < kStampLength; ++i) {
+    const bool dash = i == 8;
+    if (text[i] == '\0' || (dash ? text[i] != '-' : !isDigit(text[i]))) return false;
+  }
+  return true;
+}
+
+// The sequence of a sequenced name ("0042-..." is 42); 0 for the older form.
+std::int64_t sequenceOf(const char* name) {
+  int digits = 0;
+  std::int64_t value = 0;
+  while (isDigit(name[digits]) && digits <= kLargestSequenceDigits) {
+    value = value * 10 + (name[digits] - '0');
+    ++digits;
+  }
+  if (digits < kSequenceDigits || digits > kLargestSequenceDigits || name[digits] != '-') return 0;
+  if (digits > kSequenceDigits && name[0] == '0') return 0; // one spelling per number
+  if (!isStamp(name + digits + 1) || name[digits + 1 + kStampLength] != '\0') return 0;
+  return value;
+}
+
+// The -N of an older version's name, 1 for none.
 long suffixOf(const char* name) {
   if (name[kStampLength] == '\0') return 1;
   long value = 0;
@@ -31,13 +62,30 @@ long suffixOf(const char* name) {
   return value;
 }
 
-// Older first: by the time, then by the -N.
-bool isOlder(const char* a, const char* b) {
-  for (int i = 0; i < kStampLength; ++i) {
-    if (a[i] != b[i]) return a[i] < b[i];
+bool isOldName(const char* name) {
+  if (!isStamp(name)) return false;
+  if (name[kStampLength] == '\0') return true;
+  if (name[kStampLength] != '-' || name[kStampLength + 1] < '1' || name[kStampLength + 1] > '9') {
+    return false;
   }
-  return suffixOf(a) < suffixOf(b);
+  int digits = 0;
+  for (const char* p = name + kStampLength + 1; *p != '\0'; ++p) {
+    if (!isDigit(*p) || ++digits > 5) return false;
+  }
+  return suffixOf(name) >= 2;
 }
+
+// Made earlier: by the sequence; names of older versions before all, by time and -N.
+bool madeBefore(const BackupEntry& a, const BackupEntry& b) {
+  if (a.sequence != b.sequence) return a.sequence < b.sequence;
+  for (int i = 0; i < kStampLength; ++i) {
+    if (a.name[i] != b.name[i]) return a.name[i] < b.name[i];
+  }
+  return suffixOf(a.name) < suffixOf(b.name);
+}
+
+// The heap's top is the earliest made, the first to leave a full listing.
+bool madeAfter(const BackupEntry& a, const BackupEntry& b) { return madeBefore(b, a); }
 
 bool sameName(const char* a, const char* b) {
   return a != nullptr && b != nullptr && SjisText::length(a) == SjisText::length(b) &&
@@ -49,23 +97,25 @@ void appendText(char* out, int capacity, int& at, const char* text) {
   out[at] = '\0';
 }
 
-void appendNumber(char* out, int capacity, int& at, long value, int digits) {
-  char text[12] = {};
+void appendNumber(char* out, int capacity, int& at, std::int64_t value, int digits) {
+  char text[20] = {};
   int count = 0;
   do {
     text[count++] = static_cast<char>('0' + value % 10);
     value /= 10;
-  } while (value > 0 && count < 11);
-  while (count < digits && count < 11) text[count++] = '0';
-  char forward[12] = {};
+  } while (value > 0 && count < 19);
+  while (count < digits && count < 19) text[count++] = '0';
+  char forward[20] = {};
   for (int i = 0; i < count; ++i) forward[i] = text[count - 1 - i];
   appendText(out, capacity, at, forward);
 }
 
-// The backup's name for this moment, with -N from 2 on.
-void nameFor(const LocalTime& time, long suffix, char (&name)[kBackupNameCapacity]) {
+// The name of the backup `sequence`, made at `time`.
+void nameFor(std::int64_t sequence, const LocalTime& time, char (&name)[kBackupNameCapacity]) {
   int at = 0;
   name[0] = '\0';
+  appendNumber(name, kBackupNameCapacity, at, sequence, kSequenceDigits);
+  appendText(name, kBackupNameCapacity, at, "-");
   appendNumber(name, kBackupNameCapacity, at, time.year, 4);
   appendNumber(name, kBackupNameCapacity, at, time.month, 2);
   appendNumber(name, kBackupNameCapacity, at, time.day, 2);
@@ -73,50 +123,34 @@ void nameFor(const LocalTime& time, long suffix, char (&name)[kBackupNameCapacit
   appendNumber(name, kBackupNameCapacity, at, time.hour, 2);
   appendNumber(name, kBackupNameCapacity, at, time.minute, 2);
   appendNumber(name, kBackupNameCapacity, at, time.second, 2);
-  if (suffix > 1) {
-    appendText(name, kBackupNameCapacity, at, "-");
-    appendNumber(name, kBackupNameCapacity, at, suffix, 1);
-  }
 }
 
-// The backups in the folder, seen one name at a time: how many, and the oldest after a
-// name that is not to be skipped.
-class BackupNames final : public FolderNames {
+// Each backup's name into the list, the newest kBackupsListed kept.
+class ListedNames final : public FolderNames {
 public:
-  BackupNames(const char* after, const char* skipped, const char* alsoSkipped)
-      : after_(after), skipped_(skipped), alsoSkipped_(alsoSkipped) {}
+  explicit ListedNames(BackupList& list) : list_(list) {}
 
   void take(const char* name) override {
     if (!isBackupName(name)) return;
-    ++count;
-    if (sameName(name, skipped_) || sameName(name, alsoSkipped_)) return;
-    if (after_ != nullptr && !isOlder(after_, name)) return;
-    if (oldest[0] == '\0' || isOlder(name, oldest)) SjisText::copy(oldest, sizeof oldest, name);
-  }
-
-  int count = 0;
-  char oldest[kBackupNameCapacity] = {};
-
-private:
-  const char* after_;
-  const char* skipped_;
-  const char* alsoSkipped_;
-};
-
-// The largest -N among the backups of one second (1 for the name without one, 0 for none).
-class LastOfSecond final : public FolderNames {
-public:
-  explicit LastOfSecond(const char* stamp) : stamp_(stamp) {}
-  void take(const char* name) override {
-    if (isBackupName(name) && SjisText::sameBytes(name, stamp_, kStampLength) &&
-        suffixOf(name) > suffix) {
-      suffix = suffixOf(name);
+    BackupEntry entry{};
+    SjisText::copy(entry.name, sizeof entry.name, name);
+    entry.sequence = sequenceOf(name);
+    list_.highest = std::max(list_.highest, entry.sequence);
+    BackupEntry* const begin = list_.entries;
+    if (list_.count < kBackupsListed) {
+      begin[list_.count++] = entry;
+      std::push_heap(begin, begin + list_.count, madeAfter);
+      return;
     }
+    ++list_.older;
+    if (!madeBefore(begin[0], entry)) return;
+    std::pop_heap(begin, begin + list_.count, madeAfter);
+    begin[list_.count - 1] = entry;
+    std::push_heap(begin, begin + list_.count, madeAfter);
   }
-  long suffix = 0;
 
 private:
-  const char* stamp_;
+  BackupList& list_;
 };
 
 bool syncFolder(FileSystem& fileSystem, const char* name) {
@@ -170,30 +204,53 @@ int fillIncomplete(FileSystem& fileSystem, PairFailure& failure) {
   return 0;
 }
 
-// True when the backup is gone.
-bool removeBackup(FileSystem& fileSystem, const char* name) {
+// The backup's folder removed; false with the reason in `unremoved` otherwise.
+bool removeBackup(FileSystem& fileSystem, const char* name, PairBackup& backup) {
   char path[kBackupPathCapacity];
   backupPath(name, nullptr, path);
-  return fileSystem.removeFolder(path) == 0;
+  if (fileSystem.removeFolder(path) == 0) return true;
+  if (backup.unremovedCount < kUnremovedNoted) {
+    UnremovedBackup& noted = backup.unremoved[backup.unremovedCount];
+    SjisText::copy(noted.name, sizeof noted.name, name);
+    SjisText::copy(noted.reason, sizeof noted.reason, fileSystem.lastFailure());
+  }
+  ++backup.unremovedCount;
+  return false;
+}
+
+// Invariant 3 over the one listing, with the backup just made the newest: the whole
+// backups made last are kept, kBackupsKept of them; incomplete ones among them stay
+// uncounted; every backup made before them goes.
+void prune(FileSystem& fileSystem, PairBackup& backup) {
+  int whole = checkBackup(fileSystem, backup.made).state == BackupState::whole ? 1 : 0;
+  if (backup.spared != nullptr && !sameName(backup.spared, backup.made) &&
+      checkBackup(fileSystem, backup.spared).state == BackupState::whole) {
+    ++whole;
+  }
+  bool removed = false;
+  for (int i = replacementList.count - 1; i >= 0; --i) {
+    const char* name = replacementList.entries[i].name;
+    if (sameName(name, backup.made) || sameName(name, backup.spared)) continue;
+    if (whole < kBackupsKept) {
+      if (checkBackup(fileSystem, name).state == BackupState::whole) ++whole;
+      continue;
+    }
+    removed = removeBackup(fileSystem, name, backup) || removed;
+  }
+  if (removed) syncFolder(fileSystem, kBackupFolderName);
+}
+
+// A sequence past the largest would name a folder that is no backup.
+bool noSequenceLeft(PairFailure& failure) {
+  if (replacementList.highest < kLargestSequence) return false;
+  failure.file = kBackupFolderName;
+  SjisText::copy(failure.reason, sizeof failure.reason, "no sequence left for a new backup");
+  return true;
 }
 
 } // namespace
 
-bool isBackupName(const char* name) {
-  for (int i = 0; i < kStampLength; ++i) {
-    const bool dash = i == 8;
-    if (name[i] == '\0' || (dash ? name[i] != '-' : !isDigit(name[i]))) return false;
-  }
-  if (name[kStampLength] == '\0') return true;
-  if (name[kStampLength] != '-' || name[kStampLength + 1] < '1' || name[kStampLength + 1] > '9') {
-    return false;
-  }
-  int digits = 0;
-  for (const char* p = name + kStampLength + 1; *p != '\0'; ++p) {
-    if (!isDigit(*p) || ++digits > 5) return false;
-  }
-  return suffixOf(name) >= 2;
-}
+bool isBackupName(const char* name) { return sequenceOf(name) > 0 || isOldName(name); }
 
 void backupPath(const char* backup, const char* file, char (&path)[kBackupPathCapacity]) {
   int at = 0;
@@ -227,107 +284,133 @@ bool copyFileInto(FileSystem& fileSystem, const char* from, int to) {
   return copied;
 }
 
-namespace {
-
-// Whether the backup's copy of `file` is the very file in place under that name.
-bool sharesFileInPlace(FileSystem& fileSystem, const char* backup, const char* file) {
-  const int handle = fileSystem.open(file, FileOpenMode::readOnly);
-  if (handle < 0) return false;
-  char path[kBackupPathCapacity];
-  backupPath(backup, file, path);
-  const bool shared = fileSystem.isOpenUnder(handle, path);
-  fileSystem.close(handle);
-  return shared;
-}
-
-} // namespace
-
-void dropBackupsOfThePairInPlace(FileSystem& fileSystem) {
-  char name[kBackupNameCapacity];
-  char after[kBackupNameCapacity] = {};
-  bool removed = false;
-  while (nextBackup(fileSystem, after[0] != '\0' ? after : nullptr, name) == 1) {
-    SjisText::copy(after, sizeof after, name);
-    if (sharesFileInPlace(fileSystem, name, kSentenceFileName) ||
-        sharesFileInPlace(fileSystem, name, kIndexFileName)) {
-      removed = removeBackup(fileSystem, name) || removed;
-    }
-  }
-  if (removed) syncFolder(fileSystem, kBackupFolderName);
-}
-
-int nextBackup(FileSystem& fileSystem, const char* after, char (&name)[kBackupNameCapacity]) {
-  BackupNames names(after, nullptr, nullptr);
-  name[0] = '\0';
-  if (!fileSystem.exists(kBackupFolderName) || fileSystem.listFolder(kBackupFolderName, names) != 0) {
-    return 0;
-  }
-  SjisText::copy(name, kBackupNameCapacity, names.oldest);
-  return name[0] != '\0' ? 1 : 0;
-}
-
-namespace {
-
-int keepInBackupsFolder(FileSystem& fileSystem, PairBackup& backup, PairFailure& failure) {
-  if (fillIncomplete(fileSystem, failure) != 0) return -1;
-  const LocalTime now = backup.clock.localTime();
-  char name[kBackupNameCapacity];
-  char path[kBackupPathCapacity];
-  nameFor(now, 1, name);
-  // After every backup of the same second, even a pruned one's name is not taken again:
-  // the names stay in the order the backups were made.
-  LastOfSecond last(name);
-  if (fileSystem.listFolder(kBackupFolderName, last) != 0) {
-    return failWith(fileSystem, failure, kBackupFolderName);
-  }
-  const long suffix = last.suffix + 1;
-  if (suffix > kLargestSuffix) return failWith(fileSystem, failure, kBackupFolderName);
-  nameFor(now, suffix, name);
-  backupPath(name, nullptr, path);
-  if (fileSystem.renameFolder(kIncompleteFolder, path) != 0) {
-    return failWith(fileSystem, failure, kBackupFolderName);
-  }
-  if (!syncFolder(fileSystem, kBackupFolderName)) {
-    noteFailure(fileSystem, failure, kBackupFolderName);
-    fileSystem.removeFolder(path);
-    return -1;
-  }
-  SjisText::copy(backup.made, kBackupNameCapacity, name);
+int listBackupFolder(FileSystem& fileSystem, BackupList& list) {
+  list.count = 0;
+  list.older = 0;
+  list.highest = 0;
+  if (!fileSystem.exists(kBackupFolderName)) return 0;
+  // Never through a link: a backups/ elsewhere is no part of this memory.
+  const int folder = fileSystem.openSubfolder(kBackupFolderName);
+  if (folder < 0) return kBackupsNotAFolder;
+  fileSystem.close(folder);
+  ListedNames names(list);
+  if (fileSystem.listFolder(kBackupFolderName, names) != 0) return -1;
+  std::sort(list.entries, list.entries + list.count, madeBefore);
   return 0;
 }
 
-} // namespace
+BackupCheck checkBackup(FileSystem& fileSystem, const char* name) {
+  BackupCheck check;
+  char folderPath[kBackupPathCapacity];
+  backupPath(name, nullptr, folderPath);
+  // Never through a link: what it leads to is no backup made here.
+  const int folder = fileSystem.openSubfolder(folderPath);
+  if (folder < 0) {
+    check.state = BackupState::notAFolder;
+    return check;
+  }
+  fileSystem.close(folder);
+  for (const PairFile& file : kPairFiles) {
+    char path[kBackupPathCapacity];
+    backupPath(name, file.name, path);
+    const int handle = fileSystem.open(path, FileOpenMode::readOnlyNoFollow);
+    std::int32_t size = -1;
+    if (handle >= 0) {
+      size = fileSystem.size(handle);
+      fileSystem.close(handle);
+    }
+    BackupState state = BackupState::whole;
+    if (handle == FileSystem::kNotRegularFile) state = BackupState::notRegular;
+    else if (handle < 0) state = fileSystem.exists(path) ? BackupState::notRegular : BackupState::missing;
+    else if (size < 0 || size % file.recordSize != 0) state = BackupState::torn;
+    if (state != BackupState::whole) {
+      check.state = state;
+      check.file = file.name;
+      return check;
+    }
+    (file.recordSize == kSentenceRecordSize ? check.sentences : check.wordEntries) =
+        size / file.recordSize;
+  }
+  return check;
+}
 
 int keepReplacedPair(FileSystem& fileSystem, PairBackup& backup, PairFailure& failure) {
   backup.made[0] = '\0';
   backup.madeFolder = false;
+  backup.pending = false;
   if (!fileSystem.exists(kSentenceFileName) && !fileSystem.exists(kIndexFileName)) return 0;
   const bool hadFolder = fileSystem.exists(kBackupFolderName);
-  const int kept = keepInBackupsFolder(fileSystem, backup, failure);
+  const int listed = listBackupFolder(fileSystem, replacementList);
+  if (listed != 0) {
+    noteFailure(fileSystem, failure, kBackupFolderName);
+    if (listed == kBackupsNotAFolder) {
+      SjisText::copy(failure.reason, sizeof failure.reason, kBackupsNotAFolderReason);
+    }
+    return -1;
+  }
+  if (noSequenceLeft(failure)) return -1;
+  const int filled = fillIncomplete(fileSystem, failure);
   // A replacement that changes nothing leaves no empty backups folder behind either.
-  if (kept != 0 && !hadFolder) fileSystem.removeFolder(kBackupFolderName);
-  if (kept == 0) backup.madeFolder = !hadFolder;
-  return kept;
+  if (filled != 0 && !hadFolder) fileSystem.removeFolder(kBackupFolderName);
+  if (filled != 0) return -1;
+  backup.madeFolder = !hadFolder;
+  backup.pending = true;
+  return 0;
+}
+
+int nameKeptPair(FileSystem& fileSystem, PairBackup* backup, PairFailure& failure) {
+  if (backup != nullptr ? !backup->pending : !fileSystem.exists(kIncompleteFolder)) return 0;
+  // A start that completes a replacement has no listing of its own yet.
+  if (backup == nullptr && listBackupFolder(fileSystem, replacementList) != 0) {
+    noteFailure(fileSystem, failure, kBackupFolderName);
+    return -1;
+  }
+  if (noSequenceLeft(failure)) return -1;
+  char name[kBackupNameCapacity];
+  char path[kBackupPathCapacity];
+  Clock& clock = backup != nullptr ? backup->clock : systemClock();
+  nameFor(replacementList.highest + 1, clock.localTime(), name);
+  backupPath(name, nullptr, path);
+  if (fileSystem.renameFolder(kIncompleteFolder, path) != 0 ||
+      !syncFolder(fileSystem, kBackupFolderName)) {
+    noteFailure(fileSystem, failure, kBackupFolderName);
+    return -1;
+  }
+  if (backup != nullptr) {
+    backup->pending = false;
+    SjisText::copy(backup->made, kBackupNameCapacity, name);
+  }
+  return 0;
 }
 
 void settleBackup(FileSystem& fileSystem, PairBackup& backup, bool replaced, bool oldPairStays) {
-  if (backup.made[0] == '\0') return;
   if (!replaced) {
-    if (!oldPairStays) return;
-    removeBackup(fileSystem, backup.made);
-    backup.made[0] = '\0';
+    if (!backup.pending || !oldPairStays) return;
+    fileSystem.removeFolder(kIncompleteFolder);
+    backup.pending = false;
     if (backup.madeFolder) fileSystem.removeFolder(kBackupFolderName);
     else syncFolder(fileSystem, kBackupFolderName);
     return;
   }
-  bool removed = false;
-  for (;;) {
-    BackupNames names(nullptr, backup.made, backup.spared);
-    if (fileSystem.listFolder(kBackupFolderName, names) != 0) break;
-    if (names.count <= kBackupsKept || names.oldest[0] == '\0') break;
-    // A backup that cannot be removed stays, and so do the newer ones.
-    if (!removeBackup(fileSystem, names.oldest)) break;
-    removed = true;
+  if (backup.made[0] != '\0') prune(fileSystem, backup);
+}
+
+void dropUnnamedBackup(FileSystem& fileSystem) {
+  if (!fileSystem.exists(kIncompleteFolder)) return;
+  if (fileSystem.removeFolder(kIncompleteFolder) == 0) syncFolder(fileSystem, kBackupFolderName);
+}
+
+void unremovedLine(const PairBackup& backup, int index, char (&line)[kUnremovedLineCapacity]) {
+  int at = 0;
+  line[0] = '\0';
+  if (index >= kUnremovedNoted) {
+    appendText(line, kUnremovedLineCapacity, at, "and ");
+    appendNumber(line, kUnremovedLineCapacity, at, backup.unremovedCount - kUnremovedNoted, 1);
+    appendText(line, kUnremovedLineCapacity, at, " more backups that cannot be removed");
+    return;
   }
-  if (removed) syncFolder(fileSystem, kBackupFolderName);
+  appendText(line, kUnremovedLineCapacity, at, "cannot remove backups/");
+  appendText(line, kUnremovedLineCapacity, at, backup.unremoved[index].name);
+  appendText(line, kUnremovedLineCapacity, at, ": ");
+  appendText(line, kUnremovedLineCapacity, at, backup.unremoved[index].reason);
 }

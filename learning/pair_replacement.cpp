@@ -153,8 +153,9 @@ PairReplacement writeSynced(FileSystem& fileSystem, PairFailure& failure, const 
   return written ? PairReplacement::done : PairReplacement::writeFailed;
 }
 
-// Steps 3 and 4: the renames still to be done, the folder synced, the marker removed.
-int completeRenames(FileSystem& fileSystem, int folder, PairFailure& failure) {
+// Steps 3 and 4: the renames still to be done, the folder synced, the backup named
+// (pair_backup.h; `backup` nullptr at a start), the marker removed.
+int completeRenames(FileSystem& fileSystem, int folder, PairFailure& failure, PairBackup* backup) {
   for (const Rename& rename : kRenames) {
     if (fileSystem.exists(rename.from) && fileSystem.rename(rename.from, rename.to) != 0) {
       noteFailure(fileSystem, failure, rename.to);
@@ -166,12 +167,29 @@ int completeRenames(FileSystem& fileSystem, int folder, PairFailure& failure) {
     noteFailure(fileSystem, failure, ".");
     return -1;
   }
+  // The old pair is no longer live: its backup may have its name. Until it has, the
+  // marker stays, and the next start names it.
+  if (nameKeptPair(fileSystem, backup, failure) != 0) return -1;
   if (fileSystem.remove(kPairMarkerName) == 0) fileSystem.syncToDisk(folder);
   return 0;
 }
 
 void discardTemps(FileSystem& fileSystem) {
   for (const char* name : kTempNames) removeLeftover(fileSystem, name);
+}
+
+// A rename would put a regular file in place of a symbolic link, and the store the link
+// leads to would silently stop being updated; two renames in two folders cannot be made
+// all or nothing by one marker either. So a linked pair is refused: 0, or -1 with the
+// link's name in `failure` and what it points to as the reason.
+int refuseLinkedPair(FileSystem& fileSystem, PairFailure& failure) {
+  for (const char* name : {kSentenceFileName, kIndexFileName}) {
+    if (fileSystem.readLink(name, failure.reason, sizeof failure.reason) >= 0) {
+      failure.file = name;
+      return -1;
+    }
+  }
+  return 0;
 }
 
 } // namespace
@@ -186,6 +204,7 @@ namespace {
 // The protocol's steps, the old pair kept in `backup` before step 1.
 PairReplacement replaceKeepingPair(FileSystem& fileSystem, int folder, PairContents& contents,
                                    PairFailure& failure, PairBackup& backup) {
+  if (refuseLinkedPair(fileSystem, failure) != 0) return PairReplacement::linkedPair;
   for (const char* name : {kSentenceFileName, kIndexFileName}) {
     if (!isReplaceable(fileSystem, name)) {
       return fail(fileSystem, failure, name, PairReplacement::openFailed);
@@ -253,8 +272,8 @@ PairReplacement replaceKeepingPair(FileSystem& fileSystem, int folder, PairConte
     }
     return PairReplacement::writeFailed;
   }
-  return completeRenames(fileSystem, folder, failure) == 0 ? PairReplacement::done
-                                                           : PairReplacement::writeFailed;
+  return completeRenames(fileSystem, folder, failure, &backup) == 0 ? PairReplacement::done
+                                                                    : PairReplacement::writeFailed;
 }
 
 } // namespace
@@ -270,10 +289,11 @@ int finishPendingReplacement(FileSystem& fileSystem, int folder, PairFailure& fa
   MarkedSizes sizes;
   if (fileSystem.exists(kPairMarkerName) && markerIsWhole(fileSystem, sizes)) {
     if (checkTemps(fileSystem, sizes, failure) != 0) return -1;
-    return completeRenames(fileSystem, folder, failure);
+    return completeRenames(fileSystem, folder, failure, nullptr);
   }
   discardTemps(fileSystem);
-  dropBackupsOfThePairInPlace(fileSystem);
+  // No whole marker: the renames never began, and the backup's files are the live pair's.
+  dropUnnamedBackup(fileSystem);
   return 0;
 }
 

@@ -14,7 +14,10 @@
 //     renamed and it is left as it is (here the new pair is given up; a start reports
 //     it and stops). Then MATRIX.TMP is renamed to MATRIX.DAT, BUN.TMP to BUN.DAT; the
 //     folder is synced.
+//     Then the backup of the old pair is named (pair_backup.h, invariant 1).
 //  4. The marker is removed and the folder synced.
+// Before step 1, a BUN.DAT or MATRIX.DAT that is a symbolic link refuses the replacement:
+// a rename would put a file in place of the link.
 // A crash before the marker is whole leaves the old pair (the temporary files are
 // discarded at the next start); a crash after it leaves the new pair once the next start
 // has done the renames that are left. A failure before step 3 leaves the old pair. A
@@ -45,13 +48,19 @@ enum class PairReplacement {
                // or a temporary file was not the one written; the old pair as it was
   writeFailed, // a write, sync or rename failed; the old pair as it was, unless the
                // marker was already whole, and then the next start completes the new one
+  linkedPair,  // BUN.DAT or MATRIX.DAT is a symbolic link (failure.file), to what
+               // failure.reason holds; nothing changed
 };
+
+// After "BUN.DAT is a link to TARGET: ", why a linked pair is refused and what to do.
+inline constexpr char kLinkedPairFix[] =
+    "a replacement would turn it into a file; replace the files there, or remove the link";
 
 // What failed, for the English line after a message: the name, and the file system's
 // reason at that moment (the clean-up that follows may fail too and must not replace it).
 struct PairFailure {
   const char* file = nullptr; // the name that failed ("." for the folder)
-  char reason[96] = {};       // lastFailure() as it was then, cut to fit
+  char reason[160] = {};      // lastFailure() as it was then, cut to fit
 };
 
 // Notes that `file` failed, with the file system's reason now.

@@ -1,48 +1,81 @@
 #include "memory_tool/memory_backups.h"
 
-#include <cstdint>
+#include <cstdio>
 
 #include "learning/pair_backup.h"
-#include "learning/record_formats.h"
 #include "memory_tool/listing_lines.h"
 #include "memory_tool/memory_tool.h"
 #include "memory_tool/text_output.h"
 #include "platform/file_system.h"
-#include "text/sjis_text.h"
 
-std::int32_t recordsInBackup(MemoryTool& tool, const char* backup, const char* file) {
-  char path[kBackupPathCapacity];
-  backupPath(backup, file, path);
-  const int handle = tool.fileSystem.open(path, FileOpenMode::readOnly);
-  if (handle < 0) return 0;
-  const std::int32_t size = tool.fileSystem.size(handle);
-  tool.fileSystem.close(handle);
-  const bool sentences = SjisText::length(file) == SjisText::length(kSentenceFileName) &&
-                         SjisText::sameBytes(file, kSentenceFileName, SjisText::length(file));
-  return size < 0 ? 0 : size / (sentences ? kSentenceRecordSize : kWordEntrySize);
+namespace {
+
+BackupList listed; // its kBackupsListed names in static storage
+
+} // namespace
+
+void describeMissing(const BackupCheck& check, char (&text)[kMissingTextCapacity]) {
+  const char* before = "";
+  const char* after = "";
+  switch (check.state) {
+  case BackupState::whole: break;
+  case BackupState::missing: before = "no "; break;
+  case BackupState::notRegular: after = " is not a regular file"; break;
+  case BackupState::torn: after = " is not of whole records"; break;
+  case BackupState::notAFolder: after = "not a folder but a link or a file"; break;
+  }
+  std::snprintf(text, sizeof text, "%s%s%s", before, check.file != nullptr ? check.file : "", after);
 }
 
 int listBackups(MemoryTool& tool) {
+  const int scanned = listBackupFolder(tool.fileSystem, listed);
+  if (scanned == kBackupsNotAFolder) {
+    reportError(tool, kBackupFolderName, ": ", kBackupsNotAFolderReason);
+    return kStatusError;
+  }
+  if (scanned != 0) {
+    reportError(tool, "cannot list backups: ", tool.fileSystem.lastFailure());
+    return kStatusError;
+  }
   TextOutput& out = tool.out;
-  char name[kBackupNameCapacity];
-  char previous[kBackupNameCapacity] = {};
-  while (nextBackup(tool.fileSystem, previous[0] != '\0' ? previous : nullptr, name) == 1) {
+  if (listed.older > 0) {
+    out.put("(");
+    out.putNumber(listed.older);
+    out.put(" older backups are not listed)\n");
+  }
+  for (int i = 0; i < listed.count; ++i) {
+    const char* name = listed.entries[i].name;
+    const BackupCheck check = checkBackup(tool.fileSystem, name);
     out.put(name);
+    if (check.state != BackupState::whole) {
+      char missing[kMissingTextCapacity];
+      describeMissing(check, missing);
+      out.put("  incomplete: ");
+      out.put(missing);
+      out.put("\n");
+      continue;
+    }
     out.put("  ");
-    out.putNumber(recordsInBackup(tool, name, kSentenceFileName));
+    out.putNumber(check.sentences);
     out.put(" sentences  ");
-    out.putNumber(recordsInBackup(tool, name, kIndexFileName));
+    out.putNumber(check.wordEntries);
     out.put(" word entries\n");
-    SjisText::copy(previous, sizeof previous, name);
   }
   return finishListing(tool, kStatusSuccess);
 }
 
 void reportKeptBackup(MemoryTool& tool, const PairBackup& backup) {
-  if (backup.made[0] == '\0') return;
-  tool.out.put("kept the memory it replaced in ");
-  tool.out.put(kBackupFolderName);
-  tool.out.put("/");
-  tool.out.put(backup.made);
-  tool.out.put("\n");
+  if (backup.made[0] != '\0') {
+    tool.out.put("kept the memory it replaced in ");
+    tool.out.put(kBackupFolderName);
+    tool.out.put("/");
+    tool.out.put(backup.made);
+    tool.out.put("\n");
+  }
+  for (int i = 0; i < backup.unremovedCount && i <= kUnremovedNoted; ++i) {
+    char line[kUnremovedLineCapacity];
+    unremovedLine(backup, i, line);
+    tool.out.flush();
+    reportError(tool, line);
+  }
 }

@@ -1,19 +1,21 @@
 #pragma once
 // backups: the pairs that replacements kept in the memory folder's backups/
-// (learning/pair_backup.h), oldest first, newest last; and the line with which import and
-// restore say which backup they made.
+// (learning/pair_backup.h), in the order made, newest last; and the lines with which
+// import and restore say which backup they made and which old ones stayed.
 
-#include <cstdint>
-
+struct BackupCheck;
 struct MemoryTool;
 struct PairBackup;
 
-// "20261220-193000  410 sentences  299 word entries" for each backup, the counts from the
-// sizes of its files (whole records). The exit status.
+// "0042-20261220-193000  410 sentences  299 word entries" for each whole backup,
+// "0043-20261221-080000  incomplete: no MATRIX.DAT" for any other. The exit status.
 int listBackups(MemoryTool& tool);
 
-// The whole records of a backup's file (BUN.DAT or MATRIX.DAT); 0 when it holds no such file.
-std::int32_t recordsInBackup(MemoryTool& tool, const char* backup, const char* file);
+// What is missing from a backup that is not whole ("no MATRIX.DAT", "BUN.DAT is not a
+// regular file", "BUN.DAT is not of whole records").
+inline constexpr int kMissingTextCapacity = 48;
+void describeMissing(const BackupCheck& check, char (&text)[kMissingTextCapacity]);
 
-// "kept the memory it replaced in backups/NAME" on standard output, when a backup was made.
+// "kept the memory it replaced in backups/NAME" on standard output, when a backup was
+// made; "cannot remove backups/NAME: REASON" for each old one that pruning could not remove.
 void reportKeptBackup(MemoryTool& tool, const PairBackup& backup);

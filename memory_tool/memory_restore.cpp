@@ -1,5 +1,7 @@
 #include "memory_tool/memory_restore.h"
 
+#include <initializer_list>
+
 #include "learning/pair_backup.h"
 #include "learning/pair_replacement.h"
 #include "learning/record_formats.h"
@@ -11,8 +13,7 @@
 
 namespace {
 
-// The backup's files as the new pair; a file the backup does not hold (the replaced pair
-// had only the other) becomes an empty one.
+// The backup's files as the new pair; restore takes only a whole backup, so both are there.
 class BackupContents final : public PairContents {
 public:
   explicit BackupContents(const char* backup) : backup_(backup) {}
@@ -28,33 +29,74 @@ private:
   bool copy(FileSystem& fileSystem, const char* file, int handle) {
     char path[kBackupPathCapacity];
     backupPath(backup_, file, path);
-    return !fileSystem.exists(path) || copyFileInto(fileSystem, path, handle);
+    return copyFileInto(fileSystem, path, handle);
   }
 
   const char* backup_;
 };
 
-// A name of `backups` whose folder holds a file of the pair. Its form rules out any
-// path: no "/", no "..".
+// A name of `backups` that is a backup's folder. Its form rules out any path: no "/", no "..".
 bool isBackup(FileSystem& fileSystem, const char* name) {
   if (!isBackupName(name)) return false;
-  char sentences[kBackupPathCapacity];
-  char index[kBackupPathCapacity];
-  backupPath(name, kSentenceFileName, sentences);
-  backupPath(name, kIndexFileName, index);
-  return fileSystem.exists(sentences) || fileSystem.exists(index);
+  char folder[kBackupPathCapacity];
+  backupPath(name, nullptr, folder);
+  return fileSystem.exists(folder);
 }
 
-void reportRestored(MemoryTool& tool, const char* name, const PairBackup& backup) {
+// The file of the pair in place that is the very file of the backup (planted, or left by
+// an older version): nullptr when there is none. A pair kept through links is left to the
+// replacement, which refuses it.
+const char* fileSharedWithPair(FileSystem& fileSystem, const char* name) {
+  char target[8];
+  for (const char* file : {kSentenceFileName, kIndexFileName}) {
+    if (fileSystem.readLink(file, target, sizeof target) >= 0) return nullptr;
+  }
+  for (const char* file : {kSentenceFileName, kIndexFileName}) {
+    char path[kBackupPathCapacity];
+    backupPath(name, file, path);
+    const int handle = fileSystem.open(path, FileOpenMode::readOnlyNoFollow);
+    if (handle < 0) continue;
+    const bool shared = fileSystem.isOpenUnder(handle, file);
+    fileSystem.close(handle);
+    if (shared) return file;
+  }
+  return nullptr;
+}
+
+// Whether the backup can be restored, with the lock held; its message otherwise.
+bool isRestorable(MemoryTool& tool, const char* name, BackupCheck& check) {
+  check = checkBackup(tool.fileSystem, name);
+  if (check.state != BackupState::whole) {
+    char missing[kMissingTextCapacity];
+    describeMissing(check, missing);
+    ToolMessage(tool)
+        .text("cannot restore backups/").text(name).text(": it is incomplete, ").text(missing)
+        .text("; nothing changed")
+        .end();
+    return false;
+  }
+  const char* shared = fileSharedWithPair(tool.fileSystem, name);
+  if (shared != nullptr) {
+    ToolMessage(tool)
+        .text("backups/").text(name).text(" holds the very ").text(shared)
+        .text(" in place, not a copy: restoring it would change nothing; nothing changed")
+        .end();
+    return false;
+  }
+  return true;
+}
+
+void reportRestored(MemoryTool& tool, const char* name, const BackupCheck& check,
+                    const PairBackup& backup) {
   TextOutput& out = tool.out;
   out.put("restored ");
   out.put(kBackupFolderName);
   out.put("/");
   out.put(name);
   out.put(": ");
-  out.putNumber(recordsInBackup(tool, name, kSentenceFileName));
+  out.putNumber(check.sentences);
   out.put(" sentences and ");
-  out.putNumber(recordsInBackup(tool, name, kIndexFileName));
+  out.putNumber(check.wordEntries);
   out.put(" word entries\n");
   reportKeptBackup(tool, backup);
   out.flush();
@@ -76,13 +118,18 @@ int restoreMemory(MemoryTool& tool, const char* name) {
   PairFailure failure;
   // The backup restored stays whatever the pruning: it may be the oldest of them.
   PairBackup backup{systemClock(), name};
+  BackupCheck check;
   if (finishPendingReplacement(fileSystem, folder, failure) == 0) {
+    if (!isRestorable(tool, name, check)) {
+      fileSystem.close(folder);
+      return kStatusError;
+    }
     BackupContents contents(name);
     result = replacePair(fileSystem, folder, contents, failure, backup);
   }
   fileSystem.close(folder);
   if (result == PairReplacement::done) {
-    reportRestored(tool, name, backup);
+    reportRestored(tool, name, check, backup);
     return kStatusSuccess;
   }
   return reportReplacementFailure(tool, result, failure, "the restored memory");

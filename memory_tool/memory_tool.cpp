@@ -90,6 +90,11 @@ void reportForeignFolder(MemoryTool& tool, const ForeignFolder& refusal, const c
 
 int reportReplacementFailure(MemoryTool& tool, PairReplacement result, const PairFailure& failure,
                              const char* what) {
+  if (result == PairReplacement::linkedPair) {
+    ToolMessage(tool).text(failure.file).text(" is a link to ").text(failure.reason).text(": ")
+        .text(kLinkedPairFix).end();
+    return kStatusError;
+  }
   ToolMessage message(tool);
   if (failure.file != nullptr) message.text(failure.file).text(": ");
   message.text(failure.reason[0] != '\0' ? failure.reason : "cannot write the new pair");

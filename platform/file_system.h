@@ -72,6 +72,9 @@ public:
   virtual int renameFolder(const char* from, const char* to) = 0;
   // A folder's handle, for syncToDisk: a handle, or -1.
   virtual int openSubfolder(const char* name) = 0;
+  // When `name` itself is a symbolic link: what it points to, NUL-terminated and cut to
+  // `size`, and its length; -1 when it is no link (or is missing).
+  virtual int readLink(const char* name, char* buffer, int size) = 0;
 
   // 0 when the folder of `handle` (openFolder) is the user's own, so that nobody else
   // can put a name into it: owned by the effective user (root too), no ACL entry that

@@ -287,6 +287,14 @@ public:
     return fd;
   }
 
+  int readLink(const char* name, char* buffer, int size) override {
+    if (size <= 0) return -1;
+    const ssize_t length = ::readlink(name, buffer, static_cast<std::size_t>(size - 1));
+    if (length < 0) return succeeded(false);
+    buffer[length] = '\0';
+    return static_cast<int>(length);
+  }
+
   bool isOpenUnder(int handle, const char* name) override {
     struct stat opened;
     struct stat named;

@@ -40,5 +40,9 @@ int main(int argc, char* argv[]) {
     return kExitUsage;
   }
   Console& console = openProcessConsole(KeyInput::line);
-  return makeDictionary(posixFileSystem(), console, systemClock());
+  return makeDictionary(posixFileSystem(), console, systemClock(), [](const char* line) {
+    writeInConsoleEncoding(2, "seeddict: ");
+    writeInConsoleEncoding(2, line);
+    writeInConsoleEncoding(2, "\n");
+  });
 }

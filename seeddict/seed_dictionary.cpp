@@ -3,6 +3,7 @@
 #include "seeddict/seed_dictionary.h"
 
 #include <cassert>
+#include <string_view>
 
 #include "learning/failure_line.h"
 #include "learning/memory_lock.h"
@@ -32,6 +33,7 @@ struct Failure {
   const char* message = nullptr; // kOpenError, kInUseError or kWriteError
   PairFailure where;             // the file and the reason
   bool foreignFolder = false;    // the memory folder is not the user's own: `refusal`
+  bool linkedPair = false;       // where.file is a symbolic link to where.reason
   ForeignFolder refusal;         // the folder, who else may write it, the fix
 };
 
@@ -52,6 +54,15 @@ const char* fail(const char* message, const PairFailure& failure) {
 }
 
 void explainFailure(Console& console) {
+  if (noted.linkedPair) {
+    console.writeText(noted.where.file);
+    console.writeText(" is a link to ");
+    console.writeText(noted.where.reason);
+    console.writeText(": ");
+    console.writeText(kLinkedPairFix);
+    console.writeText("\n");
+    return;
+  }
   if (noted.foreignFolder) {
     writeFailureLine(console, noted.refusal.folder, noted.refusal.reason, noted.refusal.fix);
     return;
@@ -61,6 +72,11 @@ void explainFailure(Console& console) {
     fix = "end the other talk or seeddict on this memory, then run seeddict again";
   }
   if (noted.message == kWriteError) fix = "free some space, then run seeddict again";
+  // The reason says what to do with a backups that is no folder.
+  if (noted.where.file == kBackupFolderName &&
+      std::string_view(noted.where.reason) == kBackupsNotAFolderReason) {
+    fix = "then run seeddict again";
+  }
   writeFailureLine(console, noted.where.file, noted.where.reason, fix);
 }
 
@@ -121,9 +137,22 @@ public:
   }
 };
 
+// Each backup that the pruning could not remove, once.
+void reportUnremovedBackups(const PairBackup& backup, void (*warn)(const char*)) {
+  if (warn == nullptr) return;
+  const int lines = backup.unremovedCount < kUnremovedNoted ? backup.unremovedCount
+                                                            : kUnremovedNoted + 1;
+  for (int i = 0; i < lines && i < backup.unremovedCount; ++i) {
+    char line[kUnremovedLineCapacity];
+    unremovedLine(backup, i, line);
+    warn(line);
+  }
+}
+
 // Locks the memory, completes a replacement a crash left pending, asks when both files
 // exist, and replaces the pair, the old one kept in backups/ (named by `clock`). nullptr, or the message to print (noted).
-const char* seedMemory(FileSystem& fileSystem, Console& console, Clock& clock, Answer& answer) {
+const char* seedMemory(FileSystem& fileSystem, Console& console, Clock& clock, Answer& answer,
+                       void (*warn)(const char*)) {
   // The lock comes before anything is looked at or asked: a memory in use is reported at
   // once, and nothing is asked that could not be done.
   const int folder = lockOwnMemory(fileSystem, noted.refusal);
@@ -147,7 +176,12 @@ const char* seedMemory(FileSystem& fileSystem, Console& console, Clock& clock, A
     case PairReplacement::done: break;
     case PairReplacement::openFailed: message = fail(kOpenError, failure); break;
     case PairReplacement::writeFailed: message = fail(kWriteError, failure); break;
+    case PairReplacement::linkedPair:
+      message = fail(kOpenError, failure);
+      noted.linkedPair = true;
+      break;
     }
+    reportUnremovedBackups(backup, warn);
   }
   fileSystem.close(folder);
   return message;
@@ -160,10 +194,11 @@ PairContents& seedPairContents() {
   return seeds;
 }
 
-int makeDictionary(FileSystem& fileSystem, Console& console, Clock& clock) {
+int makeDictionary(FileSystem& fileSystem, Console& console, Clock& clock,
+                   void (*warn)(const char* line)) {
   noted = Failure{};
   Answer answer = Answer::overwrite;
-  const char* message = seedMemory(fileSystem, console, clock, answer);
+  const char* message = seedMemory(fileSystem, console, clock, answer, warn);
   if (message != nullptr) {
     console.writeText(message);
     explainFailure(console);

@@ -90,13 +90,17 @@ class EachReplacement : public BackupTest, public ::testing::WithParamInterface<
 
 TEST_P(EachReplacement, KeepsThePairItReplacesAndARestoreGivesItBack) {
   const Pair learned = learnedPair(seeds_);
+  // The restore has a backup to restore, made first.
+  const bool restoring = GetParam().replacement == Replacement::restore;
+  const std::string kept = restoring ? "0002-20261220-193000" : "0001-20261220-193000";
+  const std::string undo = restoring ? "0003-20261220-193100" : "0002-20261220-193100";
   const std::string exportFile = work_ / "seeds.txt";
   ASSERT_EQ(tool({"export", exportFile}, "2026-12-20 19:00:00").exitStatus, 0);
   if (GetParam().replacement == Replacement::restore) {
     // A backup made by an earlier replacement: the seeds, kept by seeddict's "y".
     putPair(seeds_);
     ASSERT_EQ(seeddict("2026-12-19 08:00:00").exitStatus, 0);
-    ASSERT_EQ(backup("20261219-080000"), seeds_);
+    ASSERT_EQ(backup("0001-20261219-080000"), seeds_);
   }
   putPair(learned);
 
@@ -112,25 +116,25 @@ TEST_P(EachReplacement, KeepsThePairItReplacesAndARestoreGivesItBack) {
   case Replacement::import:
     replaced = tool({"import", exportFile}, "2026-12-20 19:30:00");
     EXPECT_EQ(replaced.output, "imported 8 sentences and 61 word entries\n"
-                               "kept the memory it replaced in backups/20261220-193000\n");
+                               "kept the memory it replaced in backups/" + kept + "\n");
     break;
   case Replacement::restore:
-    replaced = tool({"restore", "20261219-080000"}, "2026-12-20 19:30:00");
-    EXPECT_EQ(replaced.output, "restored backups/20261219-080000: 8 sentences and 61 word entries\n"
-                               "kept the memory it replaced in backups/20261220-193000\n");
+    replaced = tool({"restore", "0001-20261219-080000"}, "2026-12-20 19:30:00");
+    EXPECT_EQ(replaced.output, "restored backups/0001-20261219-080000: 8 sentences and 61 word "
+                               "entries\nkept the memory it replaced in backups/" + kept + "\n");
     break;
   }
   EXPECT_EQ(replaced.exitStatus, 0) << replaced.console;
   EXPECT_EQ(pair(), seeds_);
-  EXPECT_EQ(backup("20261220-193000"), learned);
+  EXPECT_EQ(backup(kept), learned);
 
-  const testkit::RunResult restored = tool({"restore", "20261220-193000"}, "2026-12-20 19:31:00");
+  const testkit::RunResult restored = tool({"restore", kept}, "2026-12-20 19:31:00");
   EXPECT_EQ(restored.exitStatus, 0) << restored.console;
-  EXPECT_EQ(restored.output, "restored backups/20261220-193000: 9 sentences and 62 word entries\n"
-                             "kept the memory it replaced in backups/20261220-193100\n");
+  EXPECT_EQ(restored.output, "restored backups/" + kept + ": 9 sentences and 62 word entries\n"
+                             "kept the memory it replaced in backups/" + undo + "\n");
   EXPECT_EQ(pair(), learned);
-  EXPECT_EQ(backup("20261220-193100"), seeds_) << "the restore is undone by restoring this";
-  EXPECT_EQ(backup("20261220-193000"), learned) << "a restore leaves its backup as it was";
+  EXPECT_EQ(backup(undo), seeds_) << "the restore is undone by restoring this";
+  EXPECT_EQ(backup(kept), learned) << "a restore leaves its backup as it was";
 }
 
 INSTANTIATE_TEST_SUITE_P(Replacements, EachReplacement,
@@ -145,28 +149,31 @@ std::string listing(const std::vector<std::string>& names) {
   return text;
 }
 
-// Replacements in one frozen second: 20261220-193000, then -2, -3 and on.
+// Replacements in one frozen second: 0001-20261220-193000, then 0002 and on.
 TEST_F(BackupTest, TheSixthDropsTheOldestAndARestoredOldestStays) {
   const std::string time = "2026-12-20 19:30:00";
-  const std::string stamp = "20261220-193000";
+  const std::string stamp = "-20261220-193000";
   for (int run = 0; run < 6; ++run) ASSERT_EQ(seeddict(time).exitStatus, 0);
   const testkit::RunResult listed = tool({"backups"}, time);
   EXPECT_EQ(listed.exitStatus, 0);
-  EXPECT_EQ(listed.output, listing({stamp + "-2", stamp + "-3", stamp + "-4", stamp + "-5",
-                                    stamp + "-6"}));
-  EXPECT_FALSE(fileExists(memory_ / ("backups/" + stamp + "/BUN.DAT")));
+  EXPECT_EQ(listed.output, listing({"0002" + stamp, "0003" + stamp, "0004" + stamp,
+                                    "0005" + stamp, "0006" + stamp}));
+  EXPECT_FALSE(fileExists(memory_ / ("backups/0001" + stamp + "/BUN.DAT")));
 
-  const testkit::RunResult restored = tool({"restore", stamp + "-2"}, time);
+  const testkit::RunResult restored = tool({"restore", "0002" + stamp}, time);
   EXPECT_EQ(restored.exitStatus, 0) << restored.console;
   EXPECT_EQ(tool({"backups"}, time).output,
-            listing({stamp + "-2", stamp + "-4", stamp + "-5", stamp + "-6", stamp + "-7"}));
+            listing({"0002" + stamp, "0004" + stamp, "0005" + stamp, "0006" + stamp,
+                     "0007" + stamp}));
   EXPECT_EQ(pair(), seeds_);
 }
 
-// A later second sorts after -N of an earlier one, and -10 after -9.
-TEST_F(BackupTest, TheListingIsOldestFirst) {
+// Older versions' names first (a later second after -N of an earlier one, -10 after -9),
+// then the sequence, whatever the time in the name.
+TEST_F(BackupTest, TheListingIsInTheOrderMade) {
   for (const char* name : {"20261220-193001", "20261220-193000-10", "20261220-193000-9",
-                           "20261220-193000", "not-a-backup"}) {
+                           "20261220-193000", "not-a-backup", "0002-20200101-000000",
+                           "0001-20301231-235959"}) {
     ASSERT_EQ(::mkdir((memory_ / "backups").c_str(), 0700) == 0 || errno == EEXIST, true);
     ASSERT_EQ(::mkdir((memory_ / ("backups/" + std::string(name))).c_str(), 0700), 0);
     writeFile(memory_ / ("backups/" + std::string(name) + "/BUN.DAT"), seeds_.sentences);
@@ -174,15 +181,16 @@ TEST_F(BackupTest, TheListingIsOldestFirst) {
   }
   EXPECT_EQ(tool({"backups"}, "2026-12-20 19:40:00").output,
             listing({"20261220-193000", "20261220-193000-9", "20261220-193000-10",
-                     "20261220-193001"}));
+                     "20261220-193001", "0001-20301231-235959", "0002-20200101-000000"}));
 }
 
 TEST_F(BackupTest, RestoreRefusesWhatIsNoBackupAndAMemoryInUse) {
   ASSERT_EQ(seeddict("2026-12-20 19:30:00").exitStatus, 0);
   const Pair learned = learnedPair(seeds_);
   putPair(learned);
-  for (const std::string name : {"../BUN.DAT", "20261220-193000/..", "..", ".incomplete",
-                                 "20261220-193001", "20261220-193000-1", ""}) {
+  for (const std::string name : {"../BUN.DAT", "0001-20261220-193000/..", "..", ".incomplete",
+                                 "0001-20261220-193001", "0002-20261220-193000",
+                                 "20261220-193000", "20261220-193000-1", ""}) {
     const testkit::RunResult refused = tool({"restore", name}, "2026-12-20 19:31:00");
     EXPECT_EQ(refused.exitStatus, 2) << name;
     EXPECT_NE(refused.console.find("nothing changed"), std::string::npos) << refused.console;
@@ -194,12 +202,13 @@ TEST_F(BackupTest, RestoreRefusesWhatIsNoBackupAndAMemoryInUse) {
   const int folder = ::open(memory_.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(folder, 0);
   ASSERT_EQ(::flock(folder, LOCK_EX | LOCK_NB), 0);
-  const testkit::RunResult inUse = tool({"restore", "20261220-193000"}, "2026-12-20 19:31:00");
+  const testkit::RunResult inUse =
+      tool({"restore", "0001-20261220-193000"}, "2026-12-20 19:31:00");
   ::close(folder);
   EXPECT_EQ(inUse.exitStatus, 3);
   EXPECT_NE(inUse.console.find("in use"), std::string::npos) << inUse.console;
   EXPECT_EQ(pair(), learned);
-  EXPECT_EQ(tool({"backups"}, "2026-12-20 19:31:00").output, listing({"20261220-193000"}));
+  EXPECT_EQ(tool({"backups"}, "2026-12-20 19:31:00").output, listing({"0001-20261220-193000"}));
 }
 
 } // namespace

@@ -15,7 +15,7 @@
 namespace robustness {
 namespace {
 
-const std::string kConversation = utf8(u8"ねこ が すき だよ\n\n");
+const std::string kOneLineConversation = utf8(u8"ねこ が すき だよ\n\n");
 
 // A pair other than the seed pair, so a completion that took the temporary files would
 // show: the seed pair with its last sentence and entry left out.
@@ -45,7 +45,7 @@ std::string entryOf(const std::string& path) {
 RunResult talkRefused(const ScratchFolder& folder) {
   RunOptions options;
   options.directory = folder.path();
-  options.input = kConversation;
+  options.input = kOneLineConversation;
   options.timeoutSeconds = 20;
   const RunResult result = runProgram(talkPath(), {}, options);
   EXPECT_FALSE(result.timedOut);

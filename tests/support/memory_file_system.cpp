@@ -213,6 +213,7 @@ int MemoryFileSystem::link(const char* from, const char* to) {
 }
 
 int MemoryFileSystem::listFolder(const char* name, FolderNames& names) {
+  listings.push_back(name);
   if (folders.count(name) == 0) return fail("No such file or directory");
   std::vector<std::string> inside;
   for (const auto& [path, bytes] : files) {
@@ -277,6 +278,15 @@ int MemoryFileSystem::openSubfolder(const char* name) {
   handle.folder = true;
   handles_.push_back(handle);
   return static_cast<int>(handles_.size()) - 1;
+}
+
+int MemoryFileSystem::readLink(const char* name, char* buffer, int size) {
+  const auto found = symbolicLinks.find(name);
+  if (found == symbolicLinks.end() || size <= 0) return fail("Invalid argument");
+  const int length = std::min(static_cast<int>(found->second.size()), size - 1);
+  found->second.copy(buffer, static_cast<std::size_t>(length));
+  buffer[length] = '\0';
+  return length;
 }
 
 bool MemoryFileSystem::isOpenUnder(int handle, const char* name) {

@@ -55,6 +55,11 @@ public:
   // A handle follows its file's name through renames; a rename over the name it had, or
   // its removal, leaves it under no name.
   bool isOpenUnder(int handle, const char* name) override;
+  // symbolicLinks names the links and what they point to (nothing else follows them here).
+  int readLink(const char* name, char* buffer, int size) override;
+  std::map<std::string, std::string> symbolicLinks;
+  // The folders listed, one entry per listFolder call.
+  std::vector<std::string> listings;
   int checkOwnFolder(int handle) override;
   void folderPath(char* buffer, int size) override;
   const char* lastFailure() override { return lastFailure_.c_str(); }

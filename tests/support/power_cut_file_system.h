@@ -55,6 +55,7 @@ public:
   int renameFolder(const char* from, const char* to) override;
   int openSubfolder(const char* name) override;
   bool isOpenUnder(int handle, const char* name) override;
+  int readLink(const char*, char*, int) override { return -1; }
   int checkOwnFolder(int) override { return 0; }
   void folderPath(char* buffer, int size) override;
   const char* lastFailure() override { return "failed"; }

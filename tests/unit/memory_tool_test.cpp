@@ -11,10 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "learning/pair_backup.h"
+#include "memory_tool/memory_backups.h"
 #include "memory_tool/memory_check.h"
 #include "memory_tool/memory_find.h"
 #include "memory_tool/memory_folder.h"
 #include "memory_tool/memory_import.h"
+#include "memory_tool/memory_restore.h"
 #include "memory_tool/memory_sentences.h"
 #include "memory_tool/memory_stats.h"
 #include "memory_tool/memory_words.h"
@@ -391,6 +394,41 @@ TEST(MemoryImport, ReplacesThePairWithTheTextOrLeavesItAsItWas) {
   EXPECT_EQ(failing.fileSystem.files[kIndexFileName], seedEntries());
   EXPECT_EQ(failing.fileSystem.files.size(), 3u) << "only the pair and the text";
   EXPECT_EQ(failing.fileSystem.openHandleCount(), 0);
+}
+
+// backups, import and restore each list backups/ once, however many backups there are.
+TEST(MemoryBackups, EachCommandListsTheBackupsOnce) {
+  MemoryToolHarness harness;
+  harness.setPair(seedSentences(), seedEntries());
+  harness.fileSystem.files["memory.txt"] = harness.exportText();
+  MemoryFileSystem& fs = harness.fileSystem;
+  fs.folders.insert("backups");
+  for (int i = 1; i <= 30; ++i) {
+    char name[40];
+    std::snprintf(name, sizeof name, "backups/%04d-20261220-120000", i);
+    fs.folders.insert(name);
+    fs.files[std::string(name) + "/BUN.DAT"] = seedSentences();
+    fs.files[std::string(name) + "/MATRIX.DAT"] = seedEntries();
+  }
+  const auto listings = [&] {
+    const long count = std::count(fs.listings.begin(), fs.listings.end(), "backups");
+    fs.listings.clear();
+    return count;
+  };
+  EXPECT_EQ(listBackups(harness.tool), kStatusSuccess);
+  EXPECT_EQ(listings(), 1);
+  EXPECT_EQ(std::count(harness.output.bytes.begin(), harness.output.bytes.end(), '\n'), 30);
+  EXPECT_EQ(importMemory(harness.tool, "memory.txt"), kStatusSuccess) << harness.errorOutput.bytes;
+  EXPECT_EQ(listings(), 1);
+  EXPECT_EQ(restoreMemory(harness.tool, "0031-20261220-120000"), kStatusError)
+      << "pruned: the five made last are 0027 to 0031";
+  EXPECT_EQ(listings(), 0);
+  int left = 0;
+  for (const std::string& folder : fs.folders) left += folder.starts_with("backups/");
+  EXPECT_EQ(left, kBackupsKept);
+  EXPECT_EQ(restoreMemory(harness.tool, "0027-20261220-120000"), kStatusSuccess)
+      << harness.errorOutput.bytes;
+  EXPECT_EQ(listings(), 1);
 }
 
 // The name of the import file is part of every message about it, and none of its bytes

@@ -199,7 +199,7 @@ Search cutDuringAReplacement(bool fileSyncsIgnored, bool folderSyncsIgnored) {
   ScriptedConsole console("y\n");
   EXPECT_EQ(makeDictionary(fs, console, backupClock), 0) << console.text;
   EXPECT_EQ(tornBackup(fs.current(), learned), "");
-  EXPECT_EQ(fs.current()["backups/20261220-193000/MATRIX.DAT"], learned[kIndexFileName]);
+  EXPECT_EQ(fs.current()["backups/0001-20261220-193000/MATRIX.DAT"], learned[kIndexFileName]);
   reported = true;
   cut();
   return search;

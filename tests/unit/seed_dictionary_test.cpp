@@ -233,7 +233,12 @@ TEST(SeedDictionary, ARenameLeftPendingIsCompletedByTheNextStart) {
     EXPECT_EQ(fs.files["MATRIX.DAT"].size(), 2806u);
     // The new pair and the backup of the old one, which the decided replacement keeps.
     EXPECT_EQ(fs.files.size(), 4u);
-    EXPECT_EQ(fs.files["backups/20261220-193000/BUN.DAT"], std::string(20 * 68, 's'));
+    // Named by the start that completed it, after the clock of that moment.
+    std::string kept;
+    for (const auto& [name, bytes] : fs.files) {
+      if (name.starts_with("backups/0001-") && name.ends_with("/BUN.DAT")) kept = bytes;
+    }
+    EXPECT_EQ(kept, std::string(20 * 68, 's'));
   }
 }
 
