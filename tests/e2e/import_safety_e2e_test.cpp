@@ -139,9 +139,9 @@ TEST_F(ImportSafetyTest, AKeywordThatGoesOnIsRefusedAndChangesNothing) {
   } cases[] = {
       {"a header with 13 more bytes", "kotoba-memory export 2" + std::string(13, 'X') + "\n" + kRecords + kEnd,
        notAnExport},
-      {"a longer word in the end line", kVersion2 + kRecords + "end 0 sentencesXYZW 0 entries\n",
+      {"a longer word in the end line", kVersion2 + "end 0 sentencesXYZW 0 entries\n",
        "kotoba-memory: " + name +
-           " line 7: the export is incomplete: its end line is not whole (\"end S sentences E "
+           " line 2: the export is incomplete: its end line is not whole (\"end S sentences E "
            "entries\"); nothing changed\n"},
       {"a version-1 header with 4 more bytes", "kotoba-memory export 1XYZW\n", notAnExport},
   };

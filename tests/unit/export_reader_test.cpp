@@ -90,7 +90,9 @@ TEST(ExportReader, EveryKeywordIsComparedWhole) {
     std::string problem;
   } cases[] = {
       {"kotoba-memory export 2" + std::string(13, 'X') + "\n" + kRecords + kEnd, notAnExport},
-      {kVersion2 + kRecords + "end 0 sentencesXYZW 0 entries\n", endNotWhole},
+      {kVersion2 + "end 0 sentencesXYZW 0 entries\n",
+       "line 2: the export is incomplete: its end line is not whole"},
+      {kVersion2 + kRecords + "end 2 sentencesXYZW 2 entries\n", endNotWhole},
       {"kotoba-memory export 1XYZW\n", notAnExport},
       {"kotoba-memory export 2 \n" + kRecords + kEnd, notAnExport},
       {"kotoba-memory export \n", notAnExport},
