@@ -27,6 +27,7 @@ TEST(ExportReader, AVersionTwoTextIsTakenOnlyWhole) {
   } cases[] = {
       {kVersion2 + kRecords + kEnd, ""},
       {kVersion2 + kRecords + "end  2 sentences   2 entries \r\n\n# kept\n   \n# no line feed", ""},
+      {kVersion2 + "s 01 a\ns 2 b\ntail BUN.DAT c\nw 001 a 01 \nw 2 b 2\nend 02 sentences 2 entries\n", ""},
       {"kotoba-memory export 1\n" + kRecords, ""},
       {"kotoba-memory export 1\n" + kRecords.substr(0, kRecords.size() - 1), ""},
       {kVersion2 + kRecords,
