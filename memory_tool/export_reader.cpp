@@ -399,7 +399,7 @@ int readHeader(Reading& reading, const char* line, int length, bool fed) {
   }
   reading.version = isExactly(line, length, kExportHeader)           ? 2
                     : isExactly(line, length, kExportHeaderVersion1) ? 1
-                                                                    : 0;
+                                                                     : 0;
   if (reading.version == 0) {
     ProblemText(reading.problem, 1)
         .text("not an export of kotoba-memory (its first line is \"")
