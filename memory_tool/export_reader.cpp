@@ -10,6 +10,10 @@
 
 namespace {
 
+// The token of a word entry's reserved bytes: the key, then 8 hex digits.
+constexpr char kReservedKey[] = "reserved=";
+constexpr int kReservedKeyLength = static_cast<int>(sizeof kReservedKey) - 1;
+
 // What a file with 32-bit offsets can hold.
 constexpr std::int64_t kMaxSentenceRecords = INT32_MAX / kSentenceRecordSize - 1;
 constexpr std::int64_t kMaxEntryRecords = INT32_MAX / kWordEntrySize - 1;
@@ -79,6 +83,15 @@ int tokenLength(const char* text, int length) {
   return end;
 }
 
+// The next token of a line from `at`, past the spaces before it: its end, or `at` at
+// the end of the line.
+int nextToken(const char* line, int length, int& at) {
+  while (at < length && line[at] == ' ') ++at;
+  int end = at;
+  while (end < length && line[end] != ' ') ++end;
+  return end;
+}
+
 bool startsWith(const char* line, int length, const char* prefix) {
   int i = 0;
   for (; prefix[i] != '\0'; ++i) {
@@ -87,8 +100,13 @@ bool startsWith(const char* line, int length, const char* prefix) {
   return true;
 }
 
-bool sameLine(const char* line, int length, const char* text) {
-  return startsWith(line, length, text) && text[length] == '\0';
+// The `length` bytes at `text` are `word` exactly: the same bytes, no more and no fewer.
+// `word` is read no further than its NUL, however long the text is.
+bool isExactly(const char* text, int length, const char* word) {
+  for (int i = 0; i < length; ++i) {
+    if (word[i] == '\0' || text[i] != word[i]) return false;
+  }
+  return word[length] == '\0';
 }
 
 // A line's results: read, an error in the text, or the writer fell short.
@@ -165,23 +183,20 @@ int readEntryLine(Reading& reading, const char* rest, int length) {
   int token = 0;
   int slots = 0;
   bool reserved = false;
-  while (at < length) {
-    if (rest[at] == ' ') {
-      ++at;
-      continue;
-    }
-    int end = at;
-    while (end < length && rest[end] != ' ') ++end;
+  for (int end = nextToken(rest, length, at); end > at; end = nextToken(rest, length, at)) {
     const char* text = rest + at;
     const int size = end - at;
+    at = end;
     if (token == 0) {
       unsigned char word[kWordFieldSize];
       if (readField(reading, text, size, word, kWordFieldSize, "the word: ") < 0) return -1;
       for (int i = 0; i < kWordFieldSize; ++i) entry.word[i] = static_cast<char>(word[i]);
-    } else if (startsWith(text, size, "reserved=")) {
+    } else if (startsWith(text, size, kReservedKey)) {
       int value[kReservedSize * 2];
-      bool valid = size == 9 + 2 * kReservedSize && !reserved;
-      for (int i = 0; valid && i < 2 * kReservedSize; ++i) valid = (value[i] = hexDigit(text[9 + i])) >= 0;
+      bool valid = size == kReservedKeyLength + 2 * kReservedSize && !reserved;
+      for (int i = 0; valid && i < 2 * kReservedSize; ++i) {
+        valid = (value[i] = hexDigit(text[kReservedKeyLength + i])) >= 0;
+      }
       if (!valid) {
         setTokenProblem(reading.problem, reading.line,
                         "reserved= needs 8 hex digits, once, at the end", text, size);
@@ -206,7 +221,6 @@ int readEntryLine(Reading& reading, const char* rest, int length) {
       entry.sentenceNumbers[slots++] = static_cast<std::uint16_t>(number);
     }
     ++token;
-    at = end;
   }
   if (token == 0) {
     setProblem(reading.problem, reading.line, "the word is missing (\\0 for an empty one)");
@@ -218,24 +232,36 @@ int readEntryLine(Reading& reading, const char* rest, int length) {
   return emit(reading, bytes, kWordEntrySize);
 }
 
+// The file a tail names: the first token of what follows "tail ", compared whole. `text`:
+// where the tail's bytes begin, past the one space after the name.
+enum class TailFile { neither, sentences, entries };
+
+TailFile tailFileOf(const char* rest, int length, int& text) {
+  const int name = tokenLength(rest, length);
+  text = name < length ? name + 1 : name;
+  return isExactly(rest, name, kSentenceFileName) ? TailFile::sentences
+         : isExactly(rest, name, kIndexFileName)  ? TailFile::entries
+                                                  : TailFile::neither;
+}
+
 int readTailLine(Reading& reading, const char* rest, int length) {
-  const bool sentenceFile = startsWith(rest, length, "BUN.DAT ");
-  const bool indexFile = startsWith(rest, length, "MATRIX.DAT ");
-  if (!sentenceFile && !indexFile) {
+  int at = 0;
+  const TailFile file = tailFileOf(rest, length, at);
+  if (file == TailFile::neither) {
     setTokenProblem(reading.problem, reading.line, "a tail names neither BUN.DAT nor MATRIX.DAT",
                     rest, tokenLength(rest, length));
     return -1;
   }
+  const bool sentenceFile = file == TailFile::sentences;
   if (sentenceFile ? (reading.sentenceTail || reading.part == ExportPart::entries)
                    : reading.entryTail) {
     setProblem(reading.problem, reading.line, "a tail out of place (one per file, after its records)");
     return -1;
   }
-  const int skip = sentenceFile ? 8 : 11;
   const int recordSize = sentenceFile ? kSentenceRecordSize : kWordEntrySize;
   unsigned char tail[kSentenceRecordSize];
   const char* why = nullptr;
-  const int count = readText(rest + skip, length - skip, tail, recordSize - 1, *reading.decoder, why);
+  const int count = readText(rest + at, length - at, tail, recordSize - 1, *reading.decoder, why);
   if (count < 0) {
     setProblem(reading.problem, reading.line, "the tail: ", -1, why);
     return -1;
@@ -255,18 +281,9 @@ bool isBlank(const char* line, int length) {
   return true;
 }
 
-// The next token of a line from `at`, past the spaces before it: its end, or `at` at
-// the end of the line.
-int nextToken(const char* line, int length, int& at) {
-  while (at < length && line[at] == ' ') ++at;
-  int end = at;
-  while (end < length && line[end] != ' ') ++end;
-  return end;
-}
-
 bool readWord(const char* line, int length, int& at, const char* word) {
   const int end = nextToken(line, length, at);
-  const bool same = end > at && sameLine(line + at, end - at, word);
+  const bool same = end > at && isExactly(line + at, end - at, word);
   at = end;
   return same;
 }
@@ -316,24 +333,39 @@ int readEndLine(Reading& reading, const char* line, int length) {
   return kLineRead;
 }
 
-bool isEndLine(const Reading& reading, const char* line, int length) {
-  const int size = static_cast<int>(sizeof kExportEndWord) - 1;
-  return reading.version == 2 && startsWith(line, length, kExportEndWord) &&
-         (length == size || line[size] == ' ' || line[size] == '\r');
+// What a line is, from its first token, compared whole: "s", "w" or "tail" with the one
+// space after it, or "end" (in a version-2 text). `rest`: where the line goes on after
+// that token and its space.
+enum class LineKind { note, sentence, entry, tail, end, other };
+
+LineKind kindOf(const Reading& reading, const char* line, int length, int& rest) {
+  if (isBlank(line, length) || line[0] == '#') return LineKind::note;
+  const int keyword = tokenLength(line, length);
+  const bool spaced = keyword < length;
+  rest = spaced ? keyword + 1 : keyword;
+  if (spaced && isExactly(line, keyword, "s")) return LineKind::sentence;
+  if (spaced && isExactly(line, keyword, "w")) return LineKind::entry;
+  if (spaced && isExactly(line, keyword, "tail")) return LineKind::tail;
+  if (reading.version == 2 && isExactly(line, keyword, kExportEndWord)) return LineKind::end;
+  return LineKind::other;
 }
 
 // A line that MATRIX.DAT's part begins with.
 bool beginsTheEntries(const Reading& reading, const char* line, int length) {
-  return startsWith(line, length, "w ") || startsWith(line, length, "tail MATRIX.DAT ") ||
-         isEndLine(reading, line, length);
+  int rest = 0;
+  const LineKind kind = kindOf(reading, line, length, rest);
+  int text = 0;
+  return kind == LineKind::entry || kind == LineKind::end ||
+         (kind == LineKind::tail &&
+          tailFileOf(line + rest, length - rest, text) == TailFile::entries);
 }
 
-// Every line after the first; `fed` when a line feed ended it.
+// Every line after the first, its CR taken off; `fed` when a line feed ended it.
 int readLine(Reading& reading, const char* line, int length, bool fed) {
-  if (length > 0 && line[length - 1] == '\r') --length;
-  const bool note = isBlank(line, length) || line[0] == '#';
+  int rest = 0;
+  const LineKind kind = kindOf(reading, line, length, rest);
   if (reading.ended) {
-    if (note) return kLineRead;
+    if (kind == LineKind::note) return kLineRead;
     setProblem(reading.problem, reading.line,
                "a line after the end line (only blank lines and # lines may follow it)");
     return kLineBad;
@@ -343,11 +375,14 @@ int readLine(Reading& reading, const char* line, int length, bool fed) {
                "the export is incomplete: it ends inside this line, which has no line feed");
     return kLineBad;
   }
-  if (note) return kLineRead;
-  if (startsWith(line, length, "s ")) return readSentenceLine(reading, line + 2, length - 2);
-  if (startsWith(line, length, "w ")) return readEntryLine(reading, line + 2, length - 2);
-  if (startsWith(line, length, "tail ")) return readTailLine(reading, line + 5, length - 5);
-  if (isEndLine(reading, line, length)) return readEndLine(reading, line, length);
+  switch (kind) {
+  case LineKind::note: return kLineRead;
+  case LineKind::sentence: return readSentenceLine(reading, line + rest, length - rest);
+  case LineKind::entry: return readEntryLine(reading, line + rest, length - rest);
+  case LineKind::tail: return readTailLine(reading, line + rest, length - rest);
+  case LineKind::end: return readEndLine(reading, line, length);
+  case LineKind::other: break;
+  }
   setTokenProblem(reading.problem, reading.line,
                   reading.version == 2 ? "a line that is none of s, w, tail, end, # or blank"
                                        : "a line that is none of s, w, tail, # or blank",
@@ -362,9 +397,9 @@ int readHeader(Reading& reading, const char* line, int length, bool fed) {
     line += 3;
     length -= 3;
   }
-  reading.version = sameLine(line, length, kExportHeader)           ? 2
-                    : sameLine(line, length, kExportHeaderVersion1) ? 1
-                                                                    : 0;
+  reading.version = isExactly(line, length, kExportHeader)           ? 2
+                    : isExactly(line, length, kExportHeaderVersion1) ? 1
+                                                                     : 0;
   if (reading.version == 0) {
     ProblemText(reading.problem, 1)
         .text("not an export of kotoba-memory (its first line is \"")
@@ -433,6 +468,7 @@ ExportRead ExportReader::read(ExportPart part, RecordWriter* writer) {
         return ExportRead::badText;
       }
       next.fed = result == 1;
+      if (next.length > 0 && next.text[next.length - 1] == '\r') --next.length;
     }
     if (part == ExportPart::sentences && beginsTheEntries(reading_, next.text, next.length)) {
       held_ = next;

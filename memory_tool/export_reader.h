@@ -5,8 +5,9 @@
 //
 // What the text may hold beyond what export writes: blank lines, lines that begin with
 // '#', a CR before a line feed, a UTF-8 byte order mark, any UTF-8 character that has a
-// Shift-JIS form, trailing zero slots, more spaces between the tokens of a word line and
-// of the end line.
+// Shift-JIS form, trailing zero slots, more spaces between and after the tokens of a word
+// line and of the end line. Every keyword, file name and number is taken only whole: a
+// token that merely begins like one is an error.
 //
 // A version-2 text is whole only with its end line, ended by a line feed, whose counts
 // are those of the lines read: anything else is refused as an incomplete export. A

@@ -124,6 +124,37 @@ TEST_F(ImportSafetyTest, TheEndLineDecidesAndAVersion1ExportIsTakenWithAWarning)
   }
 }
 
+// Texts that begin like an export, or end like one, and go on: each keyword is taken only
+// whole, so each is refused, status 2, and the memory folder stays as it was.
+TEST_F(ImportSafetyTest, AKeywordThatGoesOnIsRefusedAndChangesNothing) {
+  const std::string name = work_ / "memory.txt";
+  const std::string notAnExport =
+      "kotoba-memory: " + name +
+      " line 1: not an export of kotoba-memory (its first line is \"kotoba-memory export 2\", "
+      "or \"kotoba-memory export 1\" in an older export); nothing changed\n";
+  const struct {
+    const char* what;
+    std::string text;
+    std::string errors;
+  } cases[] = {
+      {"a header with 13 more bytes", "kotoba-memory export 2" + std::string(13, 'X') + "\n" + kRecords + kEnd,
+       notAnExport},
+      {"a longer word in the end line", kVersion2 + "end 0 sentencesXYZW 0 entries\n",
+       "kotoba-memory: " + name +
+           " line 2: the export is incomplete: its end line is not whole (\"end S sentences E "
+           "entries\"); nothing changed\n"},
+      {"a version-1 header with 4 more bytes", "kotoba-memory export 1XYZW\n", notAnExport},
+  };
+  const auto before = folderTree(memory_.path());
+  for (const auto& c : cases) {
+    const CommandResult imported = import(c.text);
+    EXPECT_EQ(imported.status, 2) << c.what << ": " << imported.errors;
+    EXPECT_EQ(imported.output, "") << c.what;
+    EXPECT_EQ(imported.errors, c.errors) << c.what;
+    ASSERT_EQ(folderTree(memory_.path()), before) << c.what;
+  }
+}
+
 // A slot past the last sentence and a repeated word, as a hand edit leaves them: imported
 // byte for byte, status 0, and check's findings on the errors, worded as check words them.
 TEST_F(ImportSafetyTest, AnImportShowsWhatCheckFindsInTheNewMemory) {

@@ -27,6 +27,7 @@ TEST(ExportReader, AVersionTwoTextIsTakenOnlyWhole) {
   } cases[] = {
       {kVersion2 + kRecords + kEnd, ""},
       {kVersion2 + kRecords + "end  2 sentences   2 entries \r\n\n# kept\n   \n# no line feed", ""},
+      {kVersion2 + "s 01 a\ns 2 b\ntail BUN.DAT c\nw 001 a 01 \nw 2 b 2\nend 02 sentences 2 entries\n", ""},
       {"kotoba-memory export 1\n" + kRecords, ""},
       {"kotoba-memory export 1\n" + kRecords.substr(0, kRecords.size() - 1), ""},
       {kVersion2 + kRecords,
@@ -73,6 +74,66 @@ TEST(ExportReader, AVersionTwoTextIsTakenOnlyWhole) {
     ASSERT_EQ(problem, "") << c.text;
     EXPECT_EQ(sentencesRead, sentences()) << c.text;
     EXPECT_EQ(entriesRead, entries()) << c.text;
+  }
+}
+
+// Every keyword, file name and number is taken only whole: a token that begins like one
+// and goes on (or stops short) is refused alike in every build. The first three are texts
+// an earlier reader took, by reading past the end of the keyword it compared with.
+TEST(ExportReader, EveryKeywordIsComparedWhole) {
+  const std::string header1 = "kotoba-memory export 1\n";
+  const std::string notAnExport = "line 1: not an export of kotoba-memory";
+  const std::string endNotWhole =
+      "line 7: the export is incomplete: its end line is not whole (\"end S sentences E entries\")";
+  const std::string noneOf = "line 2: a line that is none of s, w, tail, ";
+  const struct {
+    std::string text;
+    std::string problem;
+  } cases[] = {
+      {"kotoba-memory export 2" + std::string(13, 'X') + "\n" + kRecords + kEnd, notAnExport},
+      {kVersion2 + "end 0 sentencesXYZW 0 entries\n",
+       "line 2: the export is incomplete: its end line is not whole"},
+      {kVersion2 + kRecords + "end 2 sentencesXYZW 2 entries\n", endNotWhole},
+      {"kotoba-memory export 1XYZW\n", notAnExport},
+      {"kotoba-memory export 2 \n" + kRecords + kEnd, notAnExport},
+      {"kotoba-memory export \n", notAnExport},
+      {"kotoba-memory export 10\n", notAnExport},
+      {"\xEF\xBB\xBF\xEF\xBB\xBFkotoba-memory export 1\n", notAnExport},
+      {"kotoba-memory export 2\r\r\n" + kRecords + kEnd, notAnExport},
+      {kVersion2 + kRecords + "end 2 sentence 2 entries\n", endNotWhole},
+      {kVersion2 + kRecords + "end 2 sentences 2 entriesX\n", endNotWhole},
+      {kVersion2 + kRecords + "end 2 sentences 2 entrie\n", endNotWhole},
+      {kVersion2 + kRecords + "end 2x sentences 2 entries\n", endNotWhole},
+      {kVersion2 + kRecords + "end 2 sentences 2 entries\r\r\n", endNotWhole},
+      {kVersion2 + kRecords + "endX 2 sentences 2 entries\n",
+       "line 7: a line that is none of s, w, tail, end, # or blank: \"endX\""},
+      {kVersion2 + kRecords + "en 2 sentences 2 entries\n", "line 7: a line that is none of"},
+      {header1 + "sX 1 a\n", noneOf + "# or blank: \"sX\""},
+      {header1 + "w1 a\n", noneOf + "# or blank: \"w1\""},
+      {header1 + "s\n", noneOf + "# or blank: \"s\""},
+      {header1 + "tails BUN.DAT a\n", noneOf + "# or blank: \"tails\""},
+      {header1 + "tail BUN.DATX a\n",
+       "line 2: a tail names neither BUN.DAT nor MATRIX.DAT: \"BUN.DATX\""},
+      {header1 + "tail BUN.DA a\n", "line 2: a tail names neither BUN.DAT nor MATRIX.DAT: \"BUN.DA\""},
+      {header1 + "tail MATRIX.DATA a\n",
+       "line 2: a tail names neither BUN.DAT nor MATRIX.DAT: \"MATRIX.DATA\""},
+      {header1 + "tail BUN.DAT\n", "line 2: an empty tail"},
+      {header1 + "tail MATRIX.DAT \n", "line 2: an empty tail"},
+      {header1 + "s 1x a\n", "line 2: sentence number missing or too large: \"1x\""},
+      {header1 + "w 1x a\n", "line 2: word entry number missing or too large: \"1x\""},
+      {header1 + "w 1 a 4x\n", "line 2: a slot is not a number from 0 to 65535: \"4x\""},
+      {header1 + "w 1 a reserved=000000001\n",
+       "line 2: reserved= needs 8 hex digits, once, at the end: \"reserved=000000001\""},
+      {header1 + "w 1 a reserved=0000000\n", "line 2: reserved= needs 8 hex digits"},
+      {header1 + "w 1 a reserved\n", "line 2: a slot is not a number from 0 to 65535: \"reserved\""},
+      {header1 + "w 1 a reservedX00000000\n", "line 2: a slot is not a number"},
+  };
+  for (const auto& c : cases) {
+    MemoryToolHarness harness;
+    std::string sentencesRead;
+    std::string entriesRead;
+    const std::string problem = harness.importText(c.text, sentencesRead, entriesRead);
+    EXPECT_EQ(problem.rfind(c.problem, 0), 0u) << problem << "\n" << c.text;
   }
 }
 
