@@ -338,15 +338,22 @@ TEST_P(ForeignFolderTest, APlantedLinkNeverLeadsAWriteToTheVictim) {
   const std::string loop = "while :; do rm -f JYOGAI.TNG; ln -sf '" + victim + "' JYOGAI.TNG.tmp; done";
   std::vector<std::string> arguments = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
                                         "--clear-groups", "/bin/sh", "-c", "cd '" + folder_ + "' && " + loop};
+  // In a process group of its own, so that the kill ends the loop's rm and ln as well: one
+  // left running would change the folder while it is listed.
+  posix_spawnattr_t attributes;
+  ASSERT_EQ(::posix_spawnattr_init(&attributes), 0);
+  ASSERT_EQ(::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP), 0);
+  ASSERT_EQ(::posix_spawnattr_setpgroup(&attributes, 0), 0);
   pid_t planter = -1;
-  ASSERT_EQ(::posix_spawn(&planter, arguments[0].c_str(), nullptr, nullptr, pointersTo(arguments).data(),
-                          environ),
-            0);
+  const int spawned = ::posix_spawn(&planter, arguments[0].c_str(), nullptr, &attributes,
+                                    pointersTo(arguments).data(), environ);
+  ::posix_spawnattr_destroy(&attributes);
+  ASSERT_EQ(spawned, 0);
   for (int run = 0; run < 5; ++run) {
     const CommandResult result = kotoba(inFolder());
     EXPECT_EQ(result.status, 2) << result.errors;
   }
-  ::kill(planter, SIGKILL);
+  ::kill(-planter, SIGKILL);
   ::waitpid(planter, nullptr, 0);
   EXPECT_EQ(readFile(victim), "root's own file\n");
   for (const auto& [path, entry] : folderTree(folder_)) {
