@@ -13,7 +13,9 @@
 //    their spaces: the cost of such a line beyond the same lines on the seed files without
 //    --segment (rejected there, as too long a run), less the loading of MeCab's dictionary
 //    (an empty conversation with --segment against one without), so that MeCab's own work
-//    on each line counts; and talk's peak resident memory with the dictionary loaded.
+//    on each line counts, beside the same words typed with their spaces (the line of known
+//    words), which it should cost little more than; and talk's peak resident memory with
+//    the dictionary loaded.
 // With --turns, also whole turns inside this process through the real operations and the
 // record-by-record ones, with the read and write system calls of a turn.
 // It prints figures only and asserts nothing about time.
@@ -574,21 +576,40 @@ void printLines(const std::vector<LineFigures>& sizes, int lines, bool before, b
   }
 }
 
-void printSegmented(const std::vector<LineFigures>& sizes, int lines) {
+// A segmented line: beyond the same lines on the seed files without --segment, less the
+// loading of the dictionary.
+double segmentedLine(const PairedRuns& runs, const PairedRuns& dictionary, int lines) {
+  const double load = dictionary.seconds - dictionary.seedSeconds;
+  return (runs.seconds - runs.seedSeconds - load) / lines;
+}
+
+void printSegmented(const std::vector<LineFigures>& sizes, int lines, bool before) {
   std::printf("\ntalk --segment on the %d lines of known words typed without spaces. Per line: "
               "beyond the same lines\non the seed files without --segment, less the loading of "
-              "the dictionary; read: as above.\n",
+              "the dictionary; read: as above;\nspaced: the same words typed with their spaces "
+              "(the line of known words above).\n",
               lines);
-  std::printf("%-16s %8s | %8s %11s | %10s | %s\n", "memory", "read ms", "ms/line", "line/read",
-              "dict. ms", "peak RSS KiB (with the dictionary)");
+  std::printf("%-16s %8s | %8s %11s %8s %9s", "memory", "read ms", "ms/line", "line/read",
+              "spaced", "÷ spaced");
+  if (before) std::printf(" | %10s %9s", "before ms", "÷ spaced");
+  std::printf(" | %10s | %s\n", "dict. ms", "peak RSS KiB (with the dictionary)");
   for (const LineFigures& size : sizes) {
     if (!size.segmented) continue;
     const PairedRuns& runs = size.kinds[unspacedWords];
     const double load = size.dictionary.seconds - size.dictionary.seedSeconds;
-    const double line = (runs.seconds - runs.seedSeconds - load) / lines;
-    std::printf("%-16s %8.3f | %8.3f %10.2fx | %10.3f | %8ld%s\n", size.label.c_str(),
-                size.limit * 1e3, line * 1e3, line / size.limit, load * 1e3, runs.peakKiB,
-                runs.failed || size.dictionary.failed ? "  (a run of talk failed)" : "");
+    const double line = segmentedLine(runs, size.dictionary, lines);
+    const double spaced = LineFigures::perLine(size.kinds[knownWords], lines);
+    std::printf("%-16s %8.3f | %8.3f %10.2fx %8.3f %8.2fx", size.label.c_str(), size.limit * 1e3,
+                line * 1e3, line / size.limit, spaced * 1e3, line / spaced);
+    bool failed = runs.failed || size.dictionary.failed;
+    if (before) {
+      const double earlier = segmentedLine(size.before[unspacedWords], size.dictionary, lines);
+      const double earlierSpaced = LineFigures::perLine(size.before[knownWords], lines);
+      std::printf(" | %10.3f %8.2fx", earlier * 1e3, earlier / earlierSpaced);
+      failed |= size.before[unspacedWords].failed;
+    }
+    std::printf(" | %10.3f | %8ld%s\n", load * 1e3, runs.peakKiB,
+                failed ? "  (a run of talk failed)" : "");
   }
 }
 
@@ -748,7 +769,12 @@ int main(int argc, char** argv) {
                                                  kConversationFiles[unspacedWords], "--segment");
         figures.dictionary = runPaired(options, options.talk, pristine, pristine,
                                        kConversationFiles[emptyConversation], "--segment");
-        for (const PairedRuns* runs : {&figures.kinds[unspacedWords], &figures.dictionary}) {
+        if (!options.before.empty()) {
+          figures.before[unspacedWords] = runPaired(options, options.before, pristine, seed,
+                                                    kConversationFiles[unspacedWords], "--segment");
+        }
+        for (const PairedRuns* runs : {&figures.kinds[unspacedWords], &figures.dictionary,
+                                       &figures.before[unspacedWords]}) {
           limits.insert(limits.end(), runs->limits.begin(), runs->limits.end());
         }
       }
@@ -761,7 +787,7 @@ int main(int argc, char** argv) {
       lines.push_back(figures);
     }
     printLines(lines, options.lines, !options.before.empty(), options.processorTime);
-    printSegmented(lines, options.lines);
+    printSegmented(lines, options.lines, !options.before.empty());
   }
   if (options.turns) {
     printTable(sizes, false, options.reference);

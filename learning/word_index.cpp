@@ -292,6 +292,15 @@ struct LineRecord {
     if (id >= 0) ++entryCount[id];
   }
 
+  // An entry of the index, in file order: kept when it holds a piece or may stand framed.
+  void meet(const unsigned char* field, std::int32_t at) {
+    const int wordLength = wordFieldLength(field);
+    const int id = pieces.find(field, wordLength, fieldKey(field));
+    const bool odd =
+        wordLength == 0 || std::memchr(field, ' ', static_cast<std::size_t>(wordLength)) != nullptr;
+    if (id >= 0 || odd) note(id, odd, field, at);
+  }
+
   bool knows(int id) const { return entryCount[id] != 0 || cutShort[id]; }
 };
 
@@ -333,11 +342,7 @@ int recordLine(LearningFiles& files, const char* line, int length) {
     record.cutShort[id] = false;
   }
   const int passed = passOverIndex<true>(files, [&](const unsigned char* field, std::int32_t at) {
-    const int wordLength = wordFieldLength(field);
-    const int id = record.pieces.find(field, wordLength, fieldKey(field));
-    const bool odd =
-        wordLength == 0 || std::memchr(field, ' ', static_cast<std::size_t>(wordLength)) != nullptr;
-    if (id >= 0 || odd) record.note(id, odd, field, at);
+    record.meet(field, at);
     return 1;
   });
   record.holds = passed == 0;
@@ -487,8 +492,20 @@ int linkSentenceToWords(LearningFiles& files, std::uint16_t sentenceNumber, cons
 }
 
 int appendNewWord(LearningFiles& files, const char* word, std::uint16_t sentenceNumber) {
+  const WordEntry entry = makeWordEntry(word, sentenceNumber);
+  const bool recorded = lineRecord.isFor(files);
   lineRecord.holds = false;
-  return appendWordEntry(*files.fileSystem, files.indexFile, makeWordEntry(word, sentenceNumber));
+  std::int32_t at = 0;
+  if (appendWordEntry(*files.fileSystem, files.indexFile, entry, &at) < 0) return -1;
+  // An answer to her question is a line whose pass is recorded: the entry goes into that
+  // record as the pass would have met it, at the end of the index, where the pass ended.
+  if (recorded) {
+    unsigned char bytes[kWordEntrySize];
+    encodeWordEntry(entry, bytes);
+    lineRecord.meet(bytes, at);
+    lineRecord.holds = true;
+  }
+  return 0;
 }
 
 int frameWithSpaces(char* framed, const char* text, int length) {

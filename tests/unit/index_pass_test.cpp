@@ -429,14 +429,23 @@ TEST(IndexPass, ARecordServesOneTurnAndLinksWhatTheSpacesFrame) {
   // Used up: the next lookup makes its own pass.
   ASSERT_EQ(lookUpLineCandidates(pass.files, words, 3, 0, line.c_str(), found), 0);
   EXPECT_GT(pass.fileSystem.readCount, reads);
-  // A new word appended after the pass: the record no longer holds.
+  // An answer to her question appends a new word after the pass of its line: the record
+  // takes it in at the end of the index, and the turn still reads nothing.
   ASSERT_EQ(findKnownWords(pass.files, typed.c_str(), spans, 4, known), 0);
-  ASSERT_EQ(appendNewWord(pass.files, "いぬ", 3), 0);
+  const std::string before = pass.index();
+  ASSERT_EQ(appendNewWord(pass.files, "がす", 3), 0);
   const int afterAppend = pass.fileSystem.readCount;
-  const char* newWord[] = {"いぬ"};
-  ASSERT_EQ(lookUpLineCandidates(pass.files, newWord, 1, 0, "いぬ", found), 0);
-  EXPECT_GT(pass.fileSystem.readCount, afterAppend);
-  EXPECT_EQ(found.known[0], 1);
+  ASSERT_EQ(lookUpLineCandidates(pass.files, words, 3, 4, "ねこ がす き", found), 0);
+  EXPECT_EQ(pass.fileSystem.readCount, afterAppend);
+  EXPECT_EQ(found.known[2], 1);
+  EXPECT_EQ(entryBytes(found.entries[2]), wordEntryBytes("がす", {3, 4}));
+  EXPECT_EQ(pass.index().substr(before.size()), wordEntryBytes("がす", {3, 4}));
+  // Any other write to the index ends the record.
+  ASSERT_EQ(findKnownWords(pass.files, typed.c_str(), spans, 4, known), 0);
+  ASSERT_EQ(linkSentenceToWords(pass.files, 5, "ねこ"), 0);
+  const int afterLink = pass.fileSystem.readCount;
+  ASSERT_EQ(lookUpLineCandidates(pass.files, words, 3, 0, line.c_str(), found), 0);
+  EXPECT_GT(pass.fileSystem.readCount, afterLink);
 }
 
 } // namespace
