@@ -13,9 +13,8 @@
 //    their spaces: the cost of such a line beyond the same lines on the seed files without
 //    --segment (rejected there, as too long a run), less the loading of MeCab's dictionary
 //    (an empty conversation with --segment against one without), so that MeCab's own work
-//    on each line counts, beside the same words typed with their spaces (the line of known
-//    words), which it should cost little more than; and talk's peak resident memory with
-//    the dictionary loaded.
+//    on each line counts; beside it, the same lines typed with their spaces, both beyond
+//    that one baseline; and talk's peak resident memory with the dictionary loaded.
 // With --turns, also whole turns inside this process through the real operations and the
 // record-by-record ones, with the read and write system calls of a turn.
 // It prints figures only and asserts nothing about time.
@@ -576,39 +575,45 @@ void printLines(const std::vector<LineFigures>& sizes, int lines, bool before, b
   }
 }
 
-// A segmented line: beyond the same lines on the seed files without --segment, less the
-// loading of the dictionary.
-double segmentedLine(const PairedRuns& runs, const PairedRuns& dictionary, int lines) {
-  const double load = dictionary.seconds - dictionary.seedSeconds;
-  return (runs.seconds - runs.seedSeconds - load) / lines;
-}
+// The segmented line beside the same words typed with their spaces, on the same files in
+// the same run: each conversation beyond one baseline, the unspaced lines on the seed files
+// without --segment (rejected there: the process and the reading of the lines), the
+// segmented one also less the loading of the dictionary. In ms per line.
+struct SideBySide {
+  double segmented = 0;
+  double spaced = 0;
+  SideBySide(const PairedRuns& unspaced, const PairedRuns& spacedRuns, double load, int lines)
+      : segmented((unspaced.seconds - unspaced.seedSeconds - load) / lines * 1e3),
+        spaced((spacedRuns.seconds - unspaced.seedSeconds) / lines * 1e3) {}
+};
 
 void printSegmented(const std::vector<LineFigures>& sizes, int lines, bool before) {
   std::printf("\ntalk --segment on the %d lines of known words typed without spaces. Per line: "
               "beyond the same lines\non the seed files without --segment, less the loading of "
-              "the dictionary; read: as above;\nspaced: the same words typed with their spaces "
-              "(the line of known words above).\n",
+              "the dictionary; read: as above. Beside it\nthe same lines typed with their spaces "
+              "(the line of known words), beyond the same baseline.\n",
               lines);
-  std::printf("%-16s %8s | %8s %11s %8s %9s", "memory", "read ms", "ms/line", "line/read",
-              "spaced", "÷ spaced");
-  if (before) std::printf(" | %10s %9s", "before ms", "÷ spaced");
-  std::printf(" | %10s | %s\n", "dict. ms", "peak RSS KiB (with the dictionary)");
+  std::printf("%-16s %8s | %8s %10s | %10s %8s %7s", "memory", "read ms", "ms/line", "line/read",
+              "segmented", "spaced", "ratio");
+  if (before) std::printf(" | %10s %8s %7s", "before seg", "spaced", "ratio");
+  std::printf(" | %8s | %s\n", "dict. ms", "peak RSS KiB (with the dictionary)");
   for (const LineFigures& size : sizes) {
     if (!size.segmented) continue;
     const PairedRuns& runs = size.kinds[unspacedWords];
     const double load = size.dictionary.seconds - size.dictionary.seedSeconds;
-    const double line = segmentedLine(runs, size.dictionary, lines);
-    const double spaced = LineFigures::perLine(size.kinds[knownWords], lines);
-    std::printf("%-16s %8.3f | %8.3f %10.2fx %8.3f %8.2fx", size.label.c_str(), size.limit * 1e3,
-                line * 1e3, line / size.limit, spaced * 1e3, line / spaced);
+    const double line = (runs.seconds - runs.seedSeconds - load) / lines;
+    const SideBySide now(runs, size.kinds[knownWords], load, lines);
+    std::printf("%-16s %8.3f | %8.3f %9.2fx | %10.3f %8.3f %6.2fx", size.label.c_str(),
+                size.limit * 1e3, line * 1e3, line / size.limit, now.segmented, now.spaced,
+                now.segmented / now.spaced);
     bool failed = runs.failed || size.dictionary.failed;
     if (before) {
-      const double earlier = segmentedLine(size.before[unspacedWords], size.dictionary, lines);
-      const double earlierSpaced = LineFigures::perLine(size.before[knownWords], lines);
-      std::printf(" | %10.3f %8.2fx", earlier * 1e3, earlier / earlierSpaced);
+      const SideBySide earlier(size.before[unspacedWords], size.before[knownWords], load, lines);
+      std::printf(" | %10.3f %8.3f %6.2fx", earlier.segmented, earlier.spaced,
+                  earlier.segmented / earlier.spaced);
       failed |= size.before[unspacedWords].failed;
     }
-    std::printf(" | %10.3f | %8ld%s\n", load * 1e3, runs.peakKiB,
+    std::printf(" | %8.3f | %8ld%s\n", load * 1e3, runs.peakKiB,
                 failed ? "  (a run of talk failed)" : "");
   }
 }
