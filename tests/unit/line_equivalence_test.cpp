@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <random>
@@ -18,10 +17,8 @@
 
 #include "learning/record_formats.h"
 #include "learning/record_scan.h"
-#include "learning/word_index.h"
 #include "talk/conversation.h"
-#include "talk/line_editor.h"
-#include "text/byte_class.h"
+#include "tests/support/drawn_segmenter.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/support/record_bytes.h"
 #include "tests/support/reference_store.h"
@@ -117,62 +114,6 @@ struct Maker {
     if (below(3) == 0) text += "？";
     return text;
   }
-};
-
-// Segmentation as talk --segment makes it, for lines typed without a space: token ends
-// drawn from the line's bytes on its characters, then a space at each, but inside the
-// runs of tokens that findKnownWords finds in her memory (whose pass talk's turn then
-// answers from).
-class DrawnSegmenter final : public TypedLineFilter {
-public:
-  explicit DrawnSegmenter(LearningFiles& files) : files_(files) {}
-
-  int filterLine(char* buffer, int count) override {
-    if (std::memchr(buffer, ' ', static_cast<std::size_t>(count)) != nullptr) return count;
-    int ends[kLineLimit];
-    int endCount = 0;
-    unsigned draw = 7;
-    for (int at = 0; at < count; ++at) draw = draw * 31 + static_cast<unsigned char>(buffer[at]);
-    for (int at = 0; at < count;) {
-      at += at + 1 < count && ByteClass::isSjisLead(buffer[at]) && ByteClass::isSjisTrail(buffer[at + 1]) ? 2 : 1;
-      draw = draw * 1103515245u + 12345u;
-      if (at == count || (draw >> 16) % 3 != 0) ends[endCount++] = at;
-    }
-    std::vector<TextSpan> spans;
-    for (int first = 0; first < endCount; ++first) {
-      const int start = first == 0 ? 0 : ends[first - 1];
-      for (int last = first + 1; last < endCount && ends[last] - start <= kMaxWordLength; ++last) {
-        if (ends[last] - start >= 3) {
-          spans.push_back({static_cast<std::uint8_t>(start), static_cast<std::uint8_t>(ends[last] - start)});
-        }
-      }
-    }
-    std::vector<std::uint8_t> known(spans.size() + 1);
-    if (!spans.empty() &&
-        findKnownWords(files_, buffer, spans.data(), static_cast<int>(spans.size()), known.data()) < 0) {
-      return count;
-    }
-    std::vector<bool> inside(static_cast<std::size_t>(count) + 1);
-    for (std::size_t i = 0; i < spans.size(); ++i) {
-      for (int at = spans[i].start + 1; known[i] != 0 && at < spans[i].start + spans[i].length; ++at) {
-        inside[static_cast<std::size_t>(at)] = true;
-      }
-    }
-    std::string line;
-    for (int k = 0, at = 0; k < endCount; ++k) {
-      for (; at < ends[k]; ++at) line += buffer[at];
-      if (k + 1 < endCount && !inside[static_cast<std::size_t>(at)] &&
-          static_cast<int>(line.size()) + (count - at) < kLineLimit) {
-        line += ' ';
-      }
-    }
-    line.copy(buffer, line.size());
-    buffer[line.size()] = '\0';
-    return static_cast<int>(line.size());
-  }
-
-private:
-  LearningFiles& files_;
 };
 
 // One side of the comparison: talk's start-up and whole conversation over its own
