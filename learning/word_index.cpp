@@ -109,13 +109,6 @@ struct FramedSentence {
   }
 };
 
-// Fields whose word has a space among its first four bytes: such a word can stand framed
-// across the spaces that segmentation will place, which no key taken before can foresee.
-bool keyHoldsSpace(std::uint32_t key) {
-  const std::uint32_t spaces = key ^ 0x20202020u; // a zero byte where the key has a space
-  return ((spaces - 0x01010101u) & ~spaces & 0x80808080u) != 0;
-}
-
 // The words a pass looks for, in the order of their keys, so that a field finds its word
 // at once whatever their number; a word given twice is looked for once. The bytes are
 // kept by pointer.
@@ -187,17 +180,13 @@ private:
 };
 
 // The one pass of the index that every lookup makes: the entries whose key passes the
-// filter (and, with kSpaced, those whose word has a space among its first four bytes)
-// go to `examine(field, offset)` on their bytes in the buffer, the others cost one test.
-// examine gives 1 to go on, 0 to end the pass, -1 to fail it. 0, or -1 when examine
+// filter go to `examine(field, offset)` on their bytes in the buffer, the others cost one
+// test. examine gives 1 to go on, 0 to end the pass, -1 to fail it. 0, or -1 when examine
 // failed or a read did.
-template <bool kSpaced, typename Examine>
+template <typename Examine>
 int passOverIndex(LearningFiles& files, Examine examine) {
   RecordScan scan(*files.fileSystem, files.indexFile, kWordEntrySize, indexBuffer);
-  const auto passes = [](const unsigned char* field) {
-    const std::uint32_t key = fieldKey(field);
-    return filter.passes(key) || (kSpaced && keyHoldsSpace(key));
-  };
+  const auto passes = [](const unsigned char* field) { return filter.passes(fieldKey(field)); };
   while (const unsigned char* field = scan.nextWhere(passes)) {
     const int going = examine(field, scan.offset());
     if (going <= 0) return going;
@@ -215,7 +204,7 @@ int lookUpWords(LearningFiles& files, const WordTable& table, std::uint16_t sent
   int pending = table.distinct();
   for (int id = 0; id < pending; ++id) seen[id] = false;
   if (sentenceNumber == 0 && pending == 0) return 0;
-  return passOverIndex<false>(files, [&](const unsigned char* field, std::int32_t at) {
+  return passOverIndex(files, [&](const unsigned char* field, std::int32_t at) {
     const int wordLength = wordFieldLength(field);
     WordEntry entry;
     bool decoded = false;
@@ -262,6 +251,7 @@ struct LineRecord {
   int indexFile = -1;
   char text[kSentenceRecordSize + 1] = {};
   int length = 0;
+  bool boundary[kSentenceRecordSize + 1] = {}; // a character of the text begins or ends here
   WordTable pieces;
   std::uint16_t entryCount[WordTable::kCapacity] = {}; // of each piece, up to the bound
   bool cutShort[WordTable::kCapacity] = {};            // the bound left entries of it out
@@ -301,6 +291,18 @@ struct LineRecord {
     if (id >= 0 || odd) note(id, odd, field, at);
   }
 
+  // Where the `wordLength` bytes of `word` end in the text, taken on its character
+  // boundaries from `from` on, the first place there; -1 when they are not there.
+  int placeAfter(int from, const char* word, int wordLength) const {
+    for (int at = from; at + wordLength <= length; ++at) {
+      if (boundary[at] && boundary[at + wordLength] &&
+          std::memcmp(text + at, word, static_cast<std::size_t>(wordLength)) == 0) {
+        return at + wordLength;
+      }
+    }
+    return -1;
+  }
+
   bool knows(int id) const { return entryCount[id] != 0 || cutShort[id]; }
 };
 
@@ -313,9 +315,61 @@ int characterSize(const char* text, int at, int length) {
              : 1;
 }
 
+// The keys of the words with a space that a typed line may frame once it is segmented
+// and normalized: its words are then pieces of it, in the order they stand in it, each
+// after one space (the first perhaps too). So these are the first four bytes of every run
+// of pieces in that order joined by single spaces, after a leading space or not, that hold
+// a space; runs without one there have the keys of the pieces themselves.
+class SpacedKeys {
+public:
+  SpacedKeys(const char* text, const int bounds[], int boundCount, KeyFilter& keys)
+      : text_(text), bounds_(bounds), boundCount_(boundCount), keys_(keys) {}
+
+  void addAll() {
+    unsigned char bytes[kKeyBytes] = {' '};
+    wordsFrom(bytes, 1, 0);
+    for (int k = 0; k + 1 < boundCount_; ++k) word(bytes, 0, k);
+  }
+
+private:
+  void add(const unsigned char* bytes, int count) {
+    keys_.add(textKey(reinterpret_cast<const char*>(bytes), count));
+  }
+  // After `count` bytes that end in a space: a word from any boundary from index `from` on.
+  void wordsFrom(unsigned char* bytes, int count, int from) {
+    for (int k = from; k + 1 < boundCount_; ++k) word(bytes, count, k);
+  }
+  // A word from boundary k, a character at a time: after each, the run ends, or a space
+  // and the next word follow.
+  void word(unsigned char* bytes, int count, int k) {
+    const bool spaced = std::memchr(bytes, ' ', static_cast<std::size_t>(count)) != nullptr;
+    for (int e = k + 1; e < boundCount_; ++e) {
+      for (int at = bounds_[e - 1]; at < bounds_[e] && count < kKeyBytes; ++at) {
+        bytes[count++] = static_cast<unsigned char>(text_[at]);
+      }
+      if (count == kKeyBytes) {
+        if (spaced) add(bytes, count);
+        return;
+      }
+      if (spaced) add(bytes, count);
+      bytes[count] = ' ';
+      if (count + 1 == kKeyBytes) {
+        add(bytes, kKeyBytes);
+      } else {
+        wordsFrom(bytes, count + 1, e);
+      }
+    }
+  }
+
+  const char* text_;
+  const int* bounds_; // the character boundaries of the text, 0 and its length included
+  int boundCount_;
+  KeyFilter& keys_;
+};
+
 // The one pass over the index for a typed line: every piece of it on character
 // boundaries, of 1 to 21 bytes, with its entries, the empty word and the words with a
-// space (which may stand framed in the line once it is segmented and normalized).
+// space that may stand framed in the line once it is segmented and normalized.
 int recordLine(LearningFiles& files, const char* line, int length) {
   LineRecord& record = lineRecord;
   record.holds = false;
@@ -329,19 +383,25 @@ int recordLine(LearningFiles& files, const char* line, int length) {
   record.oddCutShort = false;
   filter.clear();
   record.pieces.clear();
-  for (int start = 0; start < length; start += characterSize(record.text, start, length)) {
-    for (int end = start; end < length && end - start < kMaxWordLength;) {
-      end += characterSize(record.text, end, length);
-      if (end - start <= kMaxWordLength) record.pieces.add(record.text + start, end - start);
+  int bounds[kSentenceRecordSize + 1] = {0};
+  int boundCount = 1;
+  for (int at = 0; at < length;) bounds[boundCount++] = at += characterSize(record.text, at, length);
+  for (int at = 0; at <= length; ++at) record.boundary[at] = false;
+  for (int k = 0; k < boundCount; ++k) record.boundary[bounds[k]] = true;
+  for (int first = 0; first < boundCount; ++first) {
+    for (int last = first + 1; last < boundCount && bounds[last] - bounds[first] <= kMaxWordLength;
+         ++last) {
+      record.pieces.add(record.text + bounds[first], bounds[last] - bounds[first]);
     }
   }
   record.pieces.finish(filter);
   filter.add(0); // the empty word
+  SpacedKeys(record.text, bounds, boundCount, filter).addAll();
   for (int id = 0; id < record.pieces.distinct(); ++id) {
     record.entryCount[id] = 0;
     record.cutShort[id] = false;
   }
-  const int passed = passOverIndex<true>(files, [&](const unsigned char* field, std::int32_t at) {
+  const int passed = passOverIndex(files, [&](const unsigned char* field, std::int32_t at) {
     record.meet(field, at);
     return 1;
   });
@@ -358,13 +418,21 @@ int lookUpFromRecord(LearningFiles& files, const char* const words[], int count,
   LineRecord& record = lineRecord;
   const FramedSentence framed(sentence);
   if (record.oddCutShort) return kRecordCannotTell;
-  // Every word of the line, as the spaces frame it, is a piece of the typed line whose
-  // entries were all recorded: then every entry the line links is among those recorded.
+  // The words of the line, as the spaces frame it, are pieces of the typed line in the
+  // order they stand there, after single spaces (one before the first, perhaps), and all
+  // their entries were recorded: then so is every entry the line links (SpacedKeys).
   bool linked[WordTable::kCapacity] = {};
+  int typedAt = 0;
   for (int s = 0; s + 1 < framed.spaceCount; ++s) {
     const int start = framed.spaces[s] + 1;
     const int wordLength = framed.spaces[s + 1] - start;
-    if (wordLength == 0 || wordLength > kMaxWordLength) continue; // no field holds it
+    if (wordLength == 0) {
+      if (s != 0) return kRecordCannotTell;
+      continue;
+    }
+    typedAt = record.placeAfter(typedAt, framed.bytes + start, wordLength);
+    if (typedAt < 0) return kRecordCannotTell;
+    if (wordLength > kMaxWordLength) continue; // no field holds it
     const int id = record.pieces.findText(framed.bytes + start, wordLength);
     if (id < 0 || record.cutShort[id]) return kRecordCannotTell;
     linked[id] = true;

@@ -446,6 +446,14 @@ TEST(IndexPass, ARecordServesOneTurnAndLinksWhatTheSpacesFrame) {
   const int afterLink = pass.fileSystem.readCount;
   ASSERT_EQ(lookUpLineCandidates(pass.files, words, 3, 0, line.c_str(), found), 0);
   EXPECT_GT(pass.fileSystem.readCount, afterLink);
+  // A line whose words do not stand in the typed line in its order is no segmentation of
+  // it: what it frames across its words was not looked for, and the turn reads again.
+  MemoryLearningFiles other;
+  other.open("", wordEntryBytes("a b", {}));
+  const TextSpan all[] = {{0, 3}};
+  ASSERT_EQ(findKnownWords(other.files, "bxa", all, 1, known), 0);
+  ASSERT_EQ(lookUpLineCandidates(other.files, nullptr, 0, 5, "a b", found), 0);
+  EXPECT_EQ(other.index(), wordEntryBytes("a b", {5}));
 }
 
 } // namespace
