@@ -1,6 +1,7 @@
 #include "learning/word_index.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "learning/learning_files.h"
@@ -114,13 +115,16 @@ struct FramedSentence {
 // kept by pointer.
 class WordTable {
 public:
+  // The pieces of a line, or the spans a segmenter asks about.
   static constexpr int kCapacity = kMostLinePieces;
+  static_assert(kCapacity >= kMostTextSpans);
 
   void clear() { count_ = 0; }
 
   // The place of the word in the order of adding, or -1 for a word longer than any field
   // holds, which is never found.
   int add(const char* bytes, int length) {
+    assert(count_ < kCapacity);
     if (length >= kWordFieldSize || count_ >= kCapacity) return -1;
     words_[count_] = {bytes, static_cast<std::uint8_t>(length), textKey(bytes, length), 0};
     return count_++;
