@@ -13,7 +13,8 @@
 //    their spaces: the cost of such a line beyond the same lines on the seed files without
 //    --segment (rejected there, as too long a run), less the loading of MeCab's dictionary
 //    (an empty conversation with --segment against one without), so that MeCab's own work
-//    on each line counts; and talk's peak resident memory with the dictionary loaded.
+//    on each line counts; beside it, the same lines typed with their spaces, both beyond
+//    that one baseline; and talk's peak resident memory with the dictionary loaded.
 // With --turns, also whole turns inside this process through the real operations and the
 // record-by-record ones, with the read and write system calls of a turn.
 // It prints figures only and asserts nothing about time.
@@ -577,21 +578,46 @@ void printLines(const std::vector<LineFigures>& sizes, int lines, bool before, b
   }
 }
 
-void printSegmented(const std::vector<LineFigures>& sizes, int lines) {
+// The segmented line beside the same words typed with their spaces, on the same files in
+// the same run: each conversation beyond one baseline, the unspaced lines on the seed files
+// without --segment (rejected there: the process and the reading of the lines), the
+// segmented one also less the loading of the dictionary. In ms per line.
+struct SideBySide {
+  double segmented = 0;
+  double spaced = 0;
+  SideBySide(const PairedRuns& unspaced, const PairedRuns& spacedRuns, double load, int lines)
+      : segmented((unspaced.seconds - unspaced.seedSeconds - load) / lines * 1e3),
+        spaced((spacedRuns.seconds - unspaced.seedSeconds) / lines * 1e3) {}
+};
+
+void printSegmented(const std::vector<LineFigures>& sizes, int lines, bool before) {
   std::printf("\ntalk --segment on the %d lines of known words typed without spaces. Per line: "
               "beyond the same lines\non the seed files without --segment, less the loading of "
-              "the dictionary; read: as above.\n",
+              "the dictionary; read: as above. Beside it\nthe same lines typed with their spaces "
+              "(the line of known words), beyond the same baseline.\n",
               lines);
-  std::printf("%-16s %8s | %8s %11s | %10s | %s\n", "memory", "read ms", "ms/line", "line/read",
-              "dict. ms", "peak RSS KiB (with the dictionary)");
+  std::printf("%-16s %8s | %8s %10s | %10s %8s %7s", "memory", "read ms", "ms/line", "line/read",
+              "segmented", "spaced", "ratio");
+  if (before) std::printf(" | %10s %8s %7s", "before seg", "spaced", "ratio");
+  std::printf(" | %8s | %s\n", "dict. ms", "peak RSS KiB (with the dictionary)");
   for (const LineFigures& size : sizes) {
     if (!size.segmented) continue;
     const PairedRuns& runs = size.kinds[unspacedWords];
     const double load = size.dictionary.seconds - size.dictionary.seedSeconds;
     const double line = (runs.seconds - runs.seedSeconds - load) / lines;
-    std::printf("%-16s %8.3f | %8.3f %10.2fx | %10.3f | %8ld%s\n", size.label.c_str(),
-                size.limit * 1e3, line * 1e3, line / size.limit, load * 1e3, runs.peakKiB,
-                runs.failed || size.dictionary.failed ? "  (a run of talk failed)" : "");
+    const SideBySide now(runs, size.kinds[knownWords], load, lines);
+    std::printf("%-16s %8.3f | %8.3f %9.2fx | %10.3f %8.3f %6.2fx", size.label.c_str(),
+                size.limit * 1e3, line * 1e3, line / size.limit, now.segmented, now.spaced,
+                now.segmented / now.spaced);
+    bool failed = runs.failed || size.dictionary.failed;
+    if (before) {
+      const SideBySide earlier(size.before[unspacedWords], size.before[knownWords], load, lines);
+      std::printf(" | %10.3f %8.3f %6.2fx", earlier.segmented, earlier.spaced,
+                  earlier.segmented / earlier.spaced);
+      failed |= size.before[unspacedWords].failed;
+    }
+    std::printf(" | %8.3f | %8ld%s\n", load * 1e3, runs.peakKiB,
+                failed ? "  (a run of talk failed)" : "");
   }
 }
 
@@ -751,7 +777,12 @@ int main(int argc, char** argv) {
                                                  kConversationFiles[unspacedWords], "--segment");
         figures.dictionary = runPaired(options, options.talk, pristine, pristine,
                                        kConversationFiles[emptyConversation], "--segment");
-        for (const PairedRuns* runs : {&figures.kinds[unspacedWords], &figures.dictionary}) {
+        if (!options.before.empty()) {
+          figures.before[unspacedWords] = runPaired(options, options.before, pristine, seed,
+                                                    kConversationFiles[unspacedWords], "--segment");
+        }
+        for (const PairedRuns* runs : {&figures.kinds[unspacedWords], &figures.dictionary,
+                                       &figures.before[unspacedWords]}) {
           limits.insert(limits.end(), runs->limits.begin(), runs->limits.end());
         }
       }
@@ -764,7 +795,7 @@ int main(int argc, char** argv) {
       lines.push_back(figures);
     }
     printLines(lines, options.lines, !options.before.empty(), options.processorTime);
-    printSegmented(lines, options.lines);
+    printSegmented(lines, options.lines, !options.before.empty());
   }
   if (options.turns) {
     printTable(sizes, false, options.reference);

@@ -55,9 +55,11 @@ int readTornTail(FileSystem& fileSystem, int handle, int recordSize, std::int32_
   return fileSystem.readAt(handle, bytes, count, whole) == count ? count : -1;
 }
 
-int appendWordEntry(FileSystem& fileSystem, int handle, const WordEntry& entry) {
+int appendWordEntry(FileSystem& fileSystem, int handle, const WordEntry& entry,
+                    std::int32_t* offset) {
   const std::int32_t count = countRecords(fileSystem, handle, kWordEntrySize);
   if (count < 0) return -1;
   if (count > (INT32_MAX - kWordEntrySize) / kWordEntrySize) return -1; // past 32-bit offsets
+  if (offset != nullptr) *offset = wordEntryOffset(count);
   return writeWordEntry(fileSystem, handle, wordEntryOffset(count), entry);
 }

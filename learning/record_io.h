@@ -43,4 +43,6 @@ int readTornTail(FileSystem& fileSystem, int handle, int recordSize, std::int32_
 // Appends the entry after the last whole entry: when the start-up cut could not remove a
 // torn tail, the entry goes over it instead of behind it, where the next start would cut
 // it up. 0, or -1 when the end cannot be found or the entry was not written in full.
-int appendWordEntry(FileSystem& fileSystem, int handle, const WordEntry& entry);
+// `offset`, when given, gets the entry's offset once it is known.
+int appendWordEntry(FileSystem& fileSystem, int handle, const WordEntry& entry,
+                    std::int32_t* offset = nullptr);

@@ -2,5 +2,5 @@
 
 #include "learning/sentence_store.h"
 
-const TurnFileSteps learningFileSteps{storeSentence, lookUpCandidates, recallSentence,
+const TurnFileSteps learningFileSteps{storeSentence, lookUpLineCandidates, recallSentence,
                                       appendAnswer, appendNewWord};

@@ -20,7 +20,8 @@ struct TurnFileSteps {
   int (*storeLine)(LearningFiles& files, const char* line);
   // 2. Looks the candidates up, links the stored line (number 0: not stored, nothing
   //    linked) and keeps each candidate's first entry after linking: 0, or -1 on a
-  //    failed read or rewrite (lookUpCandidates, whose contract this is).
+  //    failed read or rewrite (lookUpCandidates, whose contract this is; talk answers it
+  //    from the pass that segmented the line when there was one: lookUpLineCandidates).
   int (*lookUp)(LearningFiles& files, const char* const words[], int count,
                 std::uint16_t sentenceNumber, const char* line, CandidateEntries& found);
   // 3. Reads sentence `number` into `text` (at least 69 bytes), NUL at byte 68; past the

@@ -1,12 +1,14 @@
 #include "learning/word_index.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "learning/learning_files.h"
 #include "learning/record_io.h"
 #include "learning/record_scan.h"
 #include "platform/file_system.h"
+#include "text/byte_class.h"
 #include "text/sjis_text.h"
 
 namespace {
@@ -108,134 +110,443 @@ struct FramedSentence {
   }
 };
 
-// One pass: the words looked up, the sentence linked, and how far both have got.
-class IndexPass {
+// The words a pass looks for, in the order of their keys, so that a field finds its word
+// at once whatever their number; a word given twice is looked for once. The bytes are
+// kept by pointer.
+class WordTable {
 public:
-  IndexPass(LearningFiles& files, const char* const words[], int count,
-            std::uint16_t sentenceNumber, const char* sentence, CandidateEntries& found)
-      : fileSystem_(*files.fileSystem),
-        handle_(files.indexFile),
-        words_(words),
-        count_(count),
-        sentenceNumber_(sentenceNumber),
-        framed_(sentence),
-        found_(found) {
-    filter.clear();
-    for (int i = 0; i < count_; ++i) {
-      found_.known[i] = 0;
-      lengths_[i] = SjisText::length(words_[i], kWordFieldSize);
-      // A word longer than any field holds is never found.
-      if (lengths_[i] >= kWordFieldSize) continue;
-      filter.add(textKey(words_[i], lengths_[i]));
-      ++pending_;
-    }
-    if (sentenceNumber_ != 0) framed_.addKeys(filter);
+  // The pieces of a line, or the spans a segmenter asks about.
+  static constexpr int kCapacity = kMostLinePieces;
+  static_assert(kCapacity >= kMostTextSpans);
+
+  void clear() { count_ = 0; }
+
+  // The place of the word in the order of adding, or -1 for a word longer than any field
+  // holds, which is never found.
+  int add(const char* bytes, int length) {
+    assert(count_ < kCapacity);
+    if (length >= kWordFieldSize || count_ >= kCapacity) return -1;
+    words_[count_] = {bytes, static_cast<std::uint8_t>(length), textKey(bytes, length), 0};
+    return count_++;
   }
 
-  int run() {
-    if (isOver()) return 0;
-    RecordScan scan(fileSystem_, handle_, kWordEntrySize, indexBuffer);
-    // The one loop that every entry of the index goes through.
-    const auto passes = [](const unsigned char* field) { return filter.passes(fieldKey(field)); };
-    while (const unsigned char* field = scan.nextWhere(passes)) {
-      if (examine(field, scan.offset()) < 0) return -1;
-      if (isOver()) return 0;
+  // Sorts the words, merges equal ones and puts their keys in `keys`. Then idOf gives
+  // each added word its id, the same for equal words, below distinct().
+  void finish(KeyFilter& keys) {
+    for (int i = 0; i < count_; ++i) {
+      words_[i].added = static_cast<std::uint16_t>(i);
+      keys.add(words_[i].key);
     }
-    return scan.failed() ? -1 : 0;
+    std::sort(words_, words_ + count_, [](const Word& a, const Word& b) { return less(a, b); });
+    distinct_ = 0;
+    for (int i = 0; i < count_; ++i) {
+      if (distinct_ == 0 || less(words_[distinct_ - 1], words_[i])) words_[distinct_++] = words_[i];
+      ids_[words_[i].added] = static_cast<std::uint16_t>(distinct_ - 1);
+    }
+  }
+
+  int idOf(int added) const { return added < 0 ? -1 : ids_[added]; }
+  int distinct() const { return distinct_; }
+
+  // The id of the word that `length` bytes at `bytes` are, -1 when none is.
+  int find(const void* bytes, int length, std::uint32_t key) const {
+    const Word* at = std::lower_bound(words_, words_ + distinct_, key,
+                                      [](const Word& word, std::uint32_t k) { return word.key < k; });
+    for (; at < words_ + distinct_ && at->key == key; ++at) {
+      if (at->length == length &&
+          std::memcmp(at->bytes, bytes, static_cast<std::size_t>(length)) == 0) {
+        return static_cast<int>(at - words_);
+      }
+    }
+    return -1;
+  }
+  int findText(const char* bytes, int length) const {
+    return length >= kWordFieldSize ? -1 : find(bytes, length, textKey(bytes, length));
   }
 
 private:
-  // A pass that only looks up is over once every word is found.
-  bool isOver() const { return sentenceNumber_ == 0 && pending_ == 0; }
+  struct Word {
+    const char* bytes;
+    std::uint8_t length;
+    std::uint32_t key;
+    std::uint16_t added; // its place among the words added
+  };
+  static bool less(const Word& a, const Word& b) {
+    if (a.key != b.key) return a.key < b.key;
+    if (a.length != b.length) return a.length < b.length;
+    return std::memcmp(a.bytes, b.bytes, a.length) < 0;
+  }
 
-  // The exact tests on an entry that passed the filter, on its bytes in the buffer; the
-  // entry is decoded only to be rewritten or kept.
-  int examine(const unsigned char* field, std::int32_t at) {
+  Word words_[kCapacity];          // sorted and merged by finish
+  std::uint16_t ids_[kCapacity];   // the id of each word added
+  int count_ = 0;
+  int distinct_ = 0;
+};
+
+// The one pass of the index that every lookup makes: the entries whose key passes the
+// filter go to `examine(field, offset)` on their bytes in the buffer, the others cost one
+// test. examine gives 1 to go on, 0 to end the pass, -1 to fail it. 0, or -1 when examine
+// failed or a read did.
+template <typename Examine>
+int passOverIndex(LearningFiles& files, Examine examine) {
+  RecordScan scan(*files.fileSystem, files.indexFile, kWordEntrySize, indexBuffer);
+  const auto passes = [](const unsigned char* field) { return filter.passes(fieldKey(field)); };
+  while (const unsigned char* field = scan.nextWhere(passes)) {
+    const int going = examine(field, scan.offset());
+    if (going <= 0) return going;
+  }
+  return scan.failed() ? -1 : 0;
+}
+
+// The words of `table` looked up, and, when `sentenceNumber` is not 0, the sentence
+// linked to every entry that stands framed in it (each rewritten in its place as the
+// pass meets it). Each word's first entry, as linked, goes to keep(id, entry) once. Ends
+// once every word is found when nothing is linked.
+template <typename Keep>
+int lookUpWords(LearningFiles& files, const WordTable& table, std::uint16_t sentenceNumber,
+                const FramedSentence& framed, bool seen[], Keep keep) {
+  int pending = table.distinct();
+  for (int id = 0; id < pending; ++id) seen[id] = false;
+  if (sentenceNumber == 0 && pending == 0) return 0;
+  return passOverIndex(files, [&](const unsigned char* field, std::int32_t at) {
     const int wordLength = wordFieldLength(field);
     WordEntry entry;
     bool decoded = false;
-    if (sentenceNumber_ != 0 && framed_.holdsFramed(field, wordLength)) {
+    if (sentenceNumber != 0 && framed.holdsFramed(field, wordLength)) {
       decodeWordEntry(field, entry);
       decoded = true;
       // The whole entry in one write, in its own place; the pass goes on with the next.
-      if (addSentenceNumber(entry, sentenceNumber_) &&
-          writeWordEntry(fileSystem_, handle_, at, entry) < 0) {
+      if (addSentenceNumber(entry, sentenceNumber) &&
+          writeWordEntry(*files.fileSystem, files.indexFile, at, entry) < 0) {
         return -1;
       }
     }
-    for (int i = 0; i < count_; ++i) {
-      if (found_.known[i] != 0 || lengths_[i] != wordLength ||
-          std::memcmp(field, words_[i], static_cast<std::size_t>(wordLength)) != 0) {
-        continue;
-      }
-      if (!decoded) {
-        decodeWordEntry(field, entry);
-        decoded = true;
-      }
-      found_.known[i] = 1;
-      found_.entries[i] = entry;
-      --pending_;
+    const int id = table.find(field, wordLength, fieldKey(field));
+    if (id >= 0 && !seen[id]) {
+      if (!decoded) decodeWordEntry(field, entry);
+      seen[id] = true;
+      keep(id, entry);
+      --pending;
     }
-    return 0;
+    return sentenceNumber == 0 && pending == 0 ? 0 : 1;
+  });
+}
+
+WordTable candidateWords; // the words of one lookup
+bool candidateSeen[WordTable::kCapacity];
+
+// What the pass over a typed line recorded, for the turn that follows it: the line, every
+// piece of it that can become a word, and the entries of those pieces in file order, up
+// to a bound; a piece whose entries went past the bound is marked, and the turn then
+// makes a pass of its own. It holds as long as nothing is written to the index.
+struct LineRecord {
+  static constexpr int kMostEntries = 256;
+
+  struct Found {
+    int id;              // the piece the entry holds exactly, or -1
+    bool odd;            // its word is empty or has a space: it may stand framed across words
+    std::int32_t offset; // of the entry in MATRIX.DAT
+    WordEntry entry;     // as the pass read it, then as linked
+  };
+
+  bool holds = false;
+  const LearningFiles* files = nullptr;
+  const FileSystem* fileSystem = nullptr;
+  int indexFile = -1;
+  char text[kSentenceRecordSize + 1] = {};
+  int length = 0;
+  bool boundary[kSentenceRecordSize + 1] = {}; // a character of the text begins or ends here
+  WordTable pieces;
+  std::uint16_t entryCount[WordTable::kCapacity] = {}; // of each piece, up to the bound
+  bool cutShort[WordTable::kCapacity] = {};            // the bound left entries of it out
+  bool oddCutShort = false;                            // the same for the other words
+  Found found[kMostEntries];
+  int foundCount = 0;
+
+  bool isFor(const LearningFiles& other) const {
+    return holds && files == &other && fileSystem == other.fileSystem &&
+           indexFile == other.indexFile;
+  }
+  bool isFor(const LearningFiles& other, const char* line, int lineLength) const {
+    return isFor(other) && lineLength == length &&
+           std::memcmp(text, line, static_cast<std::size_t>(length)) == 0;
   }
 
-  FileSystem& fileSystem_;
-  int handle_;                   // MATRIX.DAT
-  const char* const* words_;     // the candidate words looked up
-  int count_;                    // of words_, 0 to 10
-  std::uint16_t sentenceNumber_; // the stored line's number; 0: nothing is linked
-  FramedSentence framed_;        // the stored line, framed
-  CandidateEntries& found_;      // the answer, filled as the pass goes
-  int lengths_[kMaxCandidates];  // of each word, up to its NUL (22 or more: never found)
-  int pending_ = 0;              // candidates not found yet (too long ones left out)
+  void note(int id, bool odd, const unsigned char* field, std::int32_t at) {
+    if (foundCount == kMostEntries) {
+      if (id >= 0) cutShort[id] = true;
+      if (odd) oddCutShort = true;
+      return;
+    }
+    Found& kept = found[foundCount++];
+    kept.id = id;
+    kept.odd = odd;
+    kept.offset = at;
+    decodeWordEntry(field, kept.entry);
+    if (id >= 0) ++entryCount[id];
+  }
+
+  // An entry of the index, in file order: kept when it holds a piece or may stand framed.
+  void meet(const unsigned char* field, std::int32_t at) {
+    const int wordLength = wordFieldLength(field);
+    const int id = pieces.find(field, wordLength, fieldKey(field));
+    const bool odd =
+        wordLength == 0 || std::memchr(field, ' ', static_cast<std::size_t>(wordLength)) != nullptr;
+    if (id >= 0 || odd) note(id, odd, field, at);
+  }
+
+  // Where the `wordLength` bytes of `word` end in the text, taken on its character
+  // boundaries from `from` on, the first place there; -1 when they are not there.
+  int placeAfter(int from, const char* word, int wordLength) const {
+    for (int at = from; at + wordLength <= length; ++at) {
+      if (boundary[at] && boundary[at + wordLength] &&
+          std::memcmp(text + at, word, static_cast<std::size_t>(wordLength)) == 0) {
+        return at + wordLength;
+      }
+    }
+    return -1;
+  }
+
+  bool knows(int id) const { return entryCount[id] != 0 || cutShort[id]; }
 };
+
+LineRecord lineRecord;
+
+// The size of the character at `at`: 2 for a lead byte and a trail byte, else 1.
+int characterSize(const char* text, int at, int length) {
+  return at + 1 < length && ByteClass::isSjisLead(text[at]) && ByteClass::isSjisTrail(text[at + 1])
+             ? 2
+             : 1;
+}
+
+// The keys of the words with a space that a typed line may frame once it is segmented
+// and normalized: its words are then pieces of it, in the order they stand in it, each
+// after one space (the first perhaps too). So these are the first four bytes of every run
+// of pieces in that order joined by single spaces, after a leading space or not, that hold
+// a space; runs without one there have the keys of the pieces themselves.
+class SpacedKeys {
+public:
+  SpacedKeys(const char* text, const int bounds[], int boundCount, KeyFilter& keys)
+      : text_(text), bounds_(bounds), boundCount_(boundCount), keys_(keys) {}
+
+  void addAll() {
+    unsigned char bytes[kKeyBytes] = {' '};
+    wordsFrom(bytes, 1, 0);
+    for (int k = 0; k + 1 < boundCount_; ++k) word(bytes, 0, k);
+  }
+
+private:
+  void add(const unsigned char* bytes, int count) {
+    keys_.add(textKey(reinterpret_cast<const char*>(bytes), count));
+  }
+  // After `count` bytes that end in a space: a word from any boundary from index `from` on.
+  void wordsFrom(unsigned char* bytes, int count, int from) {
+    for (int k = from; k + 1 < boundCount_; ++k) word(bytes, count, k);
+  }
+  // A word from boundary k, a character at a time: after each, the run ends, or a space
+  // and the next word follow.
+  void word(unsigned char* bytes, int count, int k) {
+    const bool spaced = std::memchr(bytes, ' ', static_cast<std::size_t>(count)) != nullptr;
+    for (int e = k + 1; e < boundCount_; ++e) {
+      for (int at = bounds_[e - 1]; at < bounds_[e] && count < kKeyBytes; ++at) {
+        bytes[count++] = static_cast<unsigned char>(text_[at]);
+      }
+      if (count == kKeyBytes) {
+        if (spaced) add(bytes, count);
+        return;
+      }
+      if (spaced) add(bytes, count);
+      bytes[count] = ' ';
+      if (count + 1 == kKeyBytes) {
+        add(bytes, kKeyBytes);
+      } else {
+        wordsFrom(bytes, count + 1, e);
+      }
+    }
+  }
+
+  const char* text_;
+  const int* bounds_; // the character boundaries of the text, 0 and its length included
+  int boundCount_;
+  KeyFilter& keys_;
+};
+
+// The one pass over the index for a typed line: every piece of it on character
+// boundaries, of 1 to 21 bytes, with its entries, the empty word and the words with a
+// space that may stand framed in the line once it is segmented and normalized.
+int recordLine(LearningFiles& files, const char* line, int length) {
+  LineRecord& record = lineRecord;
+  record.holds = false;
+  record.files = &files;
+  record.fileSystem = files.fileSystem;
+  record.indexFile = files.indexFile;
+  record.length = length;
+  std::memcpy(record.text, line, static_cast<std::size_t>(length));
+  record.text[length] = '\0';
+  record.foundCount = 0;
+  record.oddCutShort = false;
+  filter.clear();
+  record.pieces.clear();
+  int bounds[kSentenceRecordSize + 1] = {0};
+  int boundCount = 1;
+  for (int at = 0; at < length;) bounds[boundCount++] = at += characterSize(record.text, at, length);
+  for (int at = 0; at <= length; ++at) record.boundary[at] = false;
+  for (int k = 0; k < boundCount; ++k) record.boundary[bounds[k]] = true;
+  for (int first = 0; first < boundCount; ++first) {
+    for (int last = first + 1; last < boundCount && bounds[last] - bounds[first] <= kMaxWordLength;
+         ++last) {
+      record.pieces.add(record.text + bounds[first], bounds[last] - bounds[first]);
+    }
+  }
+  record.pieces.finish(filter);
+  filter.add(0); // the empty word
+  SpacedKeys(record.text, bounds, boundCount, filter).addAll();
+  for (int id = 0; id < record.pieces.distinct(); ++id) {
+    record.entryCount[id] = 0;
+    record.cutShort[id] = false;
+  }
+  const int passed = passOverIndex(files, [&](const unsigned char* field, std::int32_t at) {
+    record.meet(field, at);
+    return 1;
+  });
+  record.holds = passed == 0;
+  return passed;
+}
+
+constexpr int kRecordCannotTell = -2;
+
+// The turn's lookup from the record: kRecordCannotTell when the record cannot answer it
+// all (nothing done then), else the lookup's own result.
+int lookUpFromRecord(LearningFiles& files, const char* const words[], int count,
+                     std::uint16_t sentenceNumber, const char* sentence, CandidateEntries& found) {
+  LineRecord& record = lineRecord;
+  const FramedSentence framed(sentence);
+  if (record.oddCutShort) return kRecordCannotTell;
+  // The words of the line, as the spaces frame it, are pieces of the typed line in the
+  // order they stand there, after single spaces (one before the first, perhaps), and all
+  // their entries were recorded: then so is every entry the line links (SpacedKeys).
+  bool linked[WordTable::kCapacity] = {};
+  int typedAt = 0;
+  for (int s = 0; s + 1 < framed.spaceCount; ++s) {
+    const int start = framed.spaces[s] + 1;
+    const int wordLength = framed.spaces[s + 1] - start;
+    if (wordLength == 0) {
+      if (s != 0) return kRecordCannotTell;
+      continue;
+    }
+    typedAt = record.placeAfter(typedAt, framed.bytes + start, wordLength);
+    if (typedAt < 0) return kRecordCannotTell;
+    if (wordLength > kMaxWordLength) continue; // no field holds it
+    const int id = record.pieces.findText(framed.bytes + start, wordLength);
+    if (id < 0 || record.cutShort[id]) return kRecordCannotTell;
+    linked[id] = true;
+  }
+  int ids[kMaxCandidates];
+  for (int i = 0; i < count; ++i) {
+    const int wordLength = SjisText::length(words[i], kWordFieldSize);
+    ids[i] = wordLength >= kWordFieldSize ? -1 : record.pieces.findText(words[i], wordLength);
+    if (wordLength < kWordFieldSize && (ids[i] < 0 || record.cutShort[ids[i]])) {
+      return kRecordCannotTell;
+    }
+  }
+  int result = 0;
+  if (sentenceNumber != 0) {
+    for (int k = 0; k < record.foundCount; ++k) {
+      LineRecord::Found& kept = record.found[k];
+      const bool framedHere =
+          !kept.odd ? linked[kept.id]
+                    : framed.holdsFramed(reinterpret_cast<const unsigned char*>(kept.entry.word),
+                                            wordLength(kept.entry));
+      // In file order, as the pass would have rewritten them.
+      if (framedHere && addSentenceNumber(kept.entry, sentenceNumber) &&
+          writeWordEntry(*files.fileSystem, files.indexFile, kept.offset, kept.entry) < 0) {
+        result = -1;
+        break;
+      }
+    }
+  }
+  for (int i = 0; i < count && result == 0; ++i) {
+    found.known[i] = 0;
+    if (ids[i] < 0 || !record.knows(ids[i])) continue;
+    for (int k = 0; k < record.foundCount; ++k) {
+      if (record.found[k].id != ids[i]) continue;
+      found.known[i] = 1;
+      found.entries[i] = record.found[k].entry;
+      break;
+    }
+  }
+  return result;
+}
 
 } // namespace
 
 int lookUpCandidates(LearningFiles& files, const char* const words[], int count,
                      std::uint16_t sentenceNumber, const char* sentence, CandidateEntries& found) {
   if (count > kMaxCandidates) count = kMaxCandidates;
-  IndexPass pass(files, words, count, sentenceNumber, sentence, found);
-  return pass.run();
+  // What this pass links is not in the record of a line.
+  if (sentenceNumber != 0) lineRecord.holds = false;
+  filter.clear();
+  candidateWords.clear();
+  int added[kMaxCandidates];
+  for (int i = 0; i < count; ++i) {
+    found.known[i] = 0;
+    added[i] = candidateWords.add(words[i], SjisText::length(words[i], kWordFieldSize));
+  }
+  candidateWords.finish(filter);
+  const FramedSentence framed(sentence);
+  if (sentenceNumber != 0) framed.addKeys(filter);
+  WordEntry firsts[kMaxCandidates];
+  const int passed = lookUpWords(files, candidateWords, sentenceNumber, framed, candidateSeen,
+                                 [&](int id, const WordEntry& entry) { firsts[id] = entry; });
+  if (passed < 0) return -1;
+  for (int i = 0; i < count; ++i) {
+    const int id = candidateWords.idOf(added[i]);
+    if (id < 0 || !candidateSeen[id]) continue;
+    found.known[i] = 1;
+    found.entries[i] = firsts[id];
+  }
+  return 0;
+}
+
+int lookUpLineCandidates(LearningFiles& files, const char* const words[], int count,
+                         std::uint16_t sentenceNumber, const char* line, CandidateEntries& found) {
+  if (count > kMaxCandidates) count = kMaxCandidates;
+  if (lineRecord.isFor(files)) {
+    const int answered = lookUpFromRecord(files, words, count, sentenceNumber, line, found);
+    lineRecord.holds = false; // used once: the turn writes to the index from here on
+    if (answered != kRecordCannotTell) return answered;
+  }
+  return lookUpCandidates(files, words, count, sentenceNumber, line, found);
 }
 
 int findKnownWords(LearningFiles& files, const char* text, const TextSpan spans[], int count,
                    std::uint8_t known[]) {
   if (count > kMostTextSpans) count = kMostTextSpans;
-  // The pieces a field can be, in the order of their keys: those of a key found at once.
-  std::uint16_t byKey[kMostTextSpans];
-  std::uint32_t keys[kMostTextSpans];
-  int pending = 0;
+  const int length = SjisText::length(text, kSentenceRecordSize);
+  // A second question about the same line is answered from the first pass.
+  if (!lineRecord.isFor(files, text, length) && recordLine(files, text, length) < 0) return -1;
+  const WordTable& pieces = lineRecord.pieces;
+  // Pieces the record does not hold (a span off the line's characters) get a pass of
+  // their own.
   filter.clear();
+  candidateWords.clear();
+  int added[kMostTextSpans];
   for (int i = 0; i < count; ++i) {
-    known[i] = 0;
-    keys[i] = textKey(text + spans[i].start, spans[i].length);
-    if (spans[i].length >= kWordFieldSize) continue; // longer than any field holds
-    filter.add(keys[i]);
-    byKey[pending++] = static_cast<std::uint16_t>(i);
+    const TextSpan& span = spans[i];
+    const int id = pieces.findText(text + span.start, span.length);
+    known[i] = id >= 0 && lineRecord.knows(id) ? 1 : 0;
+    added[i] = id < 0 ? candidateWords.add(text + span.start, span.length) : -1;
   }
-  if (pending == 0) return 0;
-  std::sort(byKey, byKey + pending,
-            [&](std::uint16_t a, std::uint16_t b) { return keys[a] < keys[b]; });
-  const int candidates = pending;
-  RecordScan scan(*files.fileSystem, files.indexFile, kWordEntrySize, indexBuffer);
-  const auto passes = [](const unsigned char* field) { return filter.passes(fieldKey(field)); };
-  while (const unsigned char* field = scan.nextWhere(passes)) {
-    const std::uint32_t key = fieldKey(field);
-    const int wordLength = wordFieldLength(field);
-    const std::uint16_t* first = std::lower_bound(
-        byKey, byKey + candidates, key, [&](std::uint16_t i, std::uint32_t k) { return keys[i] < k; });
-    for (const std::uint16_t* at = first; at < byKey + candidates && keys[*at] == key; ++at) {
-      const TextSpan& span = spans[*at];
-      if (known[*at] != 0 || span.length != wordLength ||
-          std::memcmp(field, text + span.start, static_cast<std::size_t>(wordLength)) != 0) {
-        continue;
-      }
-      known[*at] = 1;
-      if (--pending == 0) return 0;
-    }
+  candidateWords.finish(filter);
+  if (candidateWords.distinct() == 0) return 0;
+  const FramedSentence nothing("");
+  if (lookUpWords(files, candidateWords, 0, nothing, candidateSeen, [](int, const WordEntry&) {}) < 0) {
+    return -1;
   }
-  return scan.failed() ? -1 : 0;
+  for (int i = 0; i < count; ++i) {
+    if (added[i] >= 0 && candidateSeen[candidateWords.idOf(added[i])]) known[i] = 1;
+  }
+  return 0;
 }
 
 int findWordEntry(LearningFiles& files, const char* word, WordEntry& entry) {
@@ -253,7 +564,20 @@ int linkSentenceToWords(LearningFiles& files, std::uint16_t sentenceNumber, cons
 }
 
 int appendNewWord(LearningFiles& files, const char* word, std::uint16_t sentenceNumber) {
-  return appendWordEntry(*files.fileSystem, files.indexFile, makeWordEntry(word, sentenceNumber));
+  const WordEntry entry = makeWordEntry(word, sentenceNumber);
+  const bool recorded = lineRecord.isFor(files);
+  lineRecord.holds = false;
+  std::int32_t at = 0;
+  if (appendWordEntry(*files.fileSystem, files.indexFile, entry, &at) < 0) return -1;
+  // An answer to her question is a line whose pass is recorded: the entry goes into that
+  // record as the pass would have met it, at the end of the index, where the pass ended.
+  if (recorded) {
+    unsigned char bytes[kWordEntrySize];
+    encodeWordEntry(entry, bytes);
+    lineRecord.meet(bytes, at);
+    lineRecord.holds = true;
+  }
+  return 0;
 }
 
 int frameWithSpaces(char* framed, const char* text, int length) {

@@ -45,11 +45,27 @@ struct TextSpan {
 // piece a run of up to 21 bytes (the longest word) of two or more tokens.
 inline constexpr int kMostTextSpans = 68 * 20;
 
-// Which of the `count` pieces of `text` (at most kMostTextSpans) are words of the index,
-// in one pass at most, which ends once every piece is found: known[i] = 1 when an entry
-// holds exactly that word, else 0. 0, or -1 when a read of the index failed.
+// The pieces of a typed line that can become words once it is segmented: every run of 1
+// to 21 bytes on its characters, at most 21 from each of its 68 bytes.
+inline constexpr int kMostLinePieces = 68 * kMaxWordLength;
+
+// Which of the `count` pieces of `text` (at most kMostTextSpans) are words of the index:
+// known[i] = 1 when an entry holds exactly that word, else 0. 0, or -1 when a read of the
+// index failed.
+// The pass it makes over the index (one; a second only for a piece off the characters of
+// the text) records, for every piece of the text up to its NUL (at most 68 bytes), where
+// its entries are, and keeps them up to a bound: so the lookup of the turn that follows
+// (lookUpLineCandidates), of the same line with spaces placed and normalized, reads the
+// index no more. Asked again about the same text, it answers from that record.
 int findKnownWords(LearningFiles& files, const char* text, const TextSpan spans[], int count,
                    std::uint8_t known[]);
+
+// lookUpCandidates, with the same contract and the same files afterwards, answered
+// without reading the index when findKnownWords made the last pass over it, nothing was
+// written to it since, and that pass recorded every entry the line links and every
+// candidate's first one; else, lookUpCandidates itself. Either way the record is used up.
+int lookUpLineCandidates(LearningFiles& files, const char* const words[], int count,
+                         std::uint16_t sentenceNumber, const char* line, CandidateEntries& found);
 
 // 1 with `entry` holding the first entry of exactly this word; 0 when there is none; -1
 // when a read of the index failed.

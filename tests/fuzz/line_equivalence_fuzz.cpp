@@ -5,7 +5,9 @@
 //
 // The input: four header bytes, then JYOGAI.TNG, BUN.DAT, MATRIX.DAT and the keys, cut
 // apart by "@@@@" (a missing part is empty; Enter in the keys is \r). Header:
-//   0: bit 0 the /S option, bit 1 a write falls short;
+//   0: bit 0 the /S option, bit 1 a write falls short, bit 2 lines without a space are
+//      segmented (tests/support/drawn_segmenter.h: talk's turn then links from the pass
+//      that segmentation made);
 //   1: the clock's first second; 2: the number of the faulty positioned write; 3: its fault
 //   (modulo 3: eio, part, short).
 // The clock moves on by a second at each reading, so a draw made at another moment, or
@@ -22,6 +24,7 @@
 #include "talk/conversation.h"
 #include "tests/fuzz/fuzz_checks.h"
 #include "tests/fuzz/fuzz_input.h"
+#include "tests/support/drawn_segmenter.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/support/reference_store.h"
 #include "tests/support/scripted_console.h"
@@ -56,6 +59,8 @@ Outcome converse(const std::map<std::string, std::string>& files, const std::str
   Outcome outcome;
   outcome.status =
       startTalk(*state, services, fileSystem, (header[0] & 0x01) != 0 ? 2 : 1, arguments);
+  DrawnSegmenter segmenter(state->files);
+  if ((header[0] & 0x04) != 0) services.typedLineFilter = &segmenter;
   if (outcome.status == 0) outcome.status = talkUntilEnd(*state, services, steps);
   outcome.screen = console.stream;
   outcome.clockReads = clock.reads;

@@ -285,4 +285,175 @@ TEST(IndexPass, ALookupAloneStopsAtItsLastFind) {
   EXPECT_EQ(pass.fileSystem.readCount, 1);
 }
 
+// The line as segmentation and normalization leave it: spaces where `split` says (between
+// characters of `typed`), each ？ a space, no two spaces in a row, none at the end (one at
+// the start stays).
+std::string segmentedLine(const std::string& typed, const std::vector<bool>& split) {
+  std::string line;
+  for (std::size_t at = 0; at < typed.size();) {
+    const bool pair = at + 1 < typed.size() && (static_cast<unsigned char>(typed[at]) >= 0x81);
+    const std::string character = typed.substr(at, pair ? 2 : 1);
+    if (at > 0 && split[at] && !line.empty() && line.back() != ' ') line += ' ';
+    if (character == "\x81\x48") {
+      if (line.empty() || line.back() != ' ') line += ' ';
+    } else {
+      line += character;
+    }
+    at += character.size();
+  }
+  if (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
+// The pass of findKnownWords over a typed line, then the turn's lookup of the same line
+// segmented, against the record-by-record reference: the same answers, files and writes,
+// on random and damaged indexes, words held more often than the record keeps, a write
+// that falls short; and the turn reads the index no more when the record can answer it.
+TEST(IndexPass, ARecordedLinePassAnswersTheTurnAsItsOwnPassWould) {
+  Maker maker{std::mt19937(29), {}};
+  int answeredFromTheRecord = 0;
+  const int trials = 400;
+  for (int trial = 0; trial < trials; ++trial) {
+    SCOPED_TRACE(testing::Message() << "trial " << trial);
+    maker.words.clear();
+    std::string index = maker.index(entryCount(maker));
+    // A word held more often than the record keeps.
+    if (trial % 7 == 0 && !maker.words.empty()) {
+      const std::string word = maker.held();
+      for (int i = 0; i < 300; ++i) index += wordEntryBytes(word, {static_cast<std::uint16_t>(i % 5 + 1)});
+    }
+    std::string typed = maker.below(6) == 0 ? "\x81\x48" : "";
+    const int pieces = 1 + maker.below(7);
+    for (int i = 0; i < pieces; ++i) {
+      typed += maker.candidate();
+      if (maker.below(6) == 0) typed += "\x81\x48";
+    }
+    typed = typed.substr(0, kSentenceRecordSize);
+    std::vector<bool> split(typed.size() + 1);
+    for (std::size_t at = 0; at < split.size(); ++at) split[at] = maker.below(3) == 0;
+    const std::string line = segmentedLine(typed, split);
+    std::vector<std::string> lineWords;
+    for (std::size_t at = 0, end = 0; at <= line.size(); at = end + 1) {
+      end = line.find(' ', at);
+      if (end == std::string::npos) end = line.size();
+      if (end > at) lineWords.push_back(line.substr(at, end - at));
+    }
+    std::vector<std::string> words;
+    const int count = maker.below(kMaxCandidates + 1);
+    for (int i = 0; i < count; ++i) {
+      // Mostly words of the line, as the turn's candidates are.
+      words.push_back(!lineWords.empty() && maker.below(8) != 0
+                          ? lineWords[static_cast<std::size_t>(maker.below(static_cast<int>(lineWords.size())))]
+                          : maker.candidate());
+    }
+    const char* pointers[kMaxCandidates];
+    for (int i = 0; i < count; ++i) pointers[i] = words[static_cast<std::size_t>(i)].c_str();
+    std::vector<TextSpan> spans;
+    for (int i = maker.below(30); i > 0; --i) {
+      const int start = maker.below(static_cast<int>(typed.size()) + 1);
+      const int length = 1 + maker.below(24);
+      if (start + length <= static_cast<int>(typed.size())) {
+        spans.push_back({static_cast<std::uint8_t>(start), static_cast<std::uint8_t>(length)});
+      }
+    }
+    const int kind = maker.below(15);
+    const auto number = static_cast<std::uint16_t>(
+        kind < 3 ? 0 : kind < 7 ? 1 + maker.below(kMaxSentences) : 1 + maker.below(6));
+
+    MemoryLearningFiles pass;
+    MemoryLearningFiles reference;
+    pass.open("", index);
+    reference.open("", index);
+    if (trial % 3 == 0) pass.fileSystem.readLimit = kWordEntrySize + maker.below(3000);
+    if (trial % 5 == 2) {
+      const std::string plan = "pwrite:" + std::to_string(1 + maker.below(3)) + ":eio";
+      pass.fileSystem.planFaults(plan.c_str());
+      reference.fileSystem.planFaults(plan.c_str());
+    }
+    std::vector<std::uint8_t> known(spans.size() + 1);
+    ASSERT_EQ(findKnownWords(pass.files, typed.c_str(), spans.data(), static_cast<int>(spans.size()),
+                             known.data()),
+              0);
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+      WordEntry entry;
+      const std::string piece = typed.substr(spans[i].start, spans[i].length);
+      EXPECT_EQ(known[i], referenceFindWordEntry(reference.files, piece.c_str(), entry)) << piece;
+    }
+    const int readsBefore = pass.fileSystem.readCount;
+    pass.fileSystem.writeCount = reference.fileSystem.writeCount = 0;
+    CandidateEntries found;
+    CandidateEntries expected;
+    const int result = lookUpLineCandidates(pass.files, pointers, count, number, line.c_str(), found);
+    ASSERT_EQ(result, referenceLookUpCandidates(reference.files, pointers, count, number,
+                                                line.c_str(), expected))
+        << line;
+    ASSERT_EQ(pass.index(), reference.index()) << line;
+    EXPECT_EQ(pass.fileSystem.writeCount, reference.fileSystem.writeCount);
+    if (pass.fileSystem.readCount == readsBefore) ++answeredFromTheRecord;
+    if (result < 0) continue;
+    for (int i = 0; i < count; ++i) {
+      ASSERT_EQ(found.known[i], expected.known[i]) << "word " << i << " " << pointers[i];
+      if (found.known[i] == 1) {
+        EXPECT_EQ(entryBytes(found.entries[i]), entryBytes(expected.entries[i]));
+      }
+    }
+  }
+  EXPECT_GT(answeredFromTheRecord, trials / 3);
+}
+
+// The record answers the turn that follows its pass and nothing later: once the index is
+// written to, or used up by a turn, the lookup reads the index again; words with a space
+// and the empty word that the segmented line frames are linked from it too.
+TEST(IndexPass, ARecordServesOneTurnAndLinksWhatTheSpacesFrame) {
+  const std::string index = wordEntryBytes("ねこ", {1}) + wordEntryBytes("が すき", {}) +
+                            wordEntryBytes("", {2}) + wordEntryBytes("すき", {}) +
+                            wordEntryBytes(" ねこ", {});
+  const std::string typed = "\x81\x48ねこがすき"; // ？ねこがすき
+  const std::string line = " ねこ が すき";
+  const TextSpan spans[] = {{2, 4}, {6, 2}, {8, 4}, {2, 6}};
+  const char* words[] = {"ねこ", "すき", "がす"}; // a candidate is always a piece of the line
+  MemoryLearningFiles pass;
+  pass.open("", index);
+  std::uint8_t known[4];
+  ASSERT_EQ(findKnownWords(pass.files, typed.c_str(), spans, 4, known), 0);
+  EXPECT_EQ(std::vector<int>(known, known + 4), (std::vector<int>{1, 0, 1, 0}));
+  const int reads = pass.fileSystem.readCount;
+  CandidateEntries found;
+  ASSERT_EQ(lookUpLineCandidates(pass.files, words, 3, 9, line.c_str(), found), 0);
+  EXPECT_EQ(pass.fileSystem.readCount, reads);
+  EXPECT_EQ(pass.index(), wordEntryBytes("ねこ", {1, 9}) + wordEntryBytes("が すき", {9}) +
+                              wordEntryBytes("", {2, 9}) + wordEntryBytes("すき", {9}) +
+                              wordEntryBytes(" ねこ", {9}));
+  EXPECT_EQ(std::vector<int>(found.known, found.known + 3), (std::vector<int>{1, 1, 0}));
+  EXPECT_EQ(entryBytes(found.entries[1]), wordEntryBytes("すき", {9}));
+  // Used up: the next lookup makes its own pass.
+  ASSERT_EQ(lookUpLineCandidates(pass.files, words, 3, 0, line.c_str(), found), 0);
+  EXPECT_GT(pass.fileSystem.readCount, reads);
+  // An answer to her question appends a new word after the pass of its line: the record
+  // takes it in at the end of the index, and the turn still reads nothing.
+  ASSERT_EQ(findKnownWords(pass.files, typed.c_str(), spans, 4, known), 0);
+  const std::string before = pass.index();
+  ASSERT_EQ(appendNewWord(pass.files, "がす", 3), 0);
+  const int afterAppend = pass.fileSystem.readCount;
+  ASSERT_EQ(lookUpLineCandidates(pass.files, words, 3, 4, "ねこ がす き", found), 0);
+  EXPECT_EQ(pass.fileSystem.readCount, afterAppend);
+  EXPECT_EQ(found.known[2], 1);
+  EXPECT_EQ(entryBytes(found.entries[2]), wordEntryBytes("がす", {3, 4}));
+  EXPECT_EQ(pass.index().substr(before.size()), wordEntryBytes("がす", {3, 4}));
+  // Any other write to the index ends the record.
+  ASSERT_EQ(findKnownWords(pass.files, typed.c_str(), spans, 4, known), 0);
+  ASSERT_EQ(linkSentenceToWords(pass.files, 5, "ねこ"), 0);
+  const int afterLink = pass.fileSystem.readCount;
+  ASSERT_EQ(lookUpLineCandidates(pass.files, words, 3, 0, line.c_str(), found), 0);
+  EXPECT_GT(pass.fileSystem.readCount, afterLink);
+  // A line whose words do not stand in the typed line in its order is no segmentation of
+  // it: what it frames across its words was not looked for, and the turn reads again.
+  MemoryLearningFiles other;
+  other.open("", wordEntryBytes("a b", {}));
+  const TextSpan all[] = {{0, 3}};
+  ASSERT_EQ(findKnownWords(other.files, "bxa", all, 1, known), 0);
+  ASSERT_EQ(lookUpLineCandidates(other.files, nullptr, 0, 5, "a b", found), 0);
+  EXPECT_EQ(other.index(), wordEntryBytes("a b", {5}));
+}
+
 } // namespace

@@ -18,6 +18,7 @@
 #include "learning/record_formats.h"
 #include "learning/record_scan.h"
 #include "talk/conversation.h"
+#include "tests/support/drawn_segmenter.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/support/record_bytes.h"
 #include "tests/support/reference_store.h"
@@ -99,16 +100,17 @@ struct Maker {
   }
 
   // A typed line: words of the vocabulary, a question now and then, a leading bracket
-  // (normalized to a leading space), or a line that validation rejects.
-  std::string line() {
+  // (normalized to a leading space), or a line that validation rejects; the words
+  // separated by `space` (none: typed for segmentation).
+  std::string line(const std::string& space) {
     switch (below(12)) {
       case 0: return "あ";
-      case 1: return "（" + word() + "） " + word() + " " + word();
+      case 1: return "（" + word() + "）" + space + word() + space + word();
       default: break;
     }
     std::string text;
     const int count = 1 + below(6);
-    for (int i = 0; i < count; ++i) text += (i > 0 ? " " : "") + word();
+    for (int i = 0; i < count; ++i) text += (i > 0 ? space : "") + word();
     if (below(3) == 0) text += "？";
     return text;
   }
@@ -129,20 +131,25 @@ struct Side {
     console.addKeys(keys);
     fileSystem.planFaults(faults);
   }
-  void run(const TurnFileSteps& steps) {
+  void run(const TurnFileSteps& steps, bool segmented = false) {
     const char* const arguments[] = {"talk", nullptr};
     status = startTalk(*state, services, fileSystem, 1, arguments);
+    DrawnSegmenter segmenter(state->files);
+    if (segmented) services.typedLineFilter = &segmenter;
     if (status == 0) status = talkUntilEnd(*state, services, steps);
+    services.typedLineFilter = nullptr;
   }
 };
 
 // The conversation on talk's steps and on the reference's, `faults` planned on both.
+// With `segmented`, both segment the lines typed without spaces in the same way; talk's
+// turn then looks up from the pass that segmentation made.
 void expectSameConversation(const Files& files, const std::string& keys,
-                            const char* faults = "") {
+                            const char* faults = "", bool segmented = false) {
   Side fused(files, keys, faults);
   Side reference(files, keys, faults);
-  fused.run(learningFileSteps);
-  reference.run(referenceFileSteps);
+  fused.run(learningFileSteps, segmented);
+  reference.run(referenceFileSteps, segmented);
   ASSERT_EQ(fused.status, reference.status);
   ASSERT_EQ(fused.console.stream, reference.console.stream);
   EXPECT_EQ(fused.clock.reads, reference.clock.reads);
@@ -160,6 +167,7 @@ struct Series {
   int trials;
   int maxLines;
   bool atReadEdges;
+  bool segmented; // lines typed without spaces, then segmented
 };
 void PrintTo(const Series& series, std::ostream* out) { *out << series.files; }
 
@@ -191,7 +199,9 @@ TEST_P(LineEquivalence, ConversationsOnDamagedFilesMatchTheReference) {
     files[kExclusionFileName] = maker.below(3) == 0 ? "だいすき" : "これ";
     std::string keys;
     const int lines = 1 + maker.below(series.maxLines);
-    for (int i = 0; i < lines; ++i) keys += maker.line() + "\r";
+    for (int i = 0; i < lines; ++i) {
+      keys += maker.line(series.segmented && maker.below(5) != 0 ? "" : " ") + "\r";
+    }
     if (maker.below(2) == 0) keys += "\r"; // an empty line ends it, else the end of input
 
     // A write that falls short now and then, at the same write on both sides.
@@ -199,18 +209,20 @@ TEST_P(LineEquivalence, ConversationsOnDamagedFilesMatchTheReference) {
     if (trial % 4 == 1) {
       faults = "pwrite:" + std::to_string(1 + maker.below(6)) + ":" + kShortWrites[maker.below(3)];
     }
-    expectSameConversation(files, keys, faults.c_str());
+    expectSameConversation(files, keys, faults.c_str(), series.segmented);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     RandomFiles, LineEquivalence,
-    ::testing::Values(Series{"SmallAndFull", 21, 120, 14, false},
-                      Series{"AtTheEdgesOfARead", 5, 12, 25, true}),
+    ::testing::Values(Series{"SmallAndFull", 21, 120, 14, false, false},
+                      Series{"AtTheEdgesOfARead", 5, 12, 25, true, false},
+                      Series{"SegmentedSmallAndFull", 33, 120, 14, false, true},
+                      Series{"SegmentedAtTheEdgesOfARead", 8, 12, 25, true, true}),
     [](const ::testing::TestParamInfo<Series>& test) { return std::string(test.param.files); });
 
 // Each write of a line that is stored and linked to words held twice falls short in turn,
-// in each way.
+// in each way; typed with its spaces and without them.
 TEST(LineEquivalenceOnShortWrites, EveryWriteFallingShortLeavesWhatTheReferenceLeaves) {
   Files files;
   files[kSentenceFileName] = sentenceRecordBytes("いぬ");
@@ -218,15 +230,18 @@ TEST(LineEquivalenceOnShortWrites, EveryWriteFallingShortLeavesWhatTheReferenceL
     files[kIndexFileName] += wordEntryBytes(word, {});
   }
   files[kExclusionFileName] = "これ";
-  const std::string keys = "ねこ が すき だよ\r";
-  Side clean(files, keys, "");
-  clean.run(referenceFileSteps);
-  ASSERT_GE(clean.fileSystem.writeCount, 6); // the line, then ねこ, が, both すき and だよ
-  for (int failing = 1; failing <= clean.fileSystem.writeCount; ++failing) {
-    for (const char* mode : kShortWrites) {
-      SCOPED_TRACE(testing::Message() << "write " << failing << ", " << mode);
-      const std::string plan = "pwrite:" + std::to_string(failing) + ":" + mode;
-      expectSameConversation(files, keys, plan.c_str());
+  for (const bool segmented : {false, true}) {
+    SCOPED_TRACE(segmented ? "segmented" : "spaced");
+    const std::string keys = segmented ? "ねこがすきだよ\r" : "ねこ が すき だよ\r";
+    Side clean(files, keys, "");
+    clean.run(referenceFileSteps, segmented);
+    ASSERT_GE(clean.fileSystem.writeCount, segmented ? 3 : 6); // the line and its words
+    for (int failing = 1; failing <= clean.fileSystem.writeCount; ++failing) {
+      for (const char* mode : kShortWrites) {
+        SCOPED_TRACE(testing::Message() << "write " << failing << ", " << mode);
+        const std::string plan = "pwrite:" + std::to_string(failing) + ":" + mode;
+        expectSameConversation(files, keys, plan.c_str(), segmented);
+      }
     }
   }
 }

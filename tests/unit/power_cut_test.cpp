@@ -14,6 +14,7 @@
 #include "learning/record_formats.h"
 #include "seeddict/seed_dictionary.h"
 #include "talk/conversation.h"
+#include "tests/support/drawn_segmenter.h"
 #include "tests/support/fixed_clock.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/support/power_cut_file_system.h"
@@ -76,8 +77,10 @@ struct Search {
 };
 
 // A conversation that stores lines, links them, asks about new words, learns the answers
-// and recalls one; a power cut after each change to the files.
-Search cutDuringAConversation(bool fileSyncsIgnored) {
+// and recalls one; a power cut after each change to the files. `segmented`: the lines
+// are typed without their spaces and segmented, so that the links come from the pass
+// that segmentation made.
+Search cutDuringAConversation(bool fileSyncsIgnored, bool segmented = false) {
   Files start = seedPair();
   start[kExclusionFileName] = "\x82\xb7\x82\xe9"; // する
   PowerCutFileSystem fs(start);
@@ -92,21 +95,25 @@ Search cutDuringAConversation(bool fileSyncsIgnored) {
     index = now;
     for (int i = 0; i < kSubsetsPerMoment; ++i) search.note(danglingLink(fs.afterPowerCut(random)));
   };
-  ScriptedConsole console("ねこ が すき だよ\r"
-                          "ねこ は ちいさな どうぶつ\r"
-                          "ちいさな いぬ も すき\r"
-                          "いぬ は おおきな こえ\r"
-                          "おおきな こえ が すき\r"
-                          "ねこ と いぬ が すき\r"
-                          "こえ の おおきな ねこ\r"
-                          "ねこ は どこ ？\r"
-                          "\r");
+  std::string keys = "ねこ が すき だよ\r"
+                     "ねこ は ちいさな どうぶつ\r"
+                     "ちいさな いぬ も すき\r"
+                     "いぬ は おおきな こえ\r"
+                     "おおきな こえ が すき\r"
+                     "ねこ と いぬ が すき\r"
+                     "こえ の おおきな ねこ\r"
+                     "ねこ は どこ ？\r"
+                     "\r";
+  if (segmented) std::erase(keys, ' ');
+  ScriptedConsole console(keys);
   FixedClock clock;
   Services services{console, clock};
   static ConversationState state;
   state = {};
   const char* argv[] = {"talk"};
   EXPECT_EQ(startTalk(state, services, fs, 1, argv), 0);
+  DrawnSegmenter segmenter(state.files);
+  if (segmented) services.typedLineFilter = &segmenter;
   EXPECT_EQ(talkUntilEnd(state, services), 0) << console.text;
   EXPECT_GT(fs.current().at(kIndexFileName).size(), start.at(kIndexFileName).size())
       << "the conversation learned no word";
@@ -114,19 +121,26 @@ Search cutDuringAConversation(bool fileSyncsIgnored) {
 }
 
 TEST(PowerCut, NoLinkEverPointsAtASentenceThatIsNotOnDisk) {
-  const Search search = cutDuringAConversation(false);
-  EXPECT_EQ(search.faults, 0) << search.firstFault;
-  EXPECT_GT(search.moments, 20);
-  EXPECT_GT(search.rewrites, 2) << "no entry was linked in place";
-  std::printf("%d moments of a conversation, %d power cuts, no dangling link\n", search.moments,
-              search.cuts);
+  for (const bool segmented : {false, true}) {
+    SCOPED_TRACE(segmented ? "segmented" : "spaced");
+    const Search search = cutDuringAConversation(false, segmented);
+    EXPECT_EQ(search.faults, 0) << search.firstFault;
+    EXPECT_GT(search.moments, 20);
+    EXPECT_GT(search.rewrites, 2) << "no entry was linked in place";
+    std::printf("%s: %d moments of a conversation, %d power cuts, no dangling link\n",
+                segmented ? "segmented" : "spaced", search.moments, search.cuts);
+  }
 }
 
 TEST(PowerCut, TheSearchFindsDanglingLinksWhenTheSentencesAreNotSynced) {
-  const Search search = cutDuringAConversation(true);
-  EXPECT_GT(search.faults, 0);
-  std::printf("without the syncs: %d of %d power cuts leave a dangling link, first: %s\n",
-              search.faults, search.cuts, search.firstFault.c_str());
+  for (const bool segmented : {false, true}) {
+    SCOPED_TRACE(segmented ? "segmented" : "spaced");
+    const Search search = cutDuringAConversation(true, segmented);
+    EXPECT_GT(search.faults, 0);
+    std::printf("without the syncs (%s): %d of %d power cuts leave a dangling link, first: %s\n",
+                segmented ? "segmented" : "spaced", search.faults, search.cuts,
+                search.firstFault.c_str());
+  }
 }
 
 std::size_t outsideBackups(const std::map<std::string, std::string>& files) {

@@ -131,8 +131,11 @@ TEST(SegmentationTest, KnownWordsAreTheIndexEntriesOfExactlyThatWord) {
   ASSERT_EQ(findKnownWords(files, text.c_str(), spans, 6, known), 0);
   EXPECT_EQ(std::vector<int>(known, known + 6), (std::vector<int>{1, 1, 0, 1, 0, 0}));
   EXPECT_EQ(memory.fileSystem.readCount, 2) << "one fill of the scan buffer, then the end";
+  ASSERT_EQ(findKnownWords(files, text.c_str(), spans, 3, known), 0);
+  EXPECT_EQ(memory.fileSystem.readCount, 2) << "the same line again: answered from the first pass";
   memory.fileSystem.planFaults("pread:1:eio");
-  EXPECT_EQ(findKnownWords(files, text.c_str(), spans, 6, known), -1);
+  const std::string other = "いぬ" + text;
+  EXPECT_EQ(findKnownWords(files, other.c_str(), spans, 6, known), -1);
 }
 
 // Token ends of a fixed line, as MeCab would give them.
