@@ -65,10 +65,10 @@ public:
   virtual bool drawsScreen() { return true; }
   // The window's size; 80x24 when the terminal does not tell.
   virtual ScreenSize screenSize() { return {80, 24}; }
-  // Waits, reading no key, until the window may have changed (resized, continued):
-  // 0 then; kEndOfInput when it never can (no terminal, or it hung up) and when the keys
+  // Whether a window too small is worth waiting for: readKey reports kScreenLost when
+  // it may have changed (resized, continued). False without a terminal, and when the keys
   // do not come from the terminal (they do not wait for the window).
-  virtual int awaitScreenChange() { return kEndOfInput; }
+  virtual bool waitsForResize() { return false; }
 
 protected:
   ~Console() = default;

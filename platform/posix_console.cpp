@@ -28,7 +28,8 @@
 // byte into a self-pipe, and the key wait polls standard input and that pipe together,
 // so readKey reports kScreenLost between two keys at once, without waiting for one and
 // without losing one. The window size comes from TIOCGWINSZ. A window too small waits
-// for a resize only while the keys come from the terminal. When standard error is not
+// for a resize (the keys still read meanwhile) only while the keys come from
+// the terminal. When standard error is not
 // a terminal, talk's console writes a transcript: no control sequence, LF alone, and no
 // empty line (a message's leading line feed would only make one).
 //
@@ -224,19 +225,7 @@ public:
 
   // Keys from a pipe or a file come whatever the window shows, and nobody may ever
   // resize it: the notice stands once, and talk goes on with the screen it has.
-  int awaitScreenChange() override {
-    if (screenSignalPipe[0] < 0 || !terminal.isTerminal) return kEndOfInput;
-    showHeldText();
-    for (;;) {
-      // Standard input is watched only for a hang-up; its keys stay where they are.
-      struct pollfd ready[2] = {{screenSignalPipe[0], POLLIN, 0}, {kInputFd, 0, 0}};
-      const int n = ::poll(ready, 2, -1);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return kEndOfInput;
-      if ((ready[0].revents & POLLIN) != 0 && drainScreenSignals()) return 0;
-      if ((ready[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return kEndOfInput;
-    }
-  }
+  bool waitsForResize() override { return screenSignalPipe[0] >= 0 && terminal.isTerminal; }
 
   // The answer KOTOBA_AMBIGUOUS_WIDTH gives, if it gives one; true then.
   bool takeForcedAmbiguousWidth() {

@@ -109,8 +109,8 @@ int startTalk(ConversationState& state, Services& services, FileSystem& fileSyst
 }
 
 int talkUntilEnd(ConversationState& state, Services& services, const TurnFileSteps& steps) {
-  drawScreen(services.console);
-  if (runConversation(state, services, steps) != 0) {
+  // Enter in the notice of too small a window ends the conversation before it begins.
+  if (drawScreen(services.console) && runConversation(state, services, steps) != 0) {
     services.console.writeText(kWriteErrorMessage);
     return kExitWriteFailure;
   }

@@ -54,7 +54,13 @@ struct Line {
   int recalled = 0;     // 0: the line typed; n: the nth newest line of the history
   char draft[kLineLimit + 1]; // the line typed, kept while a recalled one is shown
   int draftCount = 0;         // its bytes
+  bool left = false;          // Enter in the small window's notice ended the conversation
 };
+
+// nextKey's answer, from then on, once the screen was left: the line is dropped, and
+// the conversation ends as on an empty line.
+constexpr int kScreenLeft = -3;
+static_assert(kScreenLeft != kEndOfInput && kScreenLeft != kScreenLost);
 
 // A transcript shows the line once it is read, not the keys that made it.
 void echo(Console& console, const char* bytes, int count) {
@@ -152,17 +158,21 @@ void refreshRow(Console& console, Line& line) {
   assert(line.shown == line.count && line.rowCursor == line.cursor);              // 3
 }
 
-// The whole screen again, the cursor where it stands in the line.
+// The whole screen again, the cursor where it stands in the line; or the screen left.
 void redrawWithLine(Console& console, Line& line) {
-  redrawScreen(console, line.bytes, line.count);
+  if (!redrawScreen(console, line.bytes, line.count)) {
+    line.left = true;
+    return;
+  }
   line.shown = line.rowCursor = line.count;
   refreshRow(console, line);
 }
 
 // The next key, with the screen drawn again whenever the terminal lost it; the line
-// stays as it is.
+// stays as it is. kScreenLeft, on every call, once the screen was left.
 int nextKey(Console& console, Line& line) {
   for (;;) {
+    if (line.left) return kScreenLeft;
     const int key = console.readKey();
     if (key != kScreenLost) return key;
     redrawWithLine(console, line);
@@ -351,10 +361,16 @@ void dropLead(Line& line, int count) {
   }
 }
 
+// The buffer blanked: an empty line.
+int clearLine(char* buffer, int limit) {
+  for (int i = 0; i <= limit; ++i) buffer[i] = '\0';
+  return 0;
+}
+
 } // namespace
 
 int editLine(Console& console, char* buffer, int limit) {
-  for (int i = 0; i <= limit; ++i) buffer[i] = '\0';
+  clearLine(buffer, limit);
   Line line;
   line.bytes = buffer;
   line.limit = limit;
@@ -364,6 +380,8 @@ int editLine(Console& console, char* buffer, int limit) {
     handedBack = 0;
     if (key == kKeyRedraw) {
       redrawWithLine(console, line); // asked for; the key itself is no part of the line
+    } else if (key == kScreenLeft) {
+      return clearLine(buffer, limit); // the line typed so far went with the screen
     } else if (key == kKeyEnter || key == kEndOfInput) {
       // The end of the input ends the line as Enter does; the next line is then empty.
       const int count = finishLine(buffer, line.count);

@@ -8,7 +8,8 @@
 // the end, erase one character; the kill-line key erases the line and the erase-word key
 // back to the previous ASCII or full-width space; Up and Down bring back the last 100
 // lines read in this run (Down past the newest, the line being typed). A lead byte that
-// Enter drops from the end of the line is erased from the row as well.
+// Enter drops from the end of the line is erased from the row as well. Enter in the
+// notice of too small a window (screen.h) ends the line as empty, what was typed dropped.
 
 #include "talk/line_limit.h"
 

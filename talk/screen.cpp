@@ -37,15 +37,39 @@ bool screenFits(ScreenSize size) {
   return size.columns >= kScreenColumns && size.rows >= kScreenRows;
 }
 
-// While the window is too small, the notice stands and no key is read: the terminal
-// keeps what is typed, in order, until the screen is back. Where no resize can come
-// (the console says so), the screen is drawn as it fits.
-void awaitRoomForScreen(Console& console) {
+// Enter in the notice of too small a window ended the conversation: the screen is not
+// drawn again, and what is still shown is written as the transcript writes it.
+bool screenLeft = false;
+
+// Whether text goes to fixed places on a screen (else one transcript line each).
+bool screenStands(Console& console) { return console.drawsScreen() && !screenLeft; }
+
+// The notice's way out: the window cleared, the farewell to come written from its top.
+void leaveScreen(Console& console) {
+  console.clearScreen();
+  console.placeCursor(1, 1);
+  screenLeft = true;
+}
+
+// While the window is too small, the notice stands and every key typed is dropped, never
+// to be replayed, but Enter, which ends the conversation (false then). Where no resize
+// can come (the console says so), or once the terminal has hung up, the screen is drawn
+// as it fits.
+bool awaitRoomForScreen(Console& console) {
   for (;;) {
     const ScreenSize size = console.screenSize();
-    if (screenFits(size)) return;
+    if (screenFits(size)) return true;
     drawSmallWindowNotice(console, size);
-    if (console.awaitScreenChange() == kEndOfInput) return;
+    if (!console.waitsForResize()) return true;
+    int key = 0;
+    do {
+      key = console.readKey();
+    } while (key != kScreenLost && key != kKeyEnter && key != kEndOfInput);
+    if (key == kEndOfInput) return true;
+    if (key == kKeyEnter) {
+      leaveScreen(console);
+      return false;
+    }
   }
 }
 
@@ -120,14 +144,16 @@ int printWrapped(Console& console, const char* text, int width, int row, int las
 } // namespace
 
 void printAt(Console& console, int column, int row, const char* text) {
-  if (console.drawsScreen()) console.placeCursor(row, column);
+  if (screenStands(console)) console.placeCursor(row, column);
   console.writeText(text);
 }
 
-void drawScreen(Console& console) {
-  if (!console.drawsScreen()) return;
-  awaitRoomForScreen(console);
+bool drawScreen(Console& console) {
+  screenLeft = false; // a screen of its own
+  if (!console.drawsScreen()) return true;
+  if (!awaitRoomForScreen(console)) return false;
   drawFixedRows(console);
+  return true;
 }
 
 // A reply may come from the learning files: no byte of it may move the cursor or
@@ -139,7 +165,7 @@ void showReply(Console& console, const char* text) {
     replyShown[count] = byte < 0x20 || byte == 0x7F ? kHiddenByteMark : text[count];
   }
   replyShown[count] = '\0';
-  if (!console.drawsScreen()) {
+  if (!screenStands(console)) {
     writeSpeaker(console, kPersonaName);
     console.writeText(replyShown);
     console.writeText("\n");
@@ -150,18 +176,19 @@ void showReply(Console& console, const char* text) {
 }
 
 void prepareInputRow(Console& console) {
-  if (!console.drawsScreen()) return;
+  if (!screenStands(console)) return;
   printAt(console, 1, kInputRow, kBlankRow);
   console.placeCursor(kInputRow, 1);
 }
 
-void redrawScreen(Console& console, const char* line, int count) {
-  if (!console.drawsScreen()) return;
-  awaitRoomForScreen(console);
+bool redrawScreen(Console& console, const char* line, int count) {
+  if (!screenStands(console)) return !screenLeft;
+  if (!awaitRoomForScreen(console)) return false;
   drawFixedRows(console);
   printAt(console, 1, kReplyRow, replyShown);
   prepareInputRow(console);
   console.writeText(line, count);
+  return true;
 }
 
 void drawSmallWindowNotice(Console& console, ScreenSize size) {
@@ -175,11 +202,13 @@ void drawSmallWindowNotice(Console& console, ScreenSize size) {
   std::snprintf(english, sizeof english, kSmallWindowEnglishFormat, kScreenColumns, kScreenRows,
                 size.columns, size.rows);
   int row = printWrapped(console, japanese, width, 1, size.rows);
-  printWrapped(console, english, width, row, size.rows);
+  row = printWrapped(console, english, width, row, size.rows);
+  row = printWrapped(console, kSmallWindowLeave, width, row, size.rows);
+  printWrapped(console, kSmallWindowLeaveEnglish, width, row, size.rows);
 }
 
 void noteLineRead(Console& console, const char* line, int count) {
-  if (console.drawsScreen()) return;
+  if (screenStands(console)) return;
   writeSpeaker(console, kUserName);
   console.writeText(line, count);
   console.writeText("\n");

@@ -14,21 +14,27 @@ inline constexpr int kFinalRow = 23;
 inline constexpr int kScreenColumns = 80;
 inline constexpr int kScreenRows = 23; // the rows the screen needs
 
+// `text` at `row` and `column`; where the cursor is when nothing is drawn (a transcript,
+// or the screen left, below).
 void printAt(Console& console, int column, int row, const char* text);
-// The fixed rows. While the window is smaller than 80x23, a notice that says so stands
-// instead, and no key is read, until the window is large enough; when the keys come
-// from a pipe or a file, the notice is shown once and the rows are drawn after it.
-void drawScreen(Console& console);
+// The fixed rows; true when they stand (or the screen is a transcript). While the window
+// is smaller than 80x23, a notice that says so stands instead, until the window is large
+// enough; every key typed meanwhile is dropped but Enter, which ends the conversation:
+// false then, the window cleared, and the screen left: showReply and printAt write as the
+// transcript does from then on, since the screen cannot be drawn. When the keys come from
+// a pipe or a file, the notice is shown once and the rows are drawn after it.
+bool drawScreen(Console& console);
 // Blanks the reply row and shows `text` there.
 void showReply(Console& console, const char* text);
 // Blanks the input row and puts the cursor at its first column.
 void prepareInputRow(Console& console);
 
 // The whole screen again: the fixed rows, the reply row's text, and the `count` bytes
-// of `line` typed so far on the input row with the cursor after them.
-void redrawScreen(Console& console, const char* line, int count);
+// of `line` typed so far on the input row with the cursor after them. False when Enter
+// in the small window's notice left the screen instead, as drawScreen does.
+bool redrawScreen(Console& console, const char* line, int count);
 // The notice of too small a window, in Japanese and English, with the size needed and
-// the size now, in lines that fit the window.
+// the size now, then how to leave, in lines that fit the window.
 void drawSmallWindowNotice(Console& console, ScreenSize size);
 // A line read, in the transcript (only when the screen is not a terminal).
 void noteLineRead(Console& console, const char* line, int count);

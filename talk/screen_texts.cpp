@@ -13,3 +13,5 @@ const char kHelpFormat[] =
     "・終了するときは、リターンのみを入力。\n";
 const char kSmallWindowFormat[] = "画面を %dx%d 以上に広げてください（いま %dx%d）";
 const char kSmallWindowEnglishFormat[] = "Please make the window at least %dx%d (now %dx%d)";
+const char kSmallWindowLeave[] = "Enter キーで会話を終了します";
+const char kSmallWindowLeaveEnglish[] = "Press Enter to end the conversation";

@@ -8,3 +8,6 @@ extern const char kHelpFormat[];
 // The notice of too small a window: the columns and rows needed, then those there are.
 extern const char kSmallWindowFormat[];
 extern const char kSmallWindowEnglishFormat[];
+// The notice's way out, on a line of its own: Enter ends the conversation there.
+extern const char kSmallWindowLeave[];
+extern const char kSmallWindowLeaveEnglish[];

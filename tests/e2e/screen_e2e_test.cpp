@@ -109,7 +109,8 @@ protected:
     }
     return noSpaces(all) == noSpaces(utf8(u8"画面を 80x23 以上に広げてください（いま ") + size +
                                      utf8(u8"）") + "Please make the window at least 80x23 (now " +
-                                     size + ")");
+                                     size + ")" + utf8(u8"Enter キーで会話を終了します") +
+                                     "Press Enter to end the conversation");
   }
 
   static ::testing::AssertionResult awaitNotice(TerminalSession& talk) {
@@ -148,21 +149,32 @@ bool fits(int columns, int rows) { return columns >= 80 && rows >= 23; }
 
 class ResizeTest : public ScreenTest, public ::testing::WithParamInterface<ResizeCase> {};
 
-// Half a line typed at the start size, the window resized, the line finished. A window
-// too small at the end of the resize gets the rest of the line typed while the notice
-// stands; it is answered only once the window is large enough again.
-TEST_P(ResizeTest, RedrawsWithWhatWasTypedAndKeepsEveryKey) {
+// Keys typed while the notice stands, none of them Enter: text, a character, Ctrl-C,
+// Ctrl-D, Ctrl-\, Ctrl-L, Escape, a cursor key and the erase character.
+const std::string kDroppedKeys = utf8(u8"いぬ x") + "\x03\x04\x1c\x0c\x1b\x1b[D" + kErase;
+
+// Half a line typed at the start size (when the screen is there), the window resized, the
+// line finished. In a window too small, at the start or after the resize, the keys typed
+// while the notice stands are dropped: once the window is large enough the screen is
+// drawn whole with the line typed before the notice, and none of them is replayed.
+TEST_P(ResizeTest, RedrawsWithWhatWasTypedAndDropsTheNoticesKeys) {
   const ResizeCase& test = GetParam();
   auto talk = startTalk(test.startRows, test.startColumns);
-  if (fits(test.startColumns, test.startRows)) {
-    ASSERT_TRUE(awaitScreen(*talk, greeting(), "", 1));
-  } else {
+  if (!fits(test.startColumns, test.startRows)) {
     ASSERT_TRUE(awaitNotice(*talk));
-  }
-  talk->type(kFirstHalf);
-  if (fits(test.startColumns, test.startRows)) {
+    talk->type(kDroppedKeys);
+    talk->waitFor([] { return false; }, 300);
+    ASSERT_TRUE(showsNotice(*talk)) << "a key was taken while the notice stood:\n" << talk->screen();
+    talk->resize(test.toRows, test.toColumns);
+    ASSERT_TRUE(awaitScreen(*talk, greeting(), "", 1));
+    talk->type(kFirstHalf);
     ASSERT_TRUE(awaitScreen(*talk, greeting(), kFirstHalf, 8));
+    finishConversation(*talk);
+    return;
   }
+  ASSERT_TRUE(awaitScreen(*talk, greeting(), "", 1));
+  talk->type(kFirstHalf);
+  ASSERT_TRUE(awaitScreen(*talk, greeting(), kFirstHalf, 8));
 
   talk->resize(test.toRows, test.toColumns);
   if (fits(test.toColumns, test.toRows)) {
@@ -171,11 +183,12 @@ TEST_P(ResizeTest, RedrawsWithWhatWasTypedAndKeepsEveryKey) {
     return;
   }
   ASSERT_TRUE(awaitNotice(*talk));
-  talk->type(kSecondHalf);
+  talk->type(kDroppedKeys);
   talk->waitFor([] { return false; }, 300);
   ASSERT_TRUE(showsNotice(*talk)) << "a key was taken while the notice stood:\n" << talk->screen();
   talk->resize(24, 80);
-  finishConversation(*talk, true);
+  ASSERT_TRUE(awaitScreen(*talk, greeting(), kFirstHalf, 8));
+  finishConversation(*talk);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -184,9 +197,59 @@ INSTANTIATE_TEST_SUITE_P(
                       ResizeCase{"ShrinksBelowAndBack", 80, 24, 60, 20},
                       ResizeCase{"LosesOneRow", 80, 23, 80, 22},
                       ResizeCase{"SmallAtTheStart", 60, 20, 80, 24},
+                      ResizeCase{"SeventyByTwentyAtTheStart", 70, 20, 80, 24},
                       ResizeCase{"NarrowNoticeWraps", 24, 12, 80, 23},
                       ResizeCase{"OneColumnShort", 79, 30, 100, 30}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// Enter in the notice ends the conversation as an empty line does: the window cleared and
+// the farewell written as one line, as the transcript writes it, with the new words of
+// the run; status 0. The line typed before the notice and the keys typed in it are not
+// learned: the files are those of the same conversation ended by an empty line.
+TEST_F(ScreenTest, EnterInTheNoticeEndsTheConversationWithTheFarewellLine) {
+  struct Case {
+    const char* name;
+    bool smallAtTheStart;
+    std::string before;     // typed on the screen before the window shrinks
+    std::string sameEnding; // the keys of the same conversation without the notice
+    std::string farewell;
+  };
+  const Case cases[] = {
+      {"at the start", true, "", "\r", utf8(u8"新しい 言葉 は 無かった。じゃ さよなら")},
+      {"after a word learned", false, kFirstHalf + kSecondHalf + utf8(u8"ねこ です") + "\r" + kFirstHalf,
+       kFirstHalf + kSecondHalf + utf8(u8"ねこ です") + "\r\r", kFarewell},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder dir;
+    prepare(dir);
+    const LearningFiles seeded = filesIn(dir);
+    Launch launch = talkLaunch(dir.path(), kAfternoon);
+    if (c.smallAtTheStart) {
+      launch.rows = 20;
+      launch.columns = 70;
+    }
+    TerminalSession talk(launch);
+    ASSERT_EQ(talk.startError(), "");
+    if (!c.smallAtTheStart) {
+      ASSERT_TRUE(awaitScreen(talk, greeting(), "", 1));
+      talk.type(c.before);
+      ASSERT_TRUE(talk.waitFor([&] { return talk.row(21) == kFirstHalf && talk.cursor() == Position{21, 8}; }))
+          << talk.screen();
+      talk.resize(20, 70);
+    }
+    ASSERT_TRUE(awaitNotice(talk));
+    talk.type(kDroppedKeys + "\r");
+    ASSERT_EQ(talk.waitExit(), Ending::exited(0)) << talk.screen();
+    EXPECT_EQ(talk.row(1), utf8(u8"汐凪ミオ: ") + c.farewell) << talk.screen();
+    for (int row = 2; row <= talk.rows(); ++row) EXPECT_EQ(talk.row(row), "") << row;
+    EXPECT_EQ(talk.cursor(), (Position{2, 1}));
+    if (c.smallAtTheStart) {
+      EXPECT_TRUE(filesIn(dir) == seeded) << "the files changed";
+    }
+    EXPECT_TRUE(filesIn(dir) == filesWithoutEvents(c.sameEnding)) << "the files differ";
+  }
+}
 
 // Keys arriving between screen signals: none lost, none taken twice.
 TEST_F(ScreenTest, KeysBetweenSignalsAreNeitherLostNorRepeated) {

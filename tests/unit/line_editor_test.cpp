@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
-
+#include <algorithm>
+#include <iterator>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "tests/support/scripted_console.h"
 #include "tests/support/window_console.h"
@@ -121,6 +123,52 @@ TEST(LineEditor, ALostScreenIsNoSecondByteOfARefusedCharacter) {
   EXPECT_EQ(editLine(console, buffer, 68), 68);
   EXPECT_EQ(std::string(buffer), k67 + "d");
   EXPECT_EQ(afterRedraws(console.stream), (std::vector<std::string>{k67 + "d"}));
+}
+
+// The window shrinks while a line is typed: the keys typed in the notice are dropped, and
+// a resize back brings the line typed before it with the cursor where it was; Enter in
+// the notice instead ends the line as empty, after a whole character, between the two
+// bytes of one, at the end of a full line, or after Ctrl-L in a window already small.
+TEST(LineEditor, TheSmallWindowsNoticeKeepsTheLineOrEndsItEmpty) {
+  struct Case {
+    const char* name;
+    std::vector<int> keys;
+    std::set<int> lostBeforeKey;
+    std::vector<ScreenSize> sizes; // before the first loss, then one per loss
+    std::string line;              // the line read; empty when Enter left the notice
+    int keysLeft;
+  };
+  const std::vector<int> full(k67.begin(), k67.end());
+  std::vector<int> fullThenLead = full;
+  fullThenLead.insert(fullThenLead.end(), {0x82, kKeyEnter, 'c'});
+  const Case cases[] = {
+      {"resized back", {'a', 'b', kKeyLeft, 'x', 0x03, 'y', 'c', kKeyEnter}, {3, 6},
+       {{80, 24}, {70, 20}, {80, 24}}, "acb", 0},
+      {"Enter", {'a', 'b', 'x', kKeyEnter, 'c', kKeyEnter}, {2}, {{80, 24}, {70, 20}}, "", 2},
+      {"between two bytes", {'a', 0x82, 'x', kKeyEnter, 0xcb, kKeyEnter}, {2}, {{80, 24}, {70, 20}}, "", 2},
+      {"a full line's lead byte", fullThenLead, {68}, {{80, 24}, {70, 20}}, "", 1},
+      {"Ctrl-L", {'a', kKeyRedraw, 'x', kKeyEnter, 'c', kKeyEnter}, {}, {{70, 20}}, "", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScreenStandsAgainAfter fresh;
+    WindowConsole console(c.keys);
+    console.sizes = c.sizes;
+    console.lostBeforeKey = c.lostBeforeKey;
+    char buffer[136];
+    std::fill(std::begin(buffer), std::end(buffer), 'z');
+    EXPECT_EQ(editLine(console, buffer, 68), static_cast<int>(c.line.size()));
+    EXPECT_EQ(std::string(buffer), c.line);
+    EXPECT_EQ(console.keysRead, static_cast<int>(c.keys.size()) - c.keysLeft);
+    const std::size_t notice = console.stream.find("Press Enter to end the conversation");
+    ASSERT_NE(notice, std::string::npos);
+    if (c.line.empty()) {
+      // Nothing after the notice but the window cleared for the farewell.
+      EXPECT_EQ(console.stream.substr(console.stream.find("\x1b", notice)), "\x1b[2J\x1b[1;1H");
+    } else {
+      EXPECT_EQ(afterRedraws(console.stream).back().rfind("ab", 0), 0u) << "the line so far, drawn again";
+    }
+  }
 }
 
 } // namespace

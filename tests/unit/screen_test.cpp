@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -87,21 +88,25 @@ TEST(Screen, TooSmallAWindowShowsTheNoticeUntilItIsLargeEnough) {
   };
   const Case cases[] = {
       {{60, 20},
-       {"画面を 80x23 以上に広げてください（いま 60x20）", "Please make the window at least 80x23 (now 60x20)"}},
+       {"画面を 80x23 以上に広げてください（いま 60x20）", "Please make the window at least 80x23 (now 60x20)",
+        "Enter キーで会話を終了します", "Press Enter to end the conversation"}},
       {{80, 22},
-       {"画面を 80x23 以上に広げてください（いま 80x22）", "Please make the window at least 80x23 (now 80x22)"}},
-      {{24, 8},
-       {"画面を 80x23 以上に広げ", "てください（いま 24x8）", "Please make the window", "at least 80x23 (now",
-        "24x8)"}},
+       {"画面を 80x23 以上に広げてください（いま 80x22）", "Please make the window at least 80x23 (now 80x22)",
+        "Enter キーで会話を終了します", "Press Enter to end the conversation"}},
+      {{24, 9},
+       {"画面を 80x23 以上に広げ", "てください（いま 24x9）", "Please make the window", "at least 80x23 (now",
+        "24x9)", "Enter キーで会話を終了", "します", "Press Enter to end the", "conversation"}},
       {{24, 4},
        {"画面を 80x23 以上に広げ", "てください（いま 24x4）", "Please make the window", "at least 80x23 (now"}},
       {{200, 10},
-       {"画面を 80x23 以上に広げてください（いま 200x10）", "Please make the window at least 80x23 (now 200x10)"}},
+       {"画面を 80x23 以上に広げてください（いま 200x10）", "Please make the window at least 80x23 (now 200x10)",
+        "Enter キーで会話を終了します", "Press Enter to end the conversation"}},
   };
   for (const Case& c : cases) {
     WindowConsole console;
     console.sizes = {c.size, {80, 24}};
-    drawScreen(console);
+    console.lostBeforeKey = {0};
+    EXPECT_TRUE(drawScreen(console));
     SCOPED_TRACE(std::to_string(c.size.columns) + "x" + std::to_string(c.size.rows));
     const std::size_t screen = console.stream.find("\x1b[2J", 1);
     ASSERT_NE(screen, std::string::npos);
@@ -113,9 +118,78 @@ TEST(Screen, TooSmallAWindowShowsTheNoticeUntilItIsLargeEnough) {
       EXPECT_LT(static_cast<int>(c.lines[i].size()), c.size.columns);
     }
     EXPECT_EQ(notice, expected);
-    EXPECT_EQ(console.changesAwaited, 1);
+    EXPECT_EQ(console.screensLost, 1);
     EXPECT_EQ(lineRow(console.stream, 20), std::string(80, '-'));
   }
+}
+
+// While the notice stands every key is read and dropped, none left for the line after;
+// a resize to a window still too small shows the notice again; Enter leaves it. From a
+// pipe the notice is shown once and nothing is read.
+TEST(Screen, TheNoticeDropsEveryKeyButEnter) {
+  struct Case {
+    const char* name;
+    std::vector<int> keys;
+    std::set<int> lostBeforeKey;
+    std::vector<ScreenSize> sizes;
+    bool keysFromTerminal;
+    bool drawn;   // drawScreen's answer: the screen stands
+    int keysLeft; // for the line editor afterwards
+    int notices;  // times the notice was drawn
+  };
+  const Case cases[] = {
+      {"keys, then a resize",
+       {'a', 0x03, 0x04, 0x1C, kKeyLeft, 0x82, 0xcb, kKeyRedraw, kKeyBackspace, 'b'},
+       {10},
+       {{70, 20}, {80, 24}},
+       true,
+       true,
+       0,
+       1},
+      {"two resizes", {'a', 'b', 'c'}, {1, 2}, {{70, 20}, {79, 23}, {80, 24}}, true, true, 1, 2},
+      {"Enter", {'a', 0x03, kKeyEnter, 'b'}, {}, {{70, 20}}, true, false, 1, 1},
+      {"a hang-up", {'a'}, {}, {{70, 20}}, true, true, 0, 1},
+      {"piped keys", {'a', kKeyEnter}, {}, {{70, 20}}, false, true, 2, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScreenStandsAgainAfter fresh;
+    WindowConsole console(c.keys);
+    console.keysFromTerminal = c.keysFromTerminal;
+    console.sizes = c.sizes;
+    console.lostBeforeKey = c.lostBeforeKey;
+    EXPECT_EQ(drawScreen(console), c.drawn);
+    EXPECT_EQ(console.keysRead, static_cast<int>(c.keys.size()) - c.keysLeft);
+    int notices = 0;
+    for (std::size_t at = console.stream.find("Press Enter to end"); at != std::string::npos;
+         at = console.stream.find("Press Enter to end", at + 1)) {
+      ++notices;
+    }
+    EXPECT_EQ(notices, c.notices);
+    EXPECT_EQ(console.stream.find(std::string(80, '-')) != std::string::npos, c.drawn);
+  }
+}
+
+// Enter in the notice leaves the screen: the window cleared, and what follows (the
+// farewell) written as the transcript writes it, one line, no cursor placed.
+TEST(Screen, AfterTheNoticeIsLeftRepliesAreTranscriptLines) {
+  const ScreenStandsAgainAfter fresh;
+  WindowConsole console(std::vector<int>{kKeyEnter});
+  console.sizes = {{70, 20}};
+  EXPECT_FALSE(drawScreen(console));
+  const std::size_t left = console.stream.rfind("\x1b[2J\x1b[1;1H");
+  ASSERT_NE(left, std::string::npos);
+  EXPECT_GT(left, 0u) << "the notice came first";
+  showReply(console, "\x82\xa8\x82\xcd\x1b");
+  printAt(console, 1, kFinalRow, "");
+  prepareInputRow(console);
+  EXPECT_FALSE(redrawScreen(console, "ab", 2));
+  EXPECT_EQ(console.stream.substr(left), "\x1b[2J\x1b[1;1H汐凪ミオ: \x82\xa8\x82\xcd?\n");
+  // A screen of its own again: drawn at fixed places.
+  WindowConsole next;
+  EXPECT_TRUE(drawScreen(next));
+  showReply(next, "x");
+  EXPECT_NE(next.stream.find("\x1b[16;1Hx"), std::string::npos);
 }
 
 // Without a terminal: no control sequence at all, each reply and each line read on a
