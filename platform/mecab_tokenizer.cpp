@@ -2,12 +2,18 @@
 //
 // The library is opened with dlopen (KOTOBA_MECAB_LIBRARY, libmecab.so.2), so that talk
 // starts without it and loads nothing of it unless segmentation is asked for; its
-// dictionary is the one MeCab's own configuration names (MECABRC, ~/.mecabrc,
-// /etc/mecabrc), and it must be a UTF-8 one (Debian's mecab-ipadic-utf8). A line goes to
+// dictionary is the one MeCab's own configuration names (~/.mecabrc, MECABRC,
+// KOTOBA_MECAB_RC), checked before MeCab opens it (platform/mecab_dictionary_location.h),
+// and it must be a UTF-8 one whose features are the IPA dictionary's (Debian's
+// mecab-ipadic-utf8): the spacing reads the part of speech from them. A line goes to
 // MeCab as UTF-8, converted character by character (CP932, as the console converts), so
 // that every character's UTF-8 offset is known and a token's end maps back to a byte
 // offset of the Shift-JIS line; a line that does not come back to the same bytes is not
 // tokenized at all.
+//
+// Stretches to be taken whole are given to MeCab as boundary constraints of the lattice:
+// a token boundary at their ends, none inside. (Partial parsing and feature constraints
+// are left alone: both crashed this MeCab.)
 
 #include "platform/mecab_tokenizer.h"
 
@@ -21,6 +27,7 @@
 #include <strings.h>
 
 #include "platform/character_conversion.h"
+#include "platform/mecab_dictionary_location.h"
 #include "text/byte_class.h"
 
 namespace {
@@ -32,10 +39,14 @@ constexpr int kUtf8Capacity = 3 * kLongestLine;
 
 // The functions of the library that are used, looked up once it is opened.
 struct MecabFunctions {
-  decltype(&::mecab_model_new2) modelNew = nullptr;
+  decltype(&::mecab_model_new) modelNew = nullptr;
   decltype(&::mecab_model_new_tagger) newTagger = nullptr;
+  decltype(&::mecab_model_new_lattice) newLattice = nullptr;
   decltype(&::mecab_model_dictionary_info) dictionaryInfo = nullptr;
-  decltype(&::mecab_sparse_tonode2) parseToNode = nullptr;
+  decltype(&::mecab_lattice_set_sentence2) setSentence = nullptr;
+  decltype(&::mecab_lattice_set_boundary_constraint) setBoundary = nullptr;
+  decltype(&::mecab_parse_lattice) parse = nullptr;
+  decltype(&::mecab_lattice_get_bos_node) firstNode = nullptr;
   decltype(&::mecab_strerror) error = nullptr;
 };
 
@@ -50,80 +61,204 @@ bool isUtf8Name(const char* charset) {
          (::strcasecmp(charset, "UTF-8") == 0 || ::strcasecmp(charset, "UTF8") == 0);
 }
 
+// Field `index` of a MeCab feature ("名詞,一般,*,..."): its bytes and length.
+struct Field {
+  const char* bytes = "";
+  int length = 0;
+  bool is(const char8_t* name) const {
+    const char* text = reinterpret_cast<const char*>(name);
+    return std::strlen(text) == static_cast<std::size_t>(length) &&
+           std::memcmp(bytes, text, static_cast<std::size_t>(length)) == 0;
+  }
+};
+
+Field fieldOf(const char* feature, int index) {
+  Field field;
+  for (int i = 0; feature != nullptr; ++i) {
+    const char* comma = std::strchr(feature, ',');
+    const int length = comma != nullptr ? static_cast<int>(comma - feature) : static_cast<int>(std::strlen(feature));
+    if (i == index) return Field{feature, length};
+    feature = comma != nullptr ? comma + 1 : nullptr;
+  }
+  return field;
+}
+
+bool surfaceIs(const mecab_node_t& node, const char8_t* text) {
+  return Field{node.surface, node.length}.is(text);
+}
+
+bool isCopulaType(const Field& type) { return type.is(u8"特殊・ダ") || type.is(u8"特殊・デス"); }
+
+// The IPA dictionary's parts of speech, as the spacing sees them.
+WordClass classify(const mecab_node_t& node) {
+  const Field part = fieldOf(node.feature, 0);
+  const Field detail = fieldOf(node.feature, 1);
+  if (part.is(u8"名詞")) {
+    if (surfaceIs(node, u8"こと") || surfaceIs(node, u8"もの")) return WordClass::thing;
+    if (detail.is(u8"非自立")) {
+      return surfaceIs(node, u8"ん") || surfaceIs(node, u8"の") ? WordClass::bound : WordClass::word;
+    }
+    if (detail.is(u8"特殊")) return WordClass::bound; // そう of そうだ
+    if (detail.is(u8"接尾")) return WordClass::nounSuffix;
+    if (detail.is(u8"数")) return WordClass::number;
+    if (detail.is(u8"サ変接続")) return WordClass::verbalNoun;
+    return WordClass::noun;
+  }
+  if (part.is(u8"接頭詞")) return WordClass::prefix;
+  if (part.is(u8"動詞") || part.is(u8"形容詞")) {
+    if (!detail.is(u8"自立")) return WordClass::bound;
+    return fieldOf(node.feature, 4).is(u8"サ変・スル") ? WordClass::suru : WordClass::word;
+  }
+  if (part.is(u8"助動詞")) {
+    if (!isCopulaType(fieldOf(node.feature, 4))) return WordClass::bound;
+    return surfaceIs(node, u8"な") ? WordClass::bound : WordClass::copula; // しずかな
+  }
+  if (part.is(u8"助詞")) {
+    if (detail.is(u8"終助詞") || detail.is(u8"接続助詞") || detail.is(u8"副詞化") ||
+        detail.is(u8"特殊") || fieldOf(node.feature, 2).is(u8"連語")) {
+      return WordClass::bound; // って of かわいいってね is 格助詞,連語
+    }
+    if (detail.is(u8"副助詞／並立助詞／終助詞")) return WordClass::question;
+    if (surfaceIs(node, u8"だって")) return WordClass::copula;
+    return WordClass::role;
+  }
+  return WordClass::word;
+}
+
 class MecabTokenizer final : public Tokenizer {
 public:
   // Opens the library and loads the dictionary: 0, or -1 with `why` filled.
   int open(char* why, int whySize) {
+    MecabDictionaryLocation location;
+    if (findMecabDictionary(KOTOBA_MECAB_RC, location, why, whySize) != 0) return -1;
     void* library = ::dlopen(KOTOBA_MECAB_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
       std::snprintf(why, static_cast<std::size_t>(whySize), "MeCab cannot be loaded (%s)",
                     ::dlerror());
       return -1;
     }
-    if (!lookUp(library, "mecab_model_new2", mecab_.modelNew) ||
+    if (!lookUp(library, "mecab_model_new", mecab_.modelNew) ||
         !lookUp(library, "mecab_model_new_tagger", mecab_.newTagger) ||
+        !lookUp(library, "mecab_model_new_lattice", mecab_.newLattice) ||
         !lookUp(library, "mecab_model_dictionary_info", mecab_.dictionaryInfo) ||
-        !lookUp(library, "mecab_sparse_tonode2", mecab_.parseToNode) ||
+        !lookUp(library, "mecab_lattice_set_sentence2", mecab_.setSentence) ||
+        !lookUp(library, "mecab_lattice_set_boundary_constraint", mecab_.setBoundary) ||
+        !lookUp(library, "mecab_parse_lattice", mecab_.parse) ||
+        !lookUp(library, "mecab_lattice_get_bos_node", mecab_.firstNode) ||
         !lookUp(library, "mecab_strerror", mecab_.error)) {
       std::snprintf(why, static_cast<std::size_t>(whySize),
                     "%s lacks the MeCab functions talk uses", KOTOBA_MECAB_LIBRARY);
       return -1;
     }
-    mecab_model_t* model = mecab_.modelNew("");
+    // The very configuration and folder checked above, whatever the environment says.
+    char program[] = "talk";
+    char configurationOption[] = "--rcfile";
+    char folderOption[] = "--dicdir";
+    char* arguments[] = {program, configurationOption, location.configuration, folderOption,
+                         location.folder, nullptr};
+    mecab_model_t* model = mecab_.modelNew(5, arguments);
     if (model == nullptr) {
       const char* error = mecab_.error(nullptr);
       std::snprintf(why, static_cast<std::size_t>(whySize),
-                    "MeCab's dictionary cannot be loaded (%s)",
+                    "MeCab cannot load the dictionary in %s (%s)", location.folder,
                     error != nullptr && error[0] != '\0' ? error : "no reason given");
       return -1;
     }
     const mecab_dictionary_info_t* dictionary = mecab_.dictionaryInfo(model);
     if (dictionary == nullptr || !isUtf8Name(dictionary->charset)) {
       std::snprintf(why, static_cast<std::size_t>(whySize),
-                    "MeCab's dictionary %s is in %s, not UTF-8 (install mecab-ipadic-utf8)",
-                    dictionary != nullptr ? dictionary->filename : "",
+                    "MeCab's dictionary %s is in %s, not UTF-8",
+                    dictionary != nullptr ? dictionary->filename : location.folder,
                     dictionary != nullptr ? dictionary->charset : "no known encoding");
       return -1;
     }
     tagger_ = mecab_.newTagger(model);
+    lattice_ = mecab_.newLattice(model);
     toUtf8_ = openConverter("UTF-8", "CP932");
     back_ = openConverter("CP932", "UTF-8");
-    if (tagger_ == nullptr || toUtf8_ == nullptr || back_ == nullptr) {
+    if (tagger_ == nullptr || lattice_ == nullptr || toUtf8_ == nullptr || back_ == nullptr) {
       std::snprintf(why, static_cast<std::size_t>(whySize),
                     "MeCab or the CP932 conversion cannot be set up");
+      return -1;
+    }
+    if (!speaksIpaFeatures()) {
+      std::snprintf(why, static_cast<std::size_t>(whySize),
+                    "MeCab's dictionary %s does not give the parts of speech of the IPA "
+                    "dictionary", dictionary->filename);
       return -1;
     }
     return 0;
   }
 
-  int tokenEnds(const char* line, int count, int ends[], int capacity) override {
+  int tokenize(const char* line, int count, const WholeStretch whole[], int wholeCount,
+               Token tokens[], int capacity) override {
     if (count > kLongestLine || !toUtf8(line, count)) return -1;
-    const mecab_node_t* node = mecab_.parseToNode(tagger_, utf8_, static_cast<size_t>(utf8Count_));
-    if (node == nullptr) return -1;
+    mecab_.setSentence(lattice_, utf8_, static_cast<size_t>(utf8Count_));
+    for (int i = 0; i < wholeCount; ++i) {
+      if (whole[i].start < 0 || whole[i].end > count || whole[i].start >= whole[i].end) return -1;
+      const int from = utf8OffsetAt_[whole[i].start];
+      const int to = utf8OffsetAt_[whole[i].end];
+      if (from < 0 || to < 0) return -1; // inside a character
+      mecab_.setBoundary(lattice_, static_cast<size_t>(from), MECAB_TOKEN_BOUNDARY);
+      for (int at = from + 1; at < to; ++at) {
+        mecab_.setBoundary(lattice_, static_cast<size_t>(at), MECAB_INSIDE_TOKEN);
+      }
+      mecab_.setBoundary(lattice_, static_cast<size_t>(to), MECAB_TOKEN_BOUNDARY);
+    }
+    if (mecab_.parse(tagger_, lattice_) == 0) return -1;
     int written = 0;
-    for (; node != nullptr && written < capacity - 1; node = node->next) {
+    for (const mecab_node_t* node = mecab_.firstNode(lattice_); node != nullptr && written < capacity;
+         node = node->next) {
       if (node->stat != MECAB_NOR_NODE && node->stat != MECAB_UNK_NODE) continue;
       const long end = node->surface - utf8_ + node->length;
-      if (end <= 0 || end >= utf8Count_) continue;
+      if (end <= 0 || end > utf8Count_) continue;
       const int at = lineOffsetAt_[end];
-      // An end inside a character, or one already given, is no end of a token here.
-      if (at > 0 && (written == 0 || at > ends[written - 1])) ends[written++] = at;
+      const Token token{at, classify(*node), node->stat == MECAB_UNK_NODE};
+      // An end inside a character, or one already given, is no end of a token here: the
+      // token is part of the one after it.
+      if (at > 0 && (written == 0 || at > tokens[written - 1].end)) tokens[written++] = token;
     }
-    if (capacity > 0) ends[written++] = count;
+    if (written == 0 || tokens[written - 1].end != count) return -1;
     return written;
   }
 
 private:
-  // The line in UTF-8 (utf8_, utf8Count_), with lineOffsetAt_ filled: true when it comes
-  // back to the same bytes.
+  // Whether the dictionary names the parts of speech of a plain sentence as the IPA
+  // dictionary does; another dictionary's names would make the spacing arbitrary.
+  bool speaksIpaFeatures() {
+    static const char kProbe[] = "ねこがすきだよ";
+    static const char8_t* const kExpected[][2] = {{u8"名詞", u8"一般"}, {u8"助詞", u8"格助詞"},
+                                                 {u8"名詞", u8"一般"}, {u8"助動詞", u8"*"},
+                                                 {u8"助詞", u8"終助詞"}};
+    const int probeCount = static_cast<int>(sizeof kProbe - 1);
+    if (!toUtf8(kProbe, probeCount)) return false;
+    mecab_.setSentence(lattice_, utf8_, static_cast<size_t>(utf8Count_));
+    if (mecab_.parse(tagger_, lattice_) == 0) return false;
+    int seen = 0;
+    for (const mecab_node_t* node = mecab_.firstNode(lattice_); node != nullptr; node = node->next) {
+      if (node->stat != MECAB_NOR_NODE && node->stat != MECAB_UNK_NODE) continue;
+      if (seen >= 5 || !fieldOf(node->feature, 0).is(kExpected[seen][0]) ||
+          !fieldOf(node->feature, 1).is(kExpected[seen][1])) {
+        return false;
+      }
+      if (seen == 3 && !isCopulaType(fieldOf(node->feature, 4))) return false;
+      ++seen;
+    }
+    return seen == 5;
+  }
+
+  // The line in UTF-8 (utf8_, utf8Count_), with lineOffsetAt_ and utf8OffsetAt_ filled:
+  // true when it comes back to the same bytes.
   bool toUtf8(const char* line, int count) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(line);
     utf8Count_ = 0;
     for (int& offset : lineOffsetAt_) offset = -1;
+    for (int& offset : utf8OffsetAt_) offset = -1;
     for (int at = 0; at < count;) {
       const int length = at + 1 < count && ByteClass::isSjisLead(bytes[at]) &&
                                    ByteClass::isSjisTrail(bytes[at + 1]) ? 2 : 1;
       lineOffsetAt_[utf8Count_] = at;
+      utf8OffsetAt_[at] = utf8Count_;
       const int written = convertCharacter(toUtf8_, bytes + at, length, utf8_ + utf8Count_,
                                            kUtf8Capacity - utf8Count_);
       if (written <= 0) return false;
@@ -131,6 +266,7 @@ private:
       at += length;
     }
     lineOffsetAt_[utf8Count_] = count;
+    utf8OffsetAt_[count] = utf8Count_;
     char again[kLongestLine];
     int used = 0;
     const int back = convertRun(back_, reinterpret_cast<const unsigned char*>(utf8_), utf8Count_,
@@ -140,11 +276,13 @@ private:
 
   MecabFunctions mecab_;
   mecab_t* tagger_ = nullptr;
+  mecab_lattice_t* lattice_ = nullptr;
   void* toUtf8_ = nullptr;                  // CP932 to UTF-8, one character at a time
   void* back_ = nullptr;                    // UTF-8 to CP932, the whole line
   char utf8_[kUtf8Capacity];                // the line in UTF-8, as MeCab reads it
   int utf8Count_ = 0;                       // bytes in utf8_
   int lineOffsetAt_[kUtf8Capacity + 1];     // per UTF-8 offset: the line's, or -1 mid-character
+  int utf8OffsetAt_[kLongestLine + 1];      // per offset of the line: UTF-8's, or -1 mid-character
 };
 
 MecabTokenizer tokenizer;
