@@ -102,6 +102,7 @@ WordClass classify(const mecab_node_t& node) {
     if (detail.is(u8"接尾")) return WordClass::nounSuffix;
     if (detail.is(u8"数")) return WordClass::number;
     if (detail.is(u8"サ変接続")) return WordClass::verbalNoun;
+    if (detail.is(u8"代名詞")) return WordClass::word; // なんですか, as a copula after a noun is not
     return WordClass::noun;
   }
   if (part.is(u8"接頭詞")) return WordClass::prefix;
