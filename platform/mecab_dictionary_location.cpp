@@ -121,7 +121,7 @@ int readFolder(const char* configuration, char* folder, char* why, int whySize) 
 } // namespace
 
 int findMecabDictionary(const char* systemConfiguration, MecabDictionaryLocation& location,
-                        char* why, int whySize) {
+                        char* why, int whySize, const char*& fix) {
   const Reason whyIs{why, whySize};
   char* configuration = location.configuration;
   configuration[0] = '\0';
@@ -130,11 +130,13 @@ int findMecabDictionary(const char* systemConfiguration, MecabDictionaryLocation
   if (home != nullptr && home[0] != '\0') {
     std::snprintf(configuration, MecabDictionaryLocation::kPathSize, "%s/.mecabrc", home);
     const int found = regularFile(configuration, mode);
+    fix = "remove ~/.mecabrc or make it a file that names the dictionary (dicdir = ...)";
     if (found < 0) return whyIs("%s is %s, not MeCab's configuration", configuration, kindOf(mode));
     if (found == 0) configuration[0] = '\0';
   }
   const char* variable = std::getenv("MECABRC");
   if (configuration[0] == '\0' && variable != nullptr && variable[0] != '\0') {
+    fix = "unset MECABRC, or set it to MeCab's configuration file";
     if (!fits(variable, MecabDictionaryLocation::kPathSize)) return whyIs("MECABRC is too long");
     std::snprintf(configuration, MecabDictionaryLocation::kPathSize, "%s", variable);
     const int found = regularFile(configuration, mode);
@@ -143,11 +145,14 @@ int findMecabDictionary(const char* systemConfiguration, MecabDictionaryLocation
   }
   if (configuration[0] == '\0') {
     std::snprintf(configuration, MecabDictionaryLocation::kPathSize, "%s", systemConfiguration);
+    fix = "install libmecab2 and mecab-ipadic-utf8";
     const int found = regularFile(configuration, mode);
     if (found == 0) return whyIs("MeCab's configuration %s is missing", configuration);
     if (found < 0) return whyIs("%s is %s, not MeCab's configuration", configuration, kindOf(mode));
   }
+  fix = "make it a readable file with a line dicdir = FOLDER, the dictionary's folder";
   if (readFolder(configuration, location.folder, why, whySize) != 0) return -1;
+  fix = "install mecab-ipadic-utf8, or name its folder in the dicdir line of the configuration";
   for (const char* name : kDictionaryFiles) {
     char path[MecabDictionaryLocation::kPathSize + 16];
     std::snprintf(path, sizeof path, "%s/%s", location.folder, name);

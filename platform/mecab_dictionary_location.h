@@ -10,9 +10,10 @@ struct MecabDictionaryLocation {
   char folder[kPathSize];        // the dictionary folder (dicdir)
 };
 
-// Looks at ~/.mecabrc, then MECABRC, then `systemConfiguration`, as MeCab does: 0 with
-// `location` filled, or -1 with `why` (NUL-terminated within `whySize` bytes) naming what
-// failed: MECABRC when it is set and names no file, else the configuration, or the folder
-// and the file of it that is missing or no regular file.
+// Looks at ~/.mecabrc, then MECABRC, then `systemConfiguration`, as MeCab does (a
+// ~/.mecabrc that is there wins over MECABRC): 0 with `location` filled, or -1 with `why`
+// (NUL-terminated within `whySize` bytes) naming what failed: MECABRC when it is set and
+// names no file, else the configuration, or the folder and the file of it that is missing
+// or no regular file; and `fix` saying what mends it.
 int findMecabDictionary(const char* systemConfiguration, MecabDictionaryLocation& location,
-                        char* why, int whySize);
+                        char* why, int whySize, const char*& fix);

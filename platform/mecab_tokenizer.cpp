@@ -129,9 +129,10 @@ WordClass classify(const mecab_node_t& node) {
 class MecabTokenizer final : public Tokenizer {
 public:
   // Opens the library and loads the dictionary: 0, or -1 with `why` filled.
-  int open(char* why, int whySize) {
+  int open(char* why, int whySize, const char*& fix) {
     MecabDictionaryLocation location;
-    if (findMecabDictionary(KOTOBA_MECAB_RC, location, why, whySize) != 0) return -1;
+    if (findMecabDictionary(KOTOBA_MECAB_RC, location, why, whySize, fix) != 0) return -1;
+    fix = "install libmecab2";
     void* library = ::dlopen(KOTOBA_MECAB_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
       std::snprintf(why, static_cast<std::size_t>(whySize), "MeCab cannot be loaded (%s)",
@@ -157,6 +158,7 @@ public:
     char folderOption[] = "--dicdir";
     char* arguments[] = {program, configurationOption, location.configuration, folderOption,
                          location.folder, nullptr};
+    fix = "install mecab-ipadic-utf8 again";
     mecab_model_t* model = mecab_.modelNew(5, arguments);
     if (model == nullptr) {
       const char* error = mecab_.error(nullptr);
@@ -165,6 +167,8 @@ public:
                     error != nullptr && error[0] != '\0' ? error : "no reason given");
       return -1;
     }
+    fix = "install mecab-ipadic-utf8 and choose it (update-alternatives --config "
+          "mecab-dictionary)";
     const mecab_dictionary_info_t* dictionary = mecab_.dictionaryInfo(model);
     if (dictionary == nullptr || !isUtf8Name(dictionary->charset)) {
       std::snprintf(why, static_cast<std::size_t>(whySize),
@@ -178,6 +182,7 @@ public:
     toUtf8_ = openConverter("UTF-8", "CP932");
     back_ = openConverter("CP932", "UTF-8");
     if (tagger_ == nullptr || lattice_ == nullptr || toUtf8_ == nullptr || back_ == nullptr) {
+      fix = "install libmecab2 again";
       std::snprintf(why, static_cast<std::size_t>(whySize),
                     "MeCab or the CP932 conversion cannot be set up");
       return -1;
@@ -290,15 +295,16 @@ MecabTokenizer tokenizer;
 
 } // namespace
 
-Tokenizer* openMecabTokenizer(char* why, int whySize) {
-  return tokenizer.open(why, whySize) == 0 ? &tokenizer : nullptr;
+Tokenizer* openMecabTokenizer(char* why, int whySize, const char*& fix) {
+  return tokenizer.open(why, whySize, fix) == 0 ? &tokenizer : nullptr;
 }
 
 #else
 
-Tokenizer* openMecabTokenizer(char* why, int whySize) {
+Tokenizer* openMecabTokenizer(char* why, int whySize, const char*& fix) {
   std::snprintf(why, static_cast<std::size_t>(whySize),
                 "this talk was built without MeCab (libmecab-dev was not found)");
+  fix = "build kotoba again with libmecab-dev installed";
   return nullptr;
 }
 
