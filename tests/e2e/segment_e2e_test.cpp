@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "tests/e2e/command_run.h"
@@ -277,42 +279,167 @@ TEST_F(SegmentTest, AWordLearnedFromUnspacedLinesIsRecalled) {
                              u8"汐凪ミオ: 覚えた新しい 言葉 は 2 個 。じゃ さよなら\n"));
 }
 
-// The launcher passes it on, asked by option or by KOTOBA_SEGMENT=1.
-TEST_F(SegmentTest, TheLauncherAsksForItByOptionOrEnvironment) {
-  for (const bool byEnvironment : {false, true}) {
-    SCOPED_TRACE(byEnvironment ? "KOTOBA_SEGMENT=1" : "--segment");
-    testkit::RunOptions options;
-    options.directory = dir_.path();
-    options.input = utf8(u8"ねこがすき\n\n");
-    options.environment = withEntries(programEnvironment(talkLaunch(dir_.path())),
-                                      {"HOME=" + dir_.path(), "KOTOBA_SEGMENT=" +
-                                                                  std::string(byEnvironment ? "1" : "")});
-    std::vector<std::string> arguments = {"--memory", dir_.path()};
-    if (!byEnvironment) arguments.push_back("--segment");
+// kotoba on the piped lines (UTF-8), with HOME in the test's folder and `environment`.
+testkit::RunResult runKotoba(const std::string& folder, std::vector<std::string> arguments,
+                             const std::vector<std::string>& environment, const std::string& lines) {
+  testkit::RunOptions options;
+  options.directory = folder;
+  options.input = lines;
+  std::vector<std::string> entries = {"HOME=" + folder};
+  entries.insert(entries.end(), environment.begin(), environment.end());
+  options.environment = withEntries(programEnvironment(talkLaunch(folder)), entries);
+  arguments.insert(arguments.begin(), {"--memory", folder});
+  return testkit::runProgram(std::string(KOTOBA_BUILD_DIR) + "/kotoba", arguments, options);
+}
+
+// On by default; the option and the variable in all their forms, the last option winning.
+TEST_F(SegmentTest, TheLauncherSegmentsUnlessToldNotTo) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* variable; // KOTOBA_SEGMENT's value; nullptr: unset
+    bool segments;
+  };
+  const Case cases[] = {
+      {{}, nullptr, true},
+      {{}, "", true},
+      {{"--no-segment"}, nullptr, false},
+      {{"--segment"}, "", true},
+      {{}, "1", true},       {{}, "yes", true},   {{}, "TRUE", true}, {{}, "On", true},
+      {{}, "0", false},      {{}, "No", false},   {{}, "false", false}, {{}, "OFF", false},
+      {{"--segment"}, "0", true},
+      {{"--no-segment"}, "yes", false},
+      {{"--no-segment", "--segment"}, nullptr, true},
+      {{"--segment", "--no-segment"}, nullptr, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> environment;
+    if (c.variable != nullptr) environment.push_back(std::string("KOTOBA_SEGMENT=") + c.variable);
+    SCOPED_TRACE((c.variable != nullptr ? environment[0] : std::string("unset")) + " " +
+                 (c.arguments.empty() ? "" : c.arguments.back()));
     const testkit::RunResult result =
-        testkit::runProgram(std::string(KOTOBA_BUILD_DIR) + "/kotoba", arguments, options);
+        runKotoba(dir_.path(), c.arguments, environment, utf8(u8"ねこがすき\n\n"));
     EXPECT_EQ(result.exitStatus, 0) << result.console;
-    EXPECT_NE(result.console.find(utf8(u8"あなた: ねこ が すき\n")), std::string::npos)
+    EXPECT_NE(result.console.find(utf8(c.segments ? u8"あなた: ねこ が すき\n" : u8"あなた: ねこがすき\n")),
+              std::string::npos)
         << result.console;
   }
 }
 
-// A dictionary that is not there: one line, status 2, her memory not touched.
-TEST_F(SegmentTest, WithoutItsDictionaryItSaysSoInOneLine) {
-  writeFile(dir_ / "mecabrc", "dicdir = " + (dir_ / "no-dictionary") + "\n");
+TEST_F(SegmentTest, AnyOtherValueOfTheVariableIsAUsageErrorThatNamesIt) {
   const auto before = folderTree(dir_.path());
+  for (const char* value : {"2", "maybe", "yes please", " 1"}) {
+    SCOPED_TRACE(value);
+    const testkit::RunResult result =
+        runKotoba(dir_.path(), {}, {std::string("KOTOBA_SEGMENT=") + value}, utf8(u8"ねこがすき\n\n"));
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.console.rfind("kotoba: KOTOBA_SEGMENT must be ", 0), 0u) << result.console;
+    EXPECT_EQ(result.console.find(utf8(u8"あなた")), std::string::npos) << result.console;
+  }
+  EXPECT_TRUE(folderTree(dir_.path()) == before);
+}
+
+// Without MeCab's dictionary: by default she talks without it and says why after the
+// farewell; asked for, it is one line that names what asked, status 2, before her memory
+// is opened.
+TEST_F(SegmentTest, WithoutMecabTheDefaultTalksOnAndARequestStops) {
+  const std::vector<std::string> broken = {"MECABRC=" + (dir_ / "nothing-here")};
+  const testkit::RunResult plain = runKotoba(dir_.path(), {}, broken, utf8(u8"ねこ が すき\n\n"));
+  EXPECT_EQ(plain.exitStatus, 0);
+  const std::string farewell = utf8(u8"じゃ さよなら\n");
+  const std::size_t end = plain.console.find(farewell);
+  ASSERT_NE(end, std::string::npos) << plain.console;
+  EXPECT_EQ(plain.console.substr(end + farewell.size()).rfind(
+                "kotoba: lines typed without spaces were not split into words: MECABRC=" +
+                    (dir_ / "nothing-here") + " names no file - unset MECABRC",
+                0),
+            0u)
+      << plain.console;
+  struct Request {
+    std::vector<std::string> arguments;
+    const char* variable;
+    const char* asker;
+    const char* otherwise;
+  };
+  const Request requests[] = {
+      {{"--segment"}, "", "kotoba --segment: ", "or start kotoba with --no-segment"},
+      {{}, "KOTOBA_SEGMENT=yes", "KOTOBA_SEGMENT=yes: ", "or unset KOTOBA_SEGMENT"},
+  };
+  for (const Request& request : requests) {
+    SCOPED_TRACE(request.asker);
+    std::vector<std::string> environment = broken;
+    if (request.variable[0] != '\0') environment.push_back(request.variable);
+    const auto before = folderTree(dir_.path());
+    const testkit::RunResult result =
+        runKotoba(dir_.path(), request.arguments, environment, utf8(u8"ねこがすき\n\n"));
+    EXPECT_EQ(result.exitStatus, 2);
+    const std::string said = result.console.substr(0, result.console.find('\n') + 1);
+    EXPECT_EQ(said.rfind(std::string(request.asker) + "word segmentation is not available: MECABRC=", 0), 0u)
+        << result.console;
+    EXPECT_NE(said.find(std::string(request.otherwise) + "\n"), std::string::npos) << said;
+    EXPECT_EQ(result.console.find(utf8(u8"あなた")), std::string::npos) << result.console;
+    EXPECT_TRUE(folderTree(dir_.path()) == before);
+  }
+}
+
+// Each broken setup is named in the one line: the variable, the configuration, the folder and
+// its file; a FIFO is never opened (it would block MeCab for good).
+TEST_F(SegmentTest, WithoutItsDictionaryItSaysWhatIsWrongInOneLine) {
+  ScratchFolder setup;
+  // The installed dictionary, through links but for a FIFO as its sys.dic.
+  const std::string dictionary = "/var/lib/mecab/dic/debian";
+  ASSERT_EQ(::symlink(dictionary.c_str(), (setup / "dictionary").c_str()), 0);
+  const std::string fifoFolder = setup / "fifo-dictionary";
+  ASSERT_EQ(::mkdir(fifoFolder.c_str(), 0700), 0);
+  for (const char* name : {"dicrc", "unk.dic", "matrix.bin", "char.bin"}) {
+    ASSERT_EQ(::symlink((dictionary + "/" + name).c_str(), (fifoFolder + "/" + name).c_str()), 0);
+  }
+  ASSERT_EQ(::mkfifo((fifoFolder + "/sys.dic").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((setup / "fifo-rc").c_str(), 0600), 0);
+  writeFile(setup / "no-folder-rc", "dicdir = " + (setup / "no-dictionary") + "\n");
+  writeFile(setup / "fifo-folder-rc", "; MeCab's own words\ndicdir = " + fifoFolder + "\n");
+  writeFile(setup / "no-dicdir-rc", "userdic = x\n");
+  writeFile(setup / "relative-rc", "dicdir =  $(rcpath)/dictionary \n");
+  ScratchFolder home;
+  ASSERT_EQ(::mkfifo((home / ".mecabrc").c_str(), 0600), 0);
+  struct Case {
+    std::vector<std::string> environment;
+    std::string named; // in the line
+  };
+  const Case cases[] = {
+      {{"MECABRC=" + (setup / "nothing")}, "MECABRC=" + (setup / "nothing") + " names no file"},
+      {{"MECABRC=" + (setup / "fifo-rc")}, "MECABRC=" + (setup / "fifo-rc") + " names a FIFO, not MeCab's configuration"},
+      {{"MECABRC=" + (setup / "no-folder-rc")},
+       "the dictionary folder " + (setup / "no-dictionary") + " (from " + (setup / "no-folder-rc") +
+           ") has no dicrc"},
+      {{"MECABRC=" + (setup / "fifo-folder-rc")},
+       "sys.dic in the dictionary folder " + fifoFolder + " is a FIFO"},
+      {{"MECABRC=" + (setup / "no-dicdir-rc")}, (setup / "no-dicdir-rc") + " names no dictionary folder (dicdir)"},
+      {{"MECABRC=" + (setup / "relative-rc"), "HOME=" + home.path()}, home / ".mecabrc" + " is a FIFO, not MeCab's configuration"},
+  };
+  const auto before = folderTree(dir_.path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    Launch launch = talkLaunch(dir_.path());
+    launch.arguments.push_back("--segment");
+    launch.environment = c.environment;
+    if (c.environment.size() == 1) launch.environment.push_back("HOME=" + setup.path());
+    const testkit::RunResult result = runPiped(launch, utf8(u8"ねこがすき\n\n"));
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.output, "");
+    const std::string& said = result.console;
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
+    EXPECT_EQ(said.rfind("talk --segment: word segmentation is not available: " + c.named + " - ", 0), 0u)
+        << said;
+    EXPECT_NE(said.find(", or start talk without --segment\n"), std::string::npos) << said;
+  }
+  EXPECT_TRUE(folderTree(dir_.path()) == before);
+  // $(rcpath) is the configuration's folder, as MeCab reads it.
   Launch launch = talkLaunch(dir_.path());
   launch.arguments.push_back("--segment");
-  launch.environment = {"MECABRC=" + (dir_ / "mecabrc")};
+  launch.environment = {"MECABRC=" + (setup / "relative-rc"), "HOME=" + setup.path()};
   const testkit::RunResult result = runPiped(launch, utf8(u8"ねこがすき\n\n"));
-  EXPECT_EQ(result.exitStatus, 2);
-  EXPECT_EQ(result.output, "");
-  const std::string& said = result.console;
-  ASSERT_FALSE(said.empty());
-  EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
-  EXPECT_EQ(said.rfind("talk --segment: word segmentation is not available: ", 0), 0u) << said;
-  EXPECT_NE(said.find("no-dictionary"), std::string::npos) << said;
-  EXPECT_TRUE(folderTree(dir_.path()) == before);
+  EXPECT_EQ(result.exitStatus, 0) << result.console;
+  EXPECT_NE(result.console.find(utf8(u8"あなた: ねこ が すき\n")), std::string::npos) << result.console;
 }
 
 // Configured with MeCab hidden, the build goes on without segmentation and says so.
