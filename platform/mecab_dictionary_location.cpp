@@ -132,7 +132,8 @@ int findMecabDictionary(const char* systemConfiguration, MecabDictionaryLocation
     const int found = regularFile(configuration, mode);
     fix = "remove ~/.mecabrc or make it a file that names the dictionary (dicdir = ...)";
     if (found < 0) return whyIs("%s is %s, not MeCab's configuration", configuration, kindOf(mode));
-    if (found == 0) configuration[0] = '\0';
+    // MeCab passes over a ~/.mecabrc it cannot open.
+    if (found == 0 || ::access(configuration, R_OK) != 0) configuration[0] = '\0';
   }
   const char* variable = std::getenv("MECABRC");
   if (configuration[0] == '\0' && variable != nullptr && variable[0] != '\0') {
