@@ -14,7 +14,8 @@
 namespace {
 
 // The files MeCab opens in the dictionary folder.
-constexpr const char* kDictionaryFiles[] = {"dicrc", "sys.dic", "unk.dic", "matrix.bin", "char.bin"};
+constexpr const char* kDictionaryFiles[] = {"dicrc", "sys.dic", "unk.dic", "matrix.bin",
+                                            "char.bin"};
 
 // A mecabrc longer than this is no configuration MeCab ships.
 constexpr int kLongestConfiguration = 64 * 1024;
@@ -65,7 +66,8 @@ int readFolder(const char* configuration, char* folder, char* why, int whySize) 
   struct stat status {};
   bool regular = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
   while (regular && length < kLongestConfiguration) {
-    const ssize_t got = ::read(descriptor, text + length, static_cast<std::size_t>(kLongestConfiguration - length));
+    const ssize_t got =
+        ::read(descriptor, text + length, static_cast<std::size_t>(kLongestConfiguration - length));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
       regular = got == 0;
@@ -92,18 +94,24 @@ int readFolder(const char* configuration, char* folder, char* why, int whySize) 
       char* value = equals + 1;
       while (*value == ' ' || *value == '\t') ++value;
       char* valueEnd = value + std::strlen(value);
-      while (valueEnd > value && (valueEnd[-1] == ' ' || valueEnd[-1] == '\t' || valueEnd[-1] == '\r')) --valueEnd;
+      while (valueEnd > value &&
+             (valueEnd[-1] == ' ' || valueEnd[-1] == '\t' || valueEnd[-1] == '\r'))
+        --valueEnd;
       *valueEnd = '\0';
       if (nameEnd - line == 6 && std::strncmp(line, "dicdir", 6) == 0) {
         char rcpath[MecabDictionaryLocation::kPathSize];
         std::snprintf(rcpath, sizeof rcpath, "%s", configuration);
         char* slash = std::strrchr(rcpath, '/');
-        if (slash != nullptr) *slash = '\0'; else std::snprintf(rcpath, sizeof rcpath, ".");
+        if (slash != nullptr)
+          *slash = '\0';
+        else
+          std::snprintf(rcpath, sizeof rcpath, ".");
         const char* marker = std::strstr(value, "$(rcpath)");
-        int written = marker == nullptr
-                          ? std::snprintf(folder, MecabDictionaryLocation::kPathSize, "%s", value)
-                          : std::snprintf(folder, MecabDictionaryLocation::kPathSize, "%.*s%s%s",
-                                          static_cast<int>(marker - value), value, rcpath, marker + 9);
+        int written =
+            marker == nullptr
+                ? std::snprintf(folder, MecabDictionaryLocation::kPathSize, "%s", value)
+                : std::snprintf(folder, MecabDictionaryLocation::kPathSize, "%.*s%s%s",
+                                static_cast<int>(marker - value), value, rcpath, marker + 9);
         if (written >= MecabDictionaryLocation::kPathSize) folder[0] = '\0';
         break;
       }
@@ -142,7 +150,8 @@ int findMecabDictionary(const char* systemConfiguration, MecabDictionaryLocation
     std::snprintf(configuration, MecabDictionaryLocation::kPathSize, "%s", variable);
     const int found = regularFile(configuration, mode);
     if (found == 0) return whyIs("MECABRC=%s names no file", variable);
-    if (found < 0) return whyIs("MECABRC=%s names %s, not MeCab's configuration", variable, kindOf(mode));
+    if (found < 0)
+      return whyIs("MECABRC=%s names %s, not MeCab's configuration", variable, kindOf(mode));
   }
   if (configuration[0] == '\0') {
     std::snprintf(configuration, MecabDictionaryLocation::kPathSize, "%s", systemConfiguration);
@@ -158,8 +167,11 @@ int findMecabDictionary(const char* systemConfiguration, MecabDictionaryLocation
     char path[MecabDictionaryLocation::kPathSize + 16];
     std::snprintf(path, sizeof path, "%s/%s", location.folder, name);
     const int found = regularFile(path, mode);
-    if (found == 0) return whyIs("the dictionary folder %s (from %s) has no %s", location.folder, configuration, name);
-    if (found < 0) return whyIs("%s in the dictionary folder %s is %s", name, location.folder, kindOf(mode));
+    if (found == 0)
+      return whyIs("the dictionary folder %s (from %s) has no %s", location.folder, configuration,
+                   name);
+    if (found < 0)
+      return whyIs("%s in the dictionary folder %s is %s", name, location.folder, kindOf(mode));
   }
   return 0;
 }

@@ -76,7 +76,8 @@ Field fieldOf(const char* feature, int index) {
   Field field;
   for (int i = 0; feature != nullptr; ++i) {
     const char* comma = std::strchr(feature, ',');
-    const int length = comma != nullptr ? static_cast<int>(comma - feature) : static_cast<int>(std::strlen(feature));
+    const int length = comma != nullptr ? static_cast<int>(comma - feature)
+                                        : static_cast<int>(std::strlen(feature));
     if (i == index) return Field{feature, length};
     feature = comma != nullptr ? comma + 1 : nullptr;
   }
@@ -213,8 +214,8 @@ public:
     }
     if (mecab_.parse(tagger_, lattice_) == 0) return -1;
     int written = 0;
-    for (const mecab_node_t* node = mecab_.firstNode(lattice_); node != nullptr && written < capacity;
-         node = node->next) {
+    for (const mecab_node_t* node = mecab_.firstNode(lattice_);
+         node != nullptr && written < capacity; node = node->next) {
       if (node->stat != MECAB_NOR_NODE && node->stat != MECAB_UNK_NODE) continue;
       const long end = node->surface - utf8_ + node->length;
       if (end <= 0 || end > utf8Count_) continue;
@@ -241,7 +242,8 @@ private:
     mecab_.setSentence(lattice_, utf8_, static_cast<size_t>(utf8Count_));
     if (mecab_.parse(tagger_, lattice_) == 0) return false;
     int seen = 0;
-    for (const mecab_node_t* node = mecab_.firstNode(lattice_); node != nullptr; node = node->next) {
+    for (const mecab_node_t* node = mecab_.firstNode(lattice_); node != nullptr;
+         node = node->next) {
       if (node->stat != MECAB_NOR_NODE && node->stat != MECAB_UNK_NODE) continue;
       if (seen >= 5 || !fieldOf(node->feature, 0).is(kExpected[seen][0]) ||
           !fieldOf(node->feature, 1).is(kExpected[seen][1])) {
@@ -277,7 +279,8 @@ private:
     int used = 0;
     const int back = convertRun(back_, reinterpret_cast<const unsigned char*>(utf8_), utf8Count_,
                                 again, sizeof again, used);
-    return used == utf8Count_ && back == count && std::memcmp(again, line, static_cast<size_t>(count)) == 0;
+    return used == utf8Count_ && back == count &&
+           std::memcmp(again, line, static_cast<size_t>(count)) == 0;
   }
 
   MecabFunctions mecab_;

@@ -75,7 +75,8 @@ void collectCandidates(const Characters& characters, int count, const Token toke
     if (!characters.starts[start]) continue;
     int k = 0; // the first token that ends after `start`
     while (tokens[k].end <= start) ++k;
-    for (int end = start + kShortestWholeWord; end <= count && end - start <= kMaxWordLength; ++end) {
+    for (int end = start + kShortestWholeWord; end <= count && end - start <= kMaxWordLength;
+         ++end) {
       if (!characters.starts[end]) continue;
       if (!allWordCharacters(characters, start, end)) break;
       bool overlapsUnknown = false;
@@ -102,7 +103,8 @@ int nextKnown() {
     if (candidates.known[i] == 0) continue;
     const TextSpan& span = candidates.spans[i];
     if (best < 0 || span.length > candidates.spans[best].length ||
-        (span.length == candidates.spans[best].length && span.start < candidates.spans[best].start)) {
+        (span.length == candidates.spans[best].length &&
+         span.start < candidates.spans[best].start)) {
       best = i;
     }
   }

@@ -61,7 +61,8 @@ int placeSpaces(char* line, int count, const Token tokens[], int tokenCount,
 // The segmentation of talk --segment: MeCab's tokens and her memory's words.
 class LineSegmenter final : public TypedLineFilter {
 public:
-  LineSegmenter(Tokenizer& tokenizer, LearningFiles& files) : tokenizer_(tokenizer), files_(files) {}
+  LineSegmenter(Tokenizer& tokenizer, LearningFiles& files)
+      : tokenizer_(tokenizer), files_(files) {}
   // Rules 1 to 5 on a line just typed: its new byte count.
   int filterLine(char* buffer, int count) override;
 

@@ -281,7 +281,8 @@ TEST_F(SegmentTest, AWordLearnedFromUnspacedLinesIsRecalled) {
 
 // kotoba on the piped lines (UTF-8), with HOME in the test's folder and `environment`.
 testkit::RunResult runKotoba(const std::string& folder, std::vector<std::string> arguments,
-                             const std::vector<std::string>& environment, const std::string& lines) {
+                             const std::vector<std::string>& environment,
+                             const std::string& lines) {
   testkit::RunOptions options;
   options.directory = folder;
   options.input = lines;
@@ -373,7 +374,9 @@ TEST_F(SegmentTest, WithoutMecabTheDefaultTalksOnAndARequestStops) {
         runKotoba(dir_.path(), request.arguments, environment, utf8(u8"ねこがすき\n\n"));
     EXPECT_EQ(result.exitStatus, 2);
     const std::string said = result.console.substr(0, result.console.find('\n') + 1);
-    EXPECT_EQ(said.rfind(std::string(request.asker) + "word segmentation is not available: MECABRC=", 0), 0u)
+    EXPECT_EQ(
+        said.rfind(std::string(request.asker) + "word segmentation is not available: MECABRC=", 0),
+        0u)
         << result.console;
     EXPECT_NE(said.find(std::string(request.otherwise) + "\n"), std::string::npos) << said;
     EXPECT_EQ(result.console.find(utf8(u8"あなた")), std::string::npos) << result.console;
@@ -407,14 +410,17 @@ TEST_F(SegmentTest, WithoutItsDictionaryItSaysWhatIsWrongInOneLine) {
   };
   const Case cases[] = {
       {{"MECABRC=" + (setup / "nothing")}, "MECABRC=" + (setup / "nothing") + " names no file"},
-      {{"MECABRC=" + (setup / "fifo-rc")}, "MECABRC=" + (setup / "fifo-rc") + " names a FIFO, not MeCab's configuration"},
+      {{"MECABRC=" + (setup / "fifo-rc")},
+       "MECABRC=" + (setup / "fifo-rc") + " names a FIFO, not MeCab's configuration"},
       {{"MECABRC=" + (setup / "no-folder-rc")},
        "the dictionary folder " + (setup / "no-dictionary") + " (from " + (setup / "no-folder-rc") +
            ") has no dicrc"},
       {{"MECABRC=" + (setup / "fifo-folder-rc")},
        "sys.dic in the dictionary folder " + fifoFolder + " is a FIFO"},
-      {{"MECABRC=" + (setup / "no-dicdir-rc")}, (setup / "no-dicdir-rc") + " names no dictionary folder (dicdir)"},
-      {{"MECABRC=" + (setup / "relative-rc"), "HOME=" + home.path()}, home / ".mecabrc" + " is a FIFO, not MeCab's configuration"},
+      {{"MECABRC=" + (setup / "no-dicdir-rc")},
+       (setup / "no-dicdir-rc") + " names no dictionary folder (dicdir)"},
+      {{"MECABRC=" + (setup / "relative-rc"), "HOME=" + home.path()},
+       home / ".mecabrc" + " is a FIFO, not MeCab's configuration"},
   };
   const auto before = folderTree(dir_.path());
   for (const Case& c : cases) {
@@ -428,7 +434,8 @@ TEST_F(SegmentTest, WithoutItsDictionaryItSaysWhatIsWrongInOneLine) {
     EXPECT_EQ(result.output, "");
     const std::string& said = result.console;
     EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
-    EXPECT_EQ(said.rfind("talk --segment: word segmentation is not available: " + c.named + " - ", 0), 0u)
+    EXPECT_EQ(
+        said.rfind("talk --segment: word segmentation is not available: " + c.named + " - ", 0), 0u)
         << said;
     EXPECT_NE(said.find(", or start talk without --segment\n"), std::string::npos) << said;
   }
@@ -450,7 +457,8 @@ TEST(SegmentBuildTest, ABuildWithoutMecabConfiguresAndSaysSo) {
                   "-DKOTOBA_TESTS=OFF", "-DKOTOBA_BENCH=OFF", "-DCMAKE_IGNORE_PREFIX_PATH=/usr"},
                  tree.path());
   EXPECT_EQ(result.status, 0) << result.output << result.errors;
-  EXPECT_NE(result.output.find("Word segmentation: not built, mecab.h not found"), std::string::npos)
+  EXPECT_NE(result.output.find("Word segmentation: not built, mecab.h not found"),
+            std::string::npos)
       << result.output;
 }
 

@@ -69,8 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   char buffer[kLineLimit + 1];
   std::memcpy(buffer, line.data(), line.size());
   buffer[count] = '\0';
-  const int spaced = placeSpaces(buffer, count, tokens.data(), static_cast<int>(tokens.size()),
-                                 whole, wholeCount);
+  const int spaced =
+      placeSpaces(buffer, count, tokens.data(), static_cast<int>(tokens.size()), whole, wholeCount);
   FUZZ_CHECK(spaced >= count && spaced <= kLineLimit && buffer[spaced] == '\0');
   int at = 0;
   int inside = -1; // the word taken whole the line's byte `at` lies in
@@ -80,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       continue;
     }
     FUZZ_CHECK(buffer[i] == ' ');
-    for (int w = 0; w < wholeCount; ++w) inside = at > whole[w].start && at < whole[w].end ? w : inside;
+    for (int w = 0; w < wholeCount; ++w)
+      inside = at > whole[w].start && at < whole[w].end ? w : inside;
     FUZZ_CHECK(inside < 0);
   }
   FUZZ_CHECK(at == count);

@@ -91,7 +91,8 @@ std::vector<std::string> chosen(const Tokens& tokens, WordSet& known) {
                                      tokens.tokens.data(), static_cast<int>(tokens.tokens.size()),
                                      known, whole);
   std::vector<std::string> texts;
-  for (int i = 0; i < count; ++i) texts.push_back(tokens.line.substr(whole[i].start, whole[i].end - whole[i].start));
+  for (int i = 0; i < count; ++i)
+    texts.push_back(tokens.line.substr(whole[i].start, whole[i].end - whole[i].start));
   if (count < 0) texts.push_back("failed");
   return texts;
 }
@@ -253,7 +254,8 @@ public:
     askedWhole.assign(whole, whole + wholeCount);
     const std::vector<Token>& tokens = wholeCount > 0 ? withWhole : plain;
     if (tokens.empty()) return -1; // the line does not convert and back
-    for (std::size_t i = 0; i < tokens.size() && static_cast<int>(i) < capacity; ++i) out[i] = tokens[i];
+    for (std::size_t i = 0; i < tokens.size() && static_cast<int>(i) < capacity; ++i)
+      out[i] = tokens[i];
     return static_cast<int>(tokens.size());
   }
 };
