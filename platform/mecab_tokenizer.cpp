@@ -163,9 +163,12 @@ public:
     mecab_model_t* model = mecab_.modelNew(5, arguments);
     if (model == nullptr) {
       const char* error = mecab_.error(nullptr);
+      if (error == nullptr || error[0] == '\0') error = "no reason given";
+      std::size_t length = std::strlen(error);
+      while (length > 0 && (error[length - 1] == ' ' || error[length - 1] == '\n')) --length;
       std::snprintf(why, static_cast<std::size_t>(whySize),
-                    "MeCab cannot load the dictionary in %s (%s)", location.folder,
-                    error != nullptr && error[0] != '\0' ? error : "no reason given");
+                    "MeCab cannot load the dictionary in %s (%.*s)", location.folder,
+                    static_cast<int>(length), error);
       return -1;
     }
     fix = "install mecab-ipadic-utf8 and choose it (update-alternatives --config "

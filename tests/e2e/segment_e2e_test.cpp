@@ -449,6 +449,44 @@ TEST_F(SegmentTest, WithoutItsDictionaryItSaysWhatIsWrongInOneLine) {
   EXPECT_NE(result.console.find(utf8(u8"あなた: ねこ が すき\n")), std::string::npos) << result.console;
 }
 
+// A UTF-8 dictionary whose parts of speech are not the IPA dictionary's would space by
+// other names: refused at start, in words that say so.
+TEST_F(SegmentTest, ADictionaryOfOtherPartsOfSpeechIsRefused) {
+  const std::string indexer = "/usr/lib/mecab/mecab-dict-index"; // mecab-utils, under mecab-ipadic
+  if (!fileExists(indexer)) GTEST_SKIP() << indexer << " is not installed";
+  ScratchFolder setup;
+  const std::string source = setup / "source";
+  const std::string built = setup / "dictionary";
+  ASSERT_EQ(::mkdir(source.c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(built.c_str(), 0700), 0);
+  // Its nouns are 名詞,普通名詞 as in UniDic, not 名詞,一般.
+  writeFile(source + "/char.def",
+            "DEFAULT 0 1 0\nSPACE 0 1 0\nHIRAGANA 0 1 2\n0x0020 SPACE\n0x3041..0x309F HIRAGANA\n");
+  writeFile(source + "/unk.def", utf8(u8"DEFAULT,0,0,0,記号,一般,*,*,*,*,*\n"
+                                      u8"SPACE,0,0,0,記号,空白,*,*,*,*,*\n"
+                                      u8"HIRAGANA,0,0,0,名詞,普通名詞,一般,*,*,*,*\n"));
+  writeFile(source + "/matrix.def", "1 1\n0 0 0\n");
+  writeFile(source + "/lex.csv", utf8(u8"ねこ,0,0,0,名詞,普通名詞,一般,*,*,*,ねこ\n"
+                                      u8"が,0,0,0,助詞,格助詞,*,*,*,*,が\n"));
+  const std::string dicrc = "cost-factor = 800\nbos-feature = BOS/EOS,*,*,*,*,*,*,*,*\n";
+  writeFile(source + "/dicrc", dicrc);
+  writeFile(built + "/dicrc", dicrc);
+  const CommandResult index = runCommand(
+      {indexer, "-d", source, "-o", built, "-f", "utf-8", "-t", "utf-8"}, setup.path());
+  ASSERT_EQ(index.status, 0) << index.output << index.errors;
+  writeFile(setup / "mecabrc", "dicdir = " + built + "\n");
+  Launch launch = talkLaunch(dir_.path());
+  launch.arguments.push_back("--segment");
+  launch.environment = {"MECABRC=" + (setup / "mecabrc"), "HOME=" + setup.path()};
+  const testkit::RunResult result = runPiped(launch, utf8(u8"ねこがすき\n\n"));
+  EXPECT_EQ(result.exitStatus, 2);
+  EXPECT_EQ(result.console, "talk --segment: word segmentation is not available: MeCab's dictionary " +
+                                built + "/sys.dic does not give the parts of speech of the IPA "
+                                        "dictionary - install mecab-ipadic-utf8 and choose it "
+                                        "(update-alternatives --config mecab-dictionary), or start "
+                                        "talk without --segment\n");
+}
+
 // Configured with MeCab hidden, the build goes on without segmentation and says so.
 TEST(SegmentBuildTest, ABuildWithoutMecabConfiguresAndSaysSo) {
   ScratchFolder tree;
