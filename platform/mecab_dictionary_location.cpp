@@ -52,76 +52,76 @@ const char* kindOf(mode_t mode) {
   return "no regular file";
 }
 
-// The value of `dicdir` in the configuration, with $(rcpath) made its folder, into
-// `folder`: 0, or -1 with `why` filled.
-int readFolder(const char* configuration, char* folder, char* why, int whySize) {
+// The configuration's text, NUL-terminated, into `text` (kLongestConfiguration + 1 bytes; a
+// longer one is cut there): 0, or -1 with `why` filled. Opened without blocking and read
+// only when it is a regular file, since it may have become a FIFO since it was looked at.
+int readConfiguration(const char* configuration, char* text, const Reason& whyIs) {
   const int descriptor = ::open(configuration, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (descriptor < 0) {
-    std::snprintf(why, static_cast<std::size_t>(whySize), "cannot read %s (%s)", configuration,
-                  systemReason(errno));
-    return -1;
-  }
-  static char text[kLongestConfiguration + 1];
+  if (descriptor < 0) return whyIs("cannot read %s (%s)", configuration, systemReason(errno));
   int length = 0;
   struct stat status {};
-  bool regular = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
-  while (regular && length < kLongestConfiguration) {
+  bool read = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+  while (read && length < kLongestConfiguration) {
     const ssize_t got =
         ::read(descriptor, text + length, static_cast<std::size_t>(kLongestConfiguration - length));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
-      regular = got == 0;
+      read = got == 0;
       break;
     }
     length += static_cast<int>(got);
   }
   ::close(descriptor);
-  if (!regular) {
-    std::snprintf(why, static_cast<std::size_t>(whySize), "cannot read %s as MeCab's configuration",
-                  configuration);
-    return -1;
-  }
+  if (!read) return whyIs("cannot read %s as MeCab's configuration", configuration);
   text[length] = '\0';
-  // As MeCab reads it: "name = value" lines, ';' and '#' begin comments, the first dicdir wins.
-  folder[0] = '\0';
+  return 0;
+}
+
+bool isBlank(char byte) { return byte == ' ' || byte == '\t' || byte == '\r'; }
+
+// The value of `dicdir` in the configuration's text, as MeCab reads it ("name = value"
+// lines, ';' and '#' begin comments, the first one counts), or nullptr. Cuts the text.
+const char* dicdirOf(char* text) {
   for (char* line = text; line != nullptr && *line != '\0';) {
     char* next = std::strchr(line, '\n');
     if (next != nullptr) *next++ = '\0';
     char* equals = std::strchr(line, '=');
     if (line[0] != ';' && line[0] != '#' && equals != nullptr) {
       char* nameEnd = equals;
-      while (nameEnd > line && (nameEnd[-1] == ' ' || nameEnd[-1] == '\t')) --nameEnd;
+      while (nameEnd > line && isBlank(nameEnd[-1])) --nameEnd;
       char* value = equals + 1;
-      while (*value == ' ' || *value == '\t') ++value;
+      while (isBlank(*value)) ++value;
       char* valueEnd = value + std::strlen(value);
-      while (valueEnd > value &&
-             (valueEnd[-1] == ' ' || valueEnd[-1] == '\t' || valueEnd[-1] == '\r'))
-        --valueEnd;
+      while (valueEnd > value && isBlank(valueEnd[-1])) --valueEnd;
       *valueEnd = '\0';
-      if (nameEnd - line == 6 && std::strncmp(line, "dicdir", 6) == 0) {
-        char rcpath[MecabDictionaryLocation::kPathSize];
-        std::snprintf(rcpath, sizeof rcpath, "%s", configuration);
-        char* slash = std::strrchr(rcpath, '/');
-        if (slash != nullptr)
-          *slash = '\0';
-        else
-          std::snprintf(rcpath, sizeof rcpath, ".");
-        const char* marker = std::strstr(value, "$(rcpath)");
-        int written =
-            marker == nullptr
-                ? std::snprintf(folder, MecabDictionaryLocation::kPathSize, "%s", value)
-                : std::snprintf(folder, MecabDictionaryLocation::kPathSize, "%.*s%s%s",
-                                static_cast<int>(marker - value), value, rcpath, marker + 9);
-        if (written >= MecabDictionaryLocation::kPathSize) folder[0] = '\0';
-        break;
-      }
+      if (nameEnd - line == 6 && std::strncmp(line, "dicdir", 6) == 0) return value;
     }
     line = next;
   }
-  if (folder[0] == '\0') {
-    std::snprintf(why, static_cast<std::size_t>(whySize), "%s names no dictionary folder (dicdir)",
-                  configuration);
-    return -1;
+  return nullptr;
+}
+
+// The dictionary folder the configuration names, with $(rcpath) made the configuration's
+// own folder as MeCab makes it, into `folder`: 0, or -1 with `why` filled.
+int readFolder(const char* configuration, char* folder, const Reason& whyIs) {
+  static char text[kLongestConfiguration + 1];
+  if (readConfiguration(configuration, text, whyIs) != 0) return -1;
+  const char* value = dicdirOf(text);
+  if (value == nullptr || value[0] == '\0') {
+    return whyIs("%s names no dictionary folder (dicdir)", configuration);
+  }
+  const char* slash = std::strrchr(configuration, '/');
+  const int rcpathLength = slash != nullptr ? static_cast<int>(slash - configuration) : 1;
+  const char* rcpath = slash != nullptr ? configuration : ".";
+  const char* marker = std::strstr(value, "$(rcpath)");
+  const int written =
+      marker == nullptr
+          ? std::snprintf(folder, MecabDictionaryLocation::kPathSize, "%s", value)
+          : std::snprintf(folder, MecabDictionaryLocation::kPathSize, "%.*s%.*s%s",
+                          static_cast<int>(marker - value), value, rcpathLength, rcpath,
+                          marker + std::strlen("$(rcpath)"));
+  if (written >= MecabDictionaryLocation::kPathSize) {
+    return whyIs("the dictionary folder named in %s is too long", configuration);
   }
   return 0;
 }
@@ -161,7 +161,7 @@ int findMecabDictionary(const char* systemConfiguration, MecabDictionaryLocation
     if (found < 0) return whyIs("%s is %s, not MeCab's configuration", configuration, kindOf(mode));
   }
   fix = "make it a readable file with a line dicdir = FOLDER, the dictionary's folder";
-  if (readFolder(configuration, location.folder, why, whySize) != 0) return -1;
+  if (readFolder(configuration, location.folder, whyIs) != 0) return -1;
   fix = "install mecab-ipadic-utf8, or name its folder in the dicdir line of the configuration";
   for (const char* name : kDictionaryFiles) {
     char path[MecabDictionaryLocation::kPathSize + 16];
