@@ -87,11 +87,14 @@ void collectCandidates(const Characters& characters, int count, const Token toke
     }
   }
   for (int first = 0; first < tokenCount; ++first) {
+    bool overlapsUnknown = tokens[first].unknown;
     for (int last = first + 1; last < tokenCount; ++last) {
       const int start = startOf(tokens, first);
       const int end = tokens[last].end;
       if (end - start > kMaxWordLength || !allWordCharacters(characters, start, end)) break;
-      if (end - start >= kShortestWholeWord) candidates.add(start, end);
+      overlapsUnknown = overlapsUnknown || tokens[last].unknown;
+      // One over an unknown token is among the stretches already.
+      if (end - start >= kShortestWholeWord && !overlapsUnknown) candidates.add(start, end);
     }
   }
 }

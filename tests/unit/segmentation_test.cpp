@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -196,10 +197,12 @@ TEST(SegmentationTest, OneLookupAtMostOfPiecesAWordCouldBe) {
   public:
     explicit Spy(int& asked) : asked_(asked) {}
     int lookUp(const char* line, const TextSpan spans[], int count, std::uint8_t known[]) override {
+      std::set<std::pair<int, int>> asked_spans;
       for (int i = 0; i < count; ++i) {
         EXPECT_GE(spans[i].length, 3);
         EXPECT_LE(spans[i].length, 21);
         EXPECT_EQ(std::string(line + spans[i].start, spans[i].length).find("、"), std::string::npos);
+        EXPECT_TRUE(asked_spans.insert({spans[i].start, spans[i].length}).second) << "asked twice";
         known[i] = 0;
       }
       asked_ += count;
@@ -214,6 +217,11 @@ TEST(SegmentationTest, OneLookupAtMostOfPiecesAWordCouldBe) {
   EXPECT_EQ(chooseWholeWords(ascii.line.c_str(), 68, ascii.tokens.data(), 1, spy, whole), 0);
   EXPECT_GT(asked, 0);
   EXPECT_LE(asked, kMostTextSpans);
+  // Unknown tokens among known ones: each piece once, whether it runs over whole tokens or not.
+  const Tokens mixed = tokensOf("つば/n|きせん/n|ぱいがすき/n*|ねこ/n|が/r|すき/n");
+  EXPECT_EQ(chooseWholeWords(mixed.line.c_str(), static_cast<int>(mixed.line.size()),
+                             mixed.tokens.data(), static_cast<int>(mixed.tokens.size()), spy, whole),
+            0);
   known.fails = true;
   EXPECT_EQ(chosen(tokensOf("つば/n|きせん/n|ぱい/n*"), known), std::vector<std::string>{"failed"});
 }
