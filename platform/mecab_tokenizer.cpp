@@ -23,6 +23,7 @@
 
 #include <cstring>
 #include <dlfcn.h>
+#include <initializer_list>
 #include <mecab.h>
 #include <strings.h>
 
@@ -90,42 +91,134 @@ bool surfaceIs(const mecab_node_t& node, const char8_t* text) {
 
 bool isCopulaType(const Field& type) { return type.is(u8"特殊・ダ") || type.is(u8"特殊・デス"); }
 
-// The IPA dictionary's parts of speech, as the spacing sees them.
-WordClass classify(const mecab_node_t& node) {
-  const Field part = fieldOf(node.feature, 0);
-  const Field detail = fieldOf(node.feature, 1);
+// What the first three fields of a feature say; the rest comes from the token's own text.
+// Those fields are the same for every word of one part-of-speech id, so they are read once
+// an id: reading each token's feature would bring a page of sys.dic in for each.
+enum class Part : std::uint8_t {
+  noun, dependentNoun, auxiliaryStem, nounSuffix, numeral, verbalNoun, pronoun, prefix,
+  independentVerb, dependentVerbOrAdjective, auxiliary, boundParticle, questionParticle,
+  roleParticle, other
+};
+
+Part partOf(const char* feature) {
+  const Field part = fieldOf(feature, 0);
+  const Field detail = fieldOf(feature, 1);
   if (part.is(u8"名詞")) {
-    if (surfaceIs(node, u8"こと") || surfaceIs(node, u8"もの")) return WordClass::thing;
-    if (detail.is(u8"非自立")) {
-      return surfaceIs(node, u8"ん") || surfaceIs(node, u8"の") ? WordClass::bound : WordClass::word;
-    }
-    if (detail.is(u8"特殊")) return WordClass::bound; // そう of そうだ
-    if (detail.is(u8"接尾")) return WordClass::nounSuffix;
-    if (detail.is(u8"数")) return WordClass::number;
-    if (detail.is(u8"サ変接続")) return WordClass::verbalNoun;
-    if (detail.is(u8"代名詞")) return WordClass::word; // なんですか, as a copula after a noun is not
-    return WordClass::noun;
+    if (detail.is(u8"非自立")) return Part::dependentNoun;
+    if (detail.is(u8"特殊")) return Part::auxiliaryStem; // そう of そうだ
+    if (detail.is(u8"接尾")) return Part::nounSuffix;
+    if (detail.is(u8"数")) return Part::numeral;
+    if (detail.is(u8"サ変接続")) return Part::verbalNoun;
+    if (detail.is(u8"代名詞")) return Part::pronoun;
+    return Part::noun;
   }
-  if (part.is(u8"接頭詞")) return WordClass::prefix;
+  if (part.is(u8"接頭詞")) return Part::prefix;
   if (part.is(u8"動詞") || part.is(u8"形容詞")) {
-    if (!detail.is(u8"自立")) return WordClass::bound;
-    return fieldOf(node.feature, 4).is(u8"サ変・スル") ? WordClass::suru : WordClass::word;
+    if (!detail.is(u8"自立")) return Part::dependentVerbOrAdjective;
+    return part.is(u8"動詞") ? Part::independentVerb : Part::other;
   }
-  if (part.is(u8"助動詞")) {
-    if (!isCopulaType(fieldOf(node.feature, 4))) return WordClass::bound;
-    return surfaceIs(node, u8"な") ? WordClass::bound : WordClass::copula; // しずかな
-  }
+  if (part.is(u8"助動詞")) return Part::auxiliary;
   if (part.is(u8"助詞")) {
     if (detail.is(u8"終助詞") || detail.is(u8"接続助詞") || detail.is(u8"副詞化") ||
-        detail.is(u8"特殊") || fieldOf(node.feature, 2).is(u8"連語")) {
-      return WordClass::bound; // って of かわいいってね is 格助詞,連語
+        detail.is(u8"特殊") || fieldOf(feature, 2).is(u8"連語")) {
+      return Part::boundParticle; // って of かわいいってね is 格助詞,連語
     }
-    if (detail.is(u8"副助詞／並立助詞／終助詞")) return WordClass::question;
-    if (surfaceIs(node, u8"だって")) return WordClass::copula;
-    return WordClass::role;
+    if (detail.is(u8"副助詞／並立助詞／終助詞")) return Part::questionParticle;
+    return Part::roleParticle;
+  }
+  return Part::other;
+}
+
+bool surfaceIsOneOf(const mecab_node_t& node, std::initializer_list<const char8_t*> texts) {
+  for (const char8_t* text : texts) {
+    if (surfaceIs(node, text)) return true;
+  }
+  return false;
+}
+
+// The class of a token of that part, from its text where the part is not enough: the forms
+// of the copula (特殊・ダ, 特殊・デス) and of する (サ変・スル) are few.
+WordClass classify(Part part, const mecab_node_t& node) {
+  switch (part) {
+  case Part::noun:
+  case Part::dependentNoun:
+    if (surfaceIsOneOf(node, {u8"こと", u8"もの"})) return WordClass::thing;
+    if (part == Part::noun) return WordClass::noun;
+    return surfaceIsOneOf(node, {u8"ん", u8"の"}) ? WordClass::bound : WordClass::word;
+  case Part::auxiliaryStem: return WordClass::bound;
+  case Part::nounSuffix: return WordClass::nounSuffix;
+  case Part::numeral: return WordClass::number;
+  case Part::verbalNoun: return WordClass::verbalNoun;
+  case Part::pronoun: return WordClass::word; // なんですか: a copula stays on it
+  case Part::prefix: return WordClass::prefix;
+  case Part::independentVerb:
+    return surfaceIsOneOf(node, {u8"する", u8"し", u8"しよ", u8"さ", u8"せ", u8"す", u8"すれ",
+                                 u8"しろ", u8"せよ"})
+               ? WordClass::suru
+               : WordClass::word;
+  case Part::dependentVerbOrAdjective: return WordClass::bound;
+  case Part::auxiliary:
+    // な (しずかな) stays on its word like any auxiliary.
+    return surfaceIsOneOf(node, {u8"だ", u8"だっ", u8"だろ", u8"で", u8"なら", u8"です", u8"でし",
+                                 u8"でしょ"})
+               ? WordClass::copula
+               : WordClass::bound;
+  case Part::boundParticle: return WordClass::bound;
+  case Part::questionParticle: return WordClass::question;
+  case Part::roleParticle: return surfaceIs(node, u8"だって") ? WordClass::copula : WordClass::role;
+  case Part::other: return WordClass::word;
   }
   return WordClass::word;
 }
+
+// The part of each part-of-speech id: the IPA dictionary's own ids (its pos-id.def), when the
+// probe at start-up finds them; else each id's part as its first feature read tells it.
+class PartsById {
+public:
+  enum class Ids { ipa, readOnce, none };
+  Ids ids = Ids::none;
+
+  // Whether the ids of ねこ, が, すき, だ and よ are those of the IPA dictionary.
+  static bool areIpaIds(const unsigned short probe[5]) {
+    return probe[0] == 38 && probe[1] == 13 && probe[2] == 38 && probe[3] == 25 && probe[4] == 17;
+  }
+
+  Part of(const mecab_node_t& node) {
+    if (ids == Ids::ipa && node.posid < kIpaIdCount) return kIpaParts[node.posid];
+    if (ids == Ids::none || node.posid >= kIds) return partOf(node.feature);
+    if (!seen_[node.posid]) {
+      parts_[node.posid] = partOf(node.feature);
+      seen_[node.posid] = true;
+    }
+    return parts_[node.posid];
+  }
+
+private:
+  static constexpr int kIpaIdCount = 69;
+  // Ids 0 to 68 in order: その他, フィラー, 感動詞, 記号 (7), 形容詞 自立, 接尾, 非自立, 助詞 格助詞
+  // 一般, 引用, 連語, 係助詞, 終助詞, 接続助詞, 特殊, 副詞化, 副助詞, 副助詞／並立助詞／終助詞,
+  // 並立助詞, 連体化, 助動詞, 接続詞, 接頭詞 (4), 動詞 自立, 接尾, 非自立, 副詞 (2), 名詞 サ変接続,
+  // ナイ形容詞語幹, 一般, 引用文字列, 形容動詞語幹, 固有名詞 (7), 数, 接続詞的, 接尾 (9), 代名詞 (2),
+  // 動詞非自立的, 特殊, 非自立 (4), 副詞可能, 連体詞.
+  static constexpr Part kIpaParts[kIpaIdCount] = {
+      Part::other, Part::other, Part::other, Part::other, Part::other, Part::other, Part::other,
+      Part::other, Part::other, Part::other, Part::other, Part::dependentVerbOrAdjective,
+      Part::dependentVerbOrAdjective, Part::roleParticle, Part::roleParticle, Part::boundParticle,
+      Part::roleParticle, Part::boundParticle, Part::boundParticle, Part::boundParticle,
+      Part::boundParticle, Part::roleParticle, Part::questionParticle, Part::roleParticle,
+      Part::roleParticle, Part::auxiliary, Part::other, Part::prefix, Part::prefix, Part::prefix,
+      Part::prefix, Part::independentVerb, Part::dependentVerbOrAdjective,
+      Part::dependentVerbOrAdjective, Part::other, Part::other, Part::verbalNoun, Part::noun,
+      Part::noun, Part::noun, Part::noun, Part::noun, Part::noun, Part::noun, Part::noun,
+      Part::noun, Part::noun, Part::noun, Part::numeral, Part::noun, Part::nounSuffix,
+      Part::nounSuffix, Part::nounSuffix, Part::nounSuffix, Part::nounSuffix, Part::nounSuffix,
+      Part::nounSuffix, Part::nounSuffix, Part::nounSuffix, Part::pronoun, Part::pronoun,
+      Part::noun, Part::auxiliaryStem, Part::dependentNoun, Part::dependentNoun,
+      Part::dependentNoun, Part::dependentNoun, Part::noun, Part::other};
+  static constexpr int kIds = 1024;
+  Part parts_[kIds] = {};
+  bool seen_[kIds] = {};
+};
 
 class MecabTokenizer final : public Tokenizer {
 public:
@@ -223,7 +316,7 @@ public:
       const long end = node->surface - utf8_ + node->length;
       if (end <= 0 || end > utf8Count_) continue;
       const int at = lineOffsetAt_[end];
-      const Token token{at, classify(*node), node->stat == MECAB_UNK_NODE};
+      const Token token{at, classify(parts_.of(*node), *node), node->stat == MECAB_UNK_NODE};
       // An end inside a character, or one already given, is no end of a token here: the
       // token is part of the one after it.
       if (at > 0 && (written == 0 || at > tokens[written - 1].end)) tokens[written++] = token;
@@ -245,6 +338,7 @@ private:
     mecab_.setSentence(lattice_, utf8_, static_cast<size_t>(utf8Count_));
     if (mecab_.parse(tagger_, lattice_) == 0) return false;
     int seen = 0;
+    unsigned short ids[5] = {};
     for (const mecab_node_t* node = mecab_.firstNode(lattice_); node != nullptr;
          node = node->next) {
       if (node->stat != MECAB_NOR_NODE && node->stat != MECAB_UNK_NODE) continue;
@@ -253,8 +347,15 @@ private:
         return false;
       }
       if (seen == 3 && !isCopulaType(fieldOf(node->feature, 4))) return false;
-      ++seen;
+      ids[seen++] = node->posid;
     }
+    // ねこ and すき share their part; が, だ and よ each have one of their own, or the ids
+    // stand for nothing.
+    const bool distinct = ids[0] == ids[2] && ids[0] != ids[1] && ids[0] != ids[3] &&
+                          ids[1] != ids[3] && ids[1] != ids[4] && ids[3] != ids[4];
+    parts_.ids = PartsById::areIpaIds(ids) ? PartsById::Ids::ipa
+                 : distinct                ? PartsById::Ids::readOnce
+                                           : PartsById::Ids::none;
     return seen == 5;
   }
 
@@ -287,6 +388,7 @@ private:
   }
 
   MecabFunctions mecab_;
+  PartsById parts_;
   mecab_t* tagger_ = nullptr;
   mecab_lattice_t* lattice_ = nullptr;
   void* toUtf8_ = nullptr;                  // CP932 to UTF-8, one character at a time
