@@ -10,83 +10,135 @@ namespace {
 constexpr unsigned char kFullWidthSpaceLead = 0x81;
 constexpr unsigned char kFullWidthSpaceTrail = 0x40;
 
-// The line's tokens: token k runs from start(k) to ends[k]; gap k lies between tokens k
-// and k + 1.
-struct Tokens {
-  const int* ends;
-  int count;
-  bool madeOfWordCharacters[kMostTokens]; // every character of token k is kept by validation
-  int start(int k) const { return k == 0 ? 0 : ends[k - 1]; }
+// A known word's bytes, as the index holds them.
+constexpr int kShortestWholeWord = 3;
+
+// Per byte of the line: whether a character starts there, and whether it is a character
+// that validation keeps (a word character).
+struct Characters {
+  bool starts[kLineLimit + 1];
+  bool isWord[kLineLimit + 1];
 };
 
-// The words she might know, as runs of tokens.
-struct Candidates {
-  TextSpan spans[kMostTextSpans];     // in the line's bytes, for the lookup
-  std::uint8_t first[kMostTextSpans]; // the first token of each
-  std::uint8_t last[kMostTextSpans];  // its last token
-  std::uint8_t known[kMostTextSpans]; // 1 when she knows it
-  int count = 0;
-};
-
-// Whether every character from `from` to `to` is one that validation keeps.
-bool allWordCharacters(const char* line, int from, int to) {
-  // classifyCharacter looks at the byte after a lead byte: the piece ends with a NUL.
-  char piece[kLineLimit + 1] = {};
-  for (int i = from; i < to; ++i) piece[i - from] = line[i];
-  for (int at = 0; at < to - from;) {
+void readCharacters(const char* line, int count, Characters& characters) {
+  // classifyCharacter looks at the byte after a lead byte: the copy ends with a NUL.
+  char text[kLineLimit + 1] = {};
+  for (int i = 0; i < count; ++i) text[i] = line[i];
+  for (int i = 0; i <= count; ++i) characters.starts[i] = characters.isWord[i] = false;
+  for (int at = 0; at < count;) {
     int size = 1;
-    if (classifyCharacter(piece, at, size) == CharacterClass::separator) return false;
+    const bool word = classifyCharacter(text, at, size) != CharacterClass::separator;
+    characters.starts[at] = true;
+    for (int i = at; i < at + size && i < count; ++i) characters.isWord[i] = word;
     at += size;
+  }
+  characters.starts[count] = true;
+}
+
+bool allWordCharacters(const Characters& characters, int from, int to) {
+  for (int i = from; i < to; ++i) {
+    if (!characters.isWord[i]) return false;
   }
   return true;
 }
 
-// Rule 2 decides where a space may go at all: so only runs of word tokens need a look.
-void collectCandidates(const Tokens& tokens, Candidates& candidates) {
-  for (int first = 0; first < tokens.count; ++first) {
-    for (int last = first + 1; last < tokens.count; ++last) {
-      if (!tokens.madeOfWordCharacters[last - 1] || !tokens.madeOfWordCharacters[last]) break;
-      const int length = tokens.ends[last] - tokens.start(first);
-      if (length > kMaxWordLength) break; // no entry holds a longer word
-      const int i = candidates.count++;
-      candidates.spans[i] = {static_cast<std::uint8_t>(tokens.start(first)),
-                             static_cast<std::uint8_t>(length)};
-      candidates.first[i] = static_cast<std::uint8_t>(first);
-      candidates.last[i] = static_cast<std::uint8_t>(last);
+// Her words that might be taken whole: pieces of the line, for one lookup.
+struct Candidates {
+  TextSpan spans[kMostTextSpans];
+  std::uint8_t known[kMostTextSpans];
+  int count = 0;
+  void add(int start, int end) {
+    if (count < kMostTextSpans) {
+      spans[count++] = {static_cast<std::uint8_t>(start), static_cast<std::uint8_t>(end - start)};
+    }
+  }
+};
+
+Candidates candidates; // static: a few KiB, and talk is single-threaded
+
+bool validTokens(int count, const Token tokens[], int tokenCount) {
+  if (tokenCount < 1 || tokenCount > kMostTokens || count > kLineLimit) return false;
+  for (int k = 0; k < tokenCount; ++k) {
+    if (tokens[k].end <= (k == 0 ? 0 : tokens[k - 1].end) || tokens[k].end > count) return false;
+  }
+  return tokens[tokenCount - 1].end == count;
+}
+
+int startOf(const Token tokens[], int k) { return k == 0 ? 0 : tokens[k - 1].end; }
+
+// Where MeCab does not know better: every stretch of word characters that overlaps a
+// token its dictionary does not hold, and every run of whole tokens of two or more.
+void collectCandidates(const Characters& characters, int count, const Token tokens[],
+                       int tokenCount) {
+  candidates.count = 0;
+  for (int start = 0; start < count; ++start) {
+    if (!characters.starts[start]) continue;
+    int k = 0; // the first token that ends after `start`
+    while (tokens[k].end <= start) ++k;
+    for (int end = start + kShortestWholeWord; end <= count && end - start <= kMaxWordLength;
+         ++end) {
+      if (!characters.starts[end]) continue;
+      if (!allWordCharacters(characters, start, end)) break;
+      bool overlapsUnknown = false;
+      for (int j = k; j < tokenCount && startOf(tokens, j) < end; ++j) {
+        overlapsUnknown = overlapsUnknown || tokens[j].unknown;
+      }
+      if (overlapsUnknown) candidates.add(start, end);
+    }
+  }
+  for (int first = 0; first < tokenCount; ++first) {
+    bool overlapsUnknown = tokens[first].unknown;
+    for (int last = first + 1; last < tokenCount; ++last) {
+      const int start = startOf(tokens, first);
+      const int end = tokens[last].end;
+      if (end - start > kMaxWordLength || !allWordCharacters(characters, start, end)) break;
+      overlapsUnknown = overlapsUnknown || tokens[last].unknown;
+      // One over an unknown token is among the stretches already.
+      if (end - start >= kShortestWholeWord && !overlapsUnknown) candidates.add(start, end);
     }
   }
 }
 
 // The known candidate to take next: the longest, then the leftmost; -1 when none is left.
-int nextKnown(const Candidates& candidates) {
+int nextKnown() {
   int best = -1;
   for (int i = 0; i < candidates.count; ++i) {
     if (candidates.known[i] == 0) continue;
     const TextSpan& span = candidates.spans[i];
     if (best < 0 || span.length > candidates.spans[best].length ||
-        (span.length == candidates.spans[best].length && span.start < candidates.spans[best].start)) {
+        (span.length == candidates.spans[best].length &&
+         span.start < candidates.spans[best].start)) {
       best = i;
     }
   }
   return best;
 }
 
-// Rule 3: the gaps inside each known word taken get no space.
-void keepKnownWordsWhole(Candidates& candidates, bool gapKept[]) {
-  bool taken[kMostTokens] = {};
-  for (int best = nextKnown(candidates); best >= 0; best = nextKnown(candidates)) {
-    candidates.known[best] = 0;
-    const int first = candidates.first[best];
-    const int last = candidates.last[best];
-    bool free = true;
-    for (int k = first; k <= last; ++k) free = free && !taken[k];
-    if (!free) continue;
-    for (int k = first; k <= last; ++k) taken[k] = true;
-    for (int k = first; k < last; ++k) gapKept[k] = true;
-  }
+bool isNounLike(WordClass wordClass) {
+  return wordClass == WordClass::noun || wordClass == WordClass::verbalNoun ||
+         wordClass == WordClass::number || wordClass == WordClass::nounSuffix;
 }
 
-Candidates candidates; // static: a few KiB, and talk is single-threaded
+// Whether a token of class `current` stays on the token before it (rule 4); `nextIsFinal`
+// when no word token follows it, or only one that binds to it.
+bool bindsToPrevious(WordClass previous, WordClass current, bool nextIsFinal) {
+  if (previous == WordClass::prefix) return true;
+  switch (current) {
+  case WordClass::bound:
+  case WordClass::nounSuffix:
+    return true;
+  case WordClass::copula:
+    return !isNounLike(previous) && previous != WordClass::role && previous != WordClass::question;
+  case WordClass::suru:
+    return previous == WordClass::verbalNoun;
+  case WordClass::number:
+    return previous == WordClass::number;
+  case WordClass::question:
+    return nextIsFinal && previous != WordClass::role;
+  default:
+    return false;
+  }
+}
 
 } // namespace
 
@@ -106,37 +158,63 @@ bool holdsSpace(const char* line, int count) {
   return false;
 }
 
-int placeSpaces(char* line, int count, const int ends[], int endCount, KnownWords& knownWords) {
-  if (endCount < 2 || endCount > kMostTokens || count > kLineLimit) return count;
-  for (int k = 0; k < endCount; ++k) {
-    if (ends[k] <= (k == 0 ? 0 : ends[k - 1]) || ends[k] > count) return count;
+int chooseWholeWords(const char* line, int count, const Token tokens[], int tokenCount,
+                     KnownWords& knownWords, WholeStretch whole[]) {
+  if (!validTokens(count, tokens, tokenCount)) return 0;
+  Characters characters;
+  readCharacters(line, count, characters);
+  collectCandidates(characters, count, tokens, tokenCount);
+  if (candidates.count == 0) return 0;
+  if (knownWords.lookUp(line, candidates.spans, candidates.count, candidates.known) < 0) return -1;
+  bool taken[kLineLimit] = {};
+  int wholeCount = 0;
+  for (int best = nextKnown(); best >= 0 && wholeCount < kMostWholeWords; best = nextKnown()) {
+    candidates.known[best] = 0;
+    const int start = candidates.spans[best].start;
+    const int end = start + candidates.spans[best].length;
+    bool free = true;
+    for (int i = start; i < end; ++i) free = free && !taken[i];
+    if (!free) continue;
+    for (int i = start; i < end; ++i) taken[i] = true;
+    int at = wholeCount++;
+    for (; at > 0 && whole[at - 1].start > start; --at) whole[at] = whole[at - 1];
+    whole[at] = {start, end};
   }
-  if (ends[endCount - 1] != count) return count;
-  Tokens tokens{ends, endCount, {}};
-  for (int k = 0; k < endCount; ++k) {
-    tokens.madeOfWordCharacters[k] = allWordCharacters(line, tokens.start(k), ends[k]);
-  }
-  candidates.count = 0;
-  collectCandidates(tokens, candidates);
-  bool gapKept[kMostTokens] = {};
-  if (candidates.count > 0) {
-    if (knownWords.lookUp(line, candidates.spans, candidates.count, candidates.known) < 0) {
-      return count;
+  return wholeCount;
+}
+
+int placeSpaces(char* line, int count, const Token tokens[], int tokenCount,
+                const WholeStretch whole[], int wholeCount) {
+  if (!validTokens(count, tokens, tokenCount)) return count;
+  Characters characters;
+  readCharacters(line, count, characters);
+  bool wordToken[kMostTokens];
+  WordClass classes[kMostTokens];
+  bool insideWhole[kMostTokens] = {}; // the gap after token k lies inside one of her words
+  for (int k = 0; k < tokenCount; ++k) {
+    const int start = startOf(tokens, k);
+    wordToken[k] = allWordCharacters(characters, start, tokens[k].end);
+    classes[k] = tokens[k].wordClass;
+    for (int w = 0; w < wholeCount; ++w) {
+      // Her words count as nouns.
+      if (start >= whole[w].start && tokens[k].end <= whole[w].end) classes[k] = WordClass::noun;
+      if (tokens[k].end > whole[w].start && tokens[k].end < whole[w].end) insideWhole[k] = true;
     }
-    keepKnownWordsWhole(candidates, gapKept);
   }
-  // Rules 2 and 4: the spaces from the left, as many as the limit leaves room for.
+  // Rules 2, 4 and 5: the spaces from the left, as many as the limit leaves room for.
   bool spaceAfter[kMostTokens] = {};
   int room = kLineLimit - count;
-  for (int k = 0; k + 1 < endCount && room > 0; ++k) {
-    spaceAfter[k] = tokens.madeOfWordCharacters[k] && tokens.madeOfWordCharacters[k + 1] &&
-                    !gapKept[k];
+  for (int k = 0; k + 1 < tokenCount && room > 0; ++k) {
+    if (!wordToken[k] || !wordToken[k + 1] || insideWhole[k]) continue;
+    const bool nextIsFinal = k + 2 >= tokenCount || !wordToken[k + 2] ||
+                             classes[k + 2] == WordClass::bound;
+    spaceAfter[k] = !bindsToPrevious(classes[k], classes[k + 1], nextIsFinal);
     if (spaceAfter[k]) --room;
   }
   char segmented[kLineLimit + 1];
   int length = 0;
-  for (int k = 0; k < endCount; ++k) {
-    for (int at = tokens.start(k); at < ends[k]; ++at) segmented[length++] = line[at];
+  for (int k = 0; k < tokenCount; ++k) {
+    for (int at = startOf(tokens, k); at < tokens[k].end; ++at) segmented[length++] = line[at];
     if (spaceAfter[k]) segmented[length++] = ' ';
   }
   for (int i = 0; i < length; ++i) line[i] = segmented[i];
@@ -162,9 +240,16 @@ private:
 
 int LineSegmenter::filterLine(char* buffer, int count) {
   if (count <= 0 || holdsSpace(buffer, count)) return count;
-  int ends[kMostTokens];
-  const int endCount = tokenizer_.tokenEnds(buffer, count, ends, kMostTokens);
-  if (endCount < 0) return count;
+  Token tokens[kMostTokens];
+  int tokenCount = tokenizer_.tokenize(buffer, count, nullptr, 0, tokens, kMostTokens);
+  if (tokenCount < 0) return count;
   IndexWords words(files_);
-  return placeSpaces(buffer, count, ends, endCount, words);
+  WholeStretch whole[kMostWholeWords];
+  const int wholeCount = chooseWholeWords(buffer, count, tokens, tokenCount, words, whole);
+  if (wholeCount < 0) return count;
+  if (wholeCount > 0) {
+    tokenCount = tokenizer_.tokenize(buffer, count, whole, wholeCount, tokens, kMostTokens);
+    if (tokenCount < 0) return count;
+  }
+  return placeSpaces(buffer, count, tokens, tokenCount, whole, wholeCount);
 }

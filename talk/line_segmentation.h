@@ -1,27 +1,37 @@
 #pragma once
 // Word segmentation (talk --segment): a line typed without a space is split into words
 // before it is validated, as if the user had typed the spaces. A morphological analyser
-// (platform/tokenizer.h) says where its tokens end; the rules here place the spaces, on
-// the line's own Shift-JIS bytes:
+// (platform/tokenizer.h) gives its tokens with their parts of speech; the rules here place
+// the spaces, on the line's own Shift-JIS bytes, as a Japanese speaker spaces a sentence:
 //  1. A line that holds a space, ASCII or full-width, is the user's own segmentation and
 //     stays as typed; so does a line the analyser cannot take whole.
 //  2. A space goes only between two tokens made of word characters (those that the
 //     validation keeps: kana, kanji, the marks, letters and digits).
-//  3. A word she knows (one with an entry in MATRIX.DAT) stays whole when both its ends
-//     are token ends: the longest such word first, then the leftmost, each taking tokens
-//     that no word taken before holds. All of them are looked up in one pass of the index.
-//  4. The line never grows past kLineLimit bytes: the last spaces are left out.
+//  3. Her known words (entries of MATRIX.DAT, 3 to 21 bytes of word characters) are taken
+//     whole where the analyser does not know better: one that overlaps a token its
+//     dictionary does not hold, or that runs over two or more whole tokens. The longest
+//     first, then the leftmost, none overlapping one taken; the line is analysed again
+//     with them as single tokens. All of them are looked up at once.
+//  4. Particles that mark a word's role stand alone; what inflects or ends a word stays on
+//     it (auxiliaries, final and conjunctive particles, non-independent verbs and
+//     adjectives, suffixes, the nominalisers ん and の); する stays on its noun, numerals
+//     together, a prefix on its word; a final か on what it ends. A copula after a noun
+//     starts a word of its own with what follows it (てんき だね), anywhere else it stays
+//     on what is before (いいです, がんばってるんだよ, ことです).
+//  5. The line never grows past kLineLimit bytes: the last spaces are left out.
 
 #include <cstdint>
 
 #include "learning/word_index.h"
+#include "platform/tokenizer.h"
 #include "talk/line_editor.h"
 
 struct LearningFiles;
-class Tokenizer;
 
 // A token ends at least one byte after the previous one.
 inline constexpr int kMostTokens = kLineLimit;
+// Words taken whole do not overlap and hold 3 bytes at least.
+inline constexpr int kMostWholeWords = kLineLimit / 3;
 
 // Which pieces of the line are words she knows: known[i] = 1 or 0 for each of the
 // `count` spans; 0, or -1 when that cannot be told (the line then stays as typed).
@@ -36,16 +46,24 @@ protected:
 // Whether the `count` bytes of `line` hold an ASCII space or a full-width one.
 bool holdsSpace(const char* line, int count);
 
-// Rules 2 to 4 on the `count` bytes of `line` (a buffer of kLineLimit + 1 bytes at least),
-// with the token ends as Tokenizer::tokenEnds gives them. The new byte count; the text ends
-// with a NUL there.
-int placeSpaces(char* line, int count, const int ends[], int endCount, KnownWords& knownWords);
+// Rule 3 on the `count` bytes of `line` and its tokens from an analysis without stretches:
+// her words to take whole, in order, into `whole` (kMostWholeWords at least): their
+// number, or -1 when the lookup failed.
+int chooseWholeWords(const char* line, int count, const Token tokens[], int tokenCount,
+                     KnownWords& knownWords, WholeStretch whole[]);
+
+// Rules 2, 4 and 5 on the `count` bytes of `line` (a buffer of kLineLimit + 1 bytes at
+// least) and its tokens, the `wholeCount` stretches of `whole` being her words. The new
+// byte count; the text ends with a NUL there.
+int placeSpaces(char* line, int count, const Token tokens[], int tokenCount,
+                const WholeStretch whole[], int wholeCount);
 
 // The segmentation of talk --segment: MeCab's tokens and her memory's words.
 class LineSegmenter final : public TypedLineFilter {
 public:
-  LineSegmenter(Tokenizer& tokenizer, LearningFiles& files) : tokenizer_(tokenizer), files_(files) {}
-  // Rules 1 to 4 on a line just typed: its new byte count.
+  LineSegmenter(Tokenizer& tokenizer, LearningFiles& files)
+      : tokenizer_(tokenizer), files_(files) {}
+  // Rules 1 to 5 on a line just typed: its new byte count.
   int filterLine(char* buffer, int count) override;
 
 private:
