@@ -26,6 +26,8 @@
  * KOTOBA_FAULT_RESUME a path: a delay ends as soon as a file exists there (looked for
  *                   every millisecond), KOTOBA_FAULT_DELAY_MS at the latest; so a test
  *                   lets the delayed program go on once it has done what the delay is for.
+ * KOTOBA_FAULT_PAUSED a path: created when a delay begins, so that a test knows the program
+ *                   is held there and changes nothing until it resumes.
  */
 #define _GNU_SOURCE
 /* Fortified headers would wrap open and read in inline functions of the same names. */
@@ -75,6 +77,7 @@ static struct {
   long delayMilliseconds;
   const char* extraName;  /* KOTOBA_FAULT_WATCH, or NULL */
   const char* resumePath; /* KOTOBA_FAULT_RESUME, or NULL */
+  const char* pausedPath; /* KOTOBA_FAULT_PAUSED, or NULL */
   signed char watched[kMaxFds]; /* 0: not watched, else 1 + index into kWatchedNames */
 } shim;
 
@@ -166,6 +169,8 @@ static void setUp(void) {
   shim.extraName = extra != NULL && *extra != '\0' ? extra : NULL;
   const char* resume = getenv("KOTOBA_FAULT_RESUME");
   shim.resumePath = resume != NULL && *resume != '\0' ? resume : NULL;
+  const char* paused = getenv("KOTOBA_FAULT_PAUSED");
+  shim.pausedPath = paused != NULL && *paused != '\0' ? paused : NULL;
   const char* log = getenv("KOTOBA_FAULT_LOG");
   if (log != NULL && *log != '\0') {
     shim.logFd = real_open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
@@ -262,6 +267,10 @@ static int failsBefore(int mode) {
     return 1;
   }
   if (mode == kKill) killNow();
+  if (mode == kDelay && shim.pausedPath != NULL) {
+    const int paused = real_open(shim.pausedPath, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (paused >= 0) close(paused);
+  }
   if (mode == kDelay && shim.resumePath != NULL) {
     for (long waited = 0; waited < shim.delayMilliseconds && access(shim.resumePath, F_OK) != 0;
          ++waited) {

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <ctime>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <thread>
@@ -135,15 +136,20 @@ TEST_P(FirstRunFaults, ASecondRunMeanwhileSaysTheMemoryIsInUse) {
   prepareStart();
   const std::string log = root_ / "race.log";
   const std::string resume = root_ / "resume";
+  const std::string paused = root_ / "paused";
   RunResult first;
   std::thread running([&] {
     // An older launcher's copy is only moved in: its first rename waits instead.
     const bool moves = GetParam().start == Start::olderLaunchersCopy;
     first = init(moves ? "rename:1:delay" : "pwrite:1:delay", log,
-                 {"KOTOBA_FAULT_DELAY_MS=30000", "KOTOBA_FAULT_RESUME=" + resume});
+                 {"KOTOBA_FAULT_DELAY_MS=30000", "KOTOBA_FAULT_RESUME=" + resume,
+                  "KOTOBA_FAULT_PAUSED=" + paused});
   });
+  // The folder is listed once the first run is held at its delay, not merely past its lock:
+  // what it creates on the way there is its own, not the second run's.
   const double started = monotonicSeconds();
-  while (!contains(readFile(log), " flock ") && secondsSince(started) < 30) {
+  while ((!contains(readFile(log), " flock ") || !std::filesystem::exists(paused)) &&
+         secondsSince(started) < 30) {
     const timespec pause{0, 1000000};
     ::nanosleep(&pause, nullptr);
   }
