@@ -15,7 +15,7 @@ set(KOTOBA_LAUNCHER_SOURCE ${CMAKE_SOURCE_DIR}/launcher/kotoba.in)
 function(kotoba_launcher output programs memory_tool data checkout_memory)
   set(KOTOBA_PROGRAM_DIR "${programs}")
   set(KOTOBA_MEMORY_TOOL "${memory_tool}")
-  set(KOTOBA_DATA_DIR "${data}")
+  set(KOTOBA_SHIPPED_EXCLUSIONS "${data}/JYOGAI.TNG") # what install(FILES data/JYOGAI.TNG) puts there
   set(KOTOBA_CHECKOUT_MEMORY "${checkout_memory}")
   configure_file(${KOTOBA_LAUNCHER_SOURCE} ${output} @ONLY
                  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE

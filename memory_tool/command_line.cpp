@@ -5,6 +5,7 @@
 #include "memory_tool/memory_export.h"
 #include "memory_tool/memory_find.h"
 #include "memory_tool/memory_folder.h"
+#include "memory_tool/memory_full.h"
 #include "memory_tool/memory_import.h"
 #include "memory_tool/memory_init.h"
 #include "memory_tool/memory_restore.h"
@@ -40,6 +41,9 @@ constexpr char kUsage[] =
     "                                 import, restore), in backups/, newest last\n"
     "  restore NAME                   puts the backup NAME back, all or nothing; the\n"
     "                                 memory it replaces is kept as a backup too\n"
+    "  folder                         the memory folder's absolute path\n"
+    "  full                           40000 when her memory is full (no new sentence is\n"
+    "                                 stored; status 0), else nothing and status 1\n"
     "  init [--from DIR] [--exclusions FILE]\n"
     "                                 the first run, which kotoba does: makes the folder\n"
     "                                 (0700) when missing; in a folder of your own that\n"
@@ -164,6 +168,7 @@ int runMemoryTool(MemoryTool& tool, const ToolProcess& process, int argc, const 
     if (status >= 0) return status;
   }
   const bool isExport = sameText(command, "export");
+  const bool isFolder = sameText(command, "folder");
   const bool isImport = sameText(command, "import");
   const char* file = nullptr;
   if (isExport || isImport) {
@@ -179,10 +184,12 @@ int runMemoryTool(MemoryTool& tool, const ToolProcess& process, int argc, const 
   } else if (!sameText(command, "stats") && !sameText(command, "sentences") &&
              !sameText(command, "words") && !sameText(command, "find") &&
              !sameText(command, "check") && !sameText(command, "backups") &&
-             !sameText(command, "restore") && !isInit) {
+             !sameText(command, "restore") && !sameText(command, "full") && !isFolder &&
+             !isInit) {
     return reportUsageError(tool, "unknown command ", command);
   }
-  if ((sameText(command, "stats") || sameText(command, "check") || sameText(command, "backups")) &&
+  if ((sameText(command, "stats") || sameText(command, "check") || sameText(command, "backups") ||
+       sameText(command, "full") || isFolder) &&
       argumentCount > 0) {
     return reportUsageError(tool, command, " takes no arguments");
   }
@@ -220,17 +227,24 @@ int runMemoryTool(MemoryTool& tool, const ToolProcess& process, int argc, const 
   if (sameText(command, "find")) return runFind(tool, argumentCount, arguments);
   if (sameText(command, "backups")) return listBackups(tool);
   if (sameText(command, "restore")) return restoreMemory(tool, arguments[0]);
-  if (isInit) {
-    // The path that kotoba enters next, byte for byte.
+  if (sameText(command, "full")) return showWhetherFull(tool);
+  if (isInit || isFolder) {
+    // The path that kotoba enters, byte for byte.
     static char absolute[kPathCapacity];
-    firstRun.folder = folder;
+    const char* path = folder;
     if (folder[0] != '/') {
       if (process.currentFolder(absolute, kPathCapacity) < 0) {
         reportError(tool, "cannot tell the path of the memory folder ", folder);
         return kStatusError;
       }
-      firstRun.folder = absolute;
+      path = absolute;
     }
+    if (isFolder) {
+      tool.out.put(path);
+      tool.out.put('\n');
+      return tool.out.flush() ? kStatusSuccess : kStatusError;
+    }
+    firstRun.folder = path;
     return initMemory(tool, firstRun);
   }
   if (isExport) return exportMemory(tool, file);

@@ -1,9 +1,8 @@
 #include "memory_tool/memory_export.h"
 
 #include "learning/memory_lock.h"
+#include "learning/memory_names.h"
 #include "learning/pair_backup.h"
-#include "learning/pair_replacement.h"
-#include "learning/record_formats.h"
 #include "memory_tool/export_writer.h"
 #include "memory_tool/memory_pair.h"
 #include "memory_tool/memory_tool.h"
@@ -13,11 +12,6 @@
 #include "platform/whole_file_replacement.h"
 
 namespace {
-
-// The names of the memory folder that an export never writes: the pair, the exclusion
-// list, the replacement's temporary files and marker.
-constexpr const char* kMemoryNames[] = {kSentenceFileName, kIndexFileName, kExclusionFileName,
-                                        kSentenceTempName, kIndexTempName, kPairMarkerName};
 
 // The export's file, replaced whole (one at a time: the tool runs one command).
 WholeFileReplacement exportFile;
@@ -39,13 +33,22 @@ int refuse(MemoryTool& tool, const char* file, const char* first, const char* se
   return kStatusError;
 }
 
+// The name among `names` that the export's file has, or nullptr.
+template <int count>
+const char* keptName(const char* const (&names)[count]) {
+  for (const char* name : names) {
+    if (sameText(exportFile.name(), name)) return name;
+  }
+  return nullptr;
+}
+
 // An export to the memory's own files would cut them while they are read: refused when
 // the file found is one of them by any name, or lies in the memory folder under a name the
 // memory keeps for itself (the backups included). With the lock held, so that no
 // replacement renames other files under those names meanwhile.
 int refuseMemoryFile(MemoryTool& tool, const char* file) {
   if (exportFile.exists()) {
-    for (const char* name : kMemoryNames) {
+    for (const char* name : kMemoryOwnFiles) {
       FileIdentity identity;
       if (identifyFile(name, identity) && sameFile(identity, exportFile.identity())) {
         return refuse(tool, file, "it is the memory's own ", name);
@@ -56,13 +59,10 @@ int refuseMemoryFile(MemoryTool& tool, const char* file) {
   FileIdentity targetFolder;
   if (identifyFile(".", memoryFolder) && identifyFile(exportFile.folder(), targetFolder) &&
       sameFile(memoryFolder, targetFolder)) {
-    for (const char* name : kMemoryNames) {
-      if (sameText(exportFile.name(), name)) {
-        return refuse(tool, file, "the memory folder keeps the name ", name, " for itself");
-      }
-    }
-    if (sameText(exportFile.name(), kBackupFolderName)) {
-      return refuse(tool, file, "the memory folder keeps the name backups for itself");
+    const char* kept = keptName(kMemoryOwnFiles);
+    if (kept == nullptr) kept = keptName(kMemoryOwnFolders);
+    if (kept != nullptr) {
+      return refuse(tool, file, "the memory folder keeps the name ", kept, " for itself");
     }
   }
   FileIdentity backups;

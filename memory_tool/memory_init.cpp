@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "learning/memory_lock.h"
+#include "learning/memory_names.h"
 #include "learning/pair_backup.h"
 #include "learning/pair_replacement.h"
 #include "learning/record_formats.h"
@@ -16,14 +17,8 @@ namespace {
 
 constexpr int kPathCapacity = 4096;
 
-// An older launcher made a new memory whole in first-run.tmp (discarded when a run was cut
-// short), then renamed it first-run.new: decided, its files to be moved in where their
-// names are free.
-constexpr char kStagingFolder[] = "first-run.tmp";
-constexpr char kDecidedFolder[] = "first-run.new";
-constexpr char kListName[] = "JYOGAI.TNG";
-constexpr char kListTempName[] = "JYOGAI.TNG.tmp";
-constexpr const char* kFirstRunFiles[] = {kIndexFileName, kSentenceFileName, kListName};
+// What an older launcher's first-run.new holds, moved in where each name is free.
+constexpr const char* kFirstRunFiles[] = {kIndexFileName, kSentenceFileName, kExclusionFileName};
 
 // A name in use, by a file or by a link (one that leads nowhere too).
 bool isPresent(FileSystem& fileSystem, const char* name) {
@@ -74,10 +69,10 @@ private:
 // first-run.tmp removed. 0, or -1 after the message (first-run.new then stays).
 int completeOlderFirstRun(MemoryTool& tool, int folder) {
   FileSystem& fileSystem = tool.fileSystem;
-  if (isPresent(fileSystem, kDecidedFolder)) {
+  if (isPresent(fileSystem, kOlderDecidedFolder)) {
     for (const char* name : kFirstRunFiles) {
       char moved[kPathCapacity];
-      joinPath(kDecidedFolder, name, moved);
+      joinPath(kOlderDecidedFolder, name, moved);
       const int handle = fileSystem.open(moved, FileOpenMode::readOnlyNoFollow);
       if (handle < 0) continue;
       fileSystem.close(handle);
@@ -88,13 +83,13 @@ int completeOlderFirstRun(MemoryTool& tool, int folder) {
       }
     }
     fileSystem.syncToDisk(folder);
-    if (fileSystem.removeFolder(kDecidedFolder) != 0) {
-      reportFileFailure(tool, "remove", kDecidedFolder);
+    if (fileSystem.removeFolder(kOlderDecidedFolder) != 0) {
+      reportFileFailure(tool, "remove", kOlderDecidedFolder);
       return -1;
     }
   }
-  if (isPresent(fileSystem, kStagingFolder) && fileSystem.removeFolder(kStagingFolder) != 0) {
-    reportFileFailure(tool, "remove", kStagingFolder);
+  if (isPresent(fileSystem, kOlderStagingFolder) && fileSystem.removeFolder(kOlderStagingFolder) != 0) {
+    reportFileFailure(tool, "remove", kOlderStagingFolder);
     return -1;
   }
   return 0;
@@ -103,13 +98,13 @@ int completeOlderFirstRun(MemoryTool& tool, int folder) {
 // A list to give: none, or an empty one (a copy cut short elsewhere may leave it). A
 // link or a FIFO under the name is the user's own choice and stays.
 bool lacksList(FileSystem& fileSystem) {
-  const int handle = fileSystem.open(kListName, FileOpenMode::readOnlyNoFollow);
+  const int handle = fileSystem.open(kExclusionFileName, FileOpenMode::readOnlyNoFollow);
   if (handle >= 0) {
     const bool empty = fileSystem.size(handle) == 0;
     fileSystem.close(handle);
     return empty;
   }
-  return handle != FileSystem::kNotRegularFile && !fileSystem.exists(kListName);
+  return handle != FileSystem::kNotRegularFile && !fileSystem.exists(kExclusionFileName);
 }
 
 // The list `source` copied into JYOGAI.TNG through a temporary that only this run can have
@@ -125,7 +120,7 @@ int giveList(MemoryTool& tool, int folder, const char* source) {
     copied = copyFileInto(fileSystem, source, handle) && fileSystem.syncToDisk(handle) == 0;
     fileSystem.close(handle);
   }
-  copied = copied && fileSystem.rename(kListTempName, kListName) == 0 &&
+  copied = copied && fileSystem.rename(kListTempName, kExclusionFileName) == 0 &&
            fileSystem.syncToDisk(folder) == 0;
   if (copied) return 0;
   ToolMessage message(tool);
@@ -174,7 +169,7 @@ int prepare(MemoryTool& tool, int folder, const FirstRun& run, Outcome& outcome)
   static char list[kPathCapacity];
   bool copy = false;
   if (!hasMemory && run.from != nullptr && joinPath(run.from, kSentenceFileName, sentences) &&
-      joinPath(run.from, kIndexFileName, index) && joinPath(run.from, kListName, list)) {
+      joinPath(run.from, kIndexFileName, index) && joinPath(run.from, kExclusionFileName, list)) {
     copy = isRegularFile(fileSystem, sentences) || isRegularFile(fileSystem, index);
   }
   const char* listSource = copy && isRegularFile(fileSystem, list) ? list : run.exclusions;

@@ -62,6 +62,16 @@ TEST(MemoryToolMessages, SayWhatIsWrongAndWhatToDo) {
       {{"--memory", memory, "import", "gap.txt"}, {}, 2, "",
        "kotoba-memory: " + scratch.path() +
            "/gap.txt line 3: sentence 2 expected here, not 3; nothing changed\n"},
+      // What kotoba asks: the folder's path as given, or made absolute; whether it is full.
+      {{"--memory", memory, "folder"}, {}, 0, memory + "\n", ""},
+      {{"--memory", "memory", "folder"}, {}, 0, memory + "\n", ""},
+      {{"folder"}, home, 2, "",
+       "kotoba-memory: cannot enter the memory folder " + scratch.path() +
+           "/.local/share/kotoba: No such file or directory; run kotoba once to make her memory\n"},
+      {{"--memory", memory, "folder", "x"}, {}, 2, "",
+       "kotoba-memory: folder takes no arguments (kotoba-memory --help shows the usage)\n"},
+      {{"--memory", memory, "full"}, {}, 1, "", ""},
+      {{"--memory", empty, "full"}, {}, 1, "", ""},
   };
   for (const auto& c : cases) {
     std::vector<std::string> arguments = {KOTOBA_MEMORY_TOOL_PATH};

@@ -321,6 +321,12 @@ TEST_F(ExportFaults, TheMemorysOwnFilesAreNeverTheTarget) {
   }
   cases.push_back({"the backups folder", [this] { return memory_ / "backups"; },
                    "the memory folder keeps the name backups for itself"});
+  // Names the first run removes or moves: an export there would be lost, or stop every
+  // later first run.
+  for (const std::string name : {"JYOGAI.TNG.tmp", "first-run.tmp", "first-run.new"}) {
+    cases.push_back({name + " by its own name", [this, name] { return memory_ / name; },
+                     "the memory folder keeps the name " + name + " for itself"});
+  }
   cases.push_back({"a new file in a backup", [this] { return memory_ / "backups/20260101-000000/x.txt"; },
                    "it is in the memory's backups"});
   cases.push_back({"a file of a backup by a link", [this] {
