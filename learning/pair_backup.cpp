@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "learning/pair_replacement.h"
+#include "learning/pair_failure.h"
 #include "learning/record_formats.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
