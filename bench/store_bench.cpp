@@ -40,6 +40,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/forwarding_file_system.h"
 #include "seeddict/seed_dictionary.h"
 #include "talk/conversation.h"
 #include "tests/support/reference_store.h"
@@ -51,58 +52,25 @@ constexpr std::uint64_t kSeed = 20240611;
 constexpr int kFullSentences = 39900;
 
 // The real files, with every read and write request counted.
-class CountingFileSystem final : public FileSystem {
+class CountingFileSystem final : public ForwardingFileSystem {
 public:
-  explicit CountingFileSystem(FileSystem& real) : real_(real) {}
+  explicit CountingFileSystem(FileSystem& real) : ForwardingFileSystem(real) {}
   long reads = 0;
   long writes = 0;
   long seeks = 0;
 
-  bool exists(const char* name) override { return real_.exists(name); }
-  int open(const char* name, FileOpenMode mode) override { return real_.open(name, mode); }
   std::int32_t size(int handle) override {
     ++seeks;
-    return real_.size(handle);
+    return ForwardingFileSystem::size(handle);
   }
-  int setLength(int handle, std::int32_t length) override {
-    return real_.setLength(handle, length);
-  }
-  void close(int handle) override { real_.close(handle); }
   int readAt(int handle, void* buffer, int count, std::int32_t offset) override {
     ++reads;
-    return real_.readAt(handle, buffer, count, offset);
+    return ForwardingFileSystem::readAt(handle, buffer, count, offset);
   }
   int writeAt(int handle, const void* buffer, int count, std::int32_t offset) override {
     ++writes;
-    return real_.writeAt(handle, buffer, count, offset);
+    return ForwardingFileSystem::writeAt(handle, buffer, count, offset);
   }
-  int lockExclusive(int handle) override { return real_.lockExclusive(handle); }
-  int syncToDisk(int handle) override { return real_.syncToDisk(handle); }
-  int rename(const char* from, const char* to) override { return real_.rename(from, to); }
-  int remove(const char* name) override { return real_.remove(name); }
-  int openFolder() override { return real_.openFolder(); }
-  int makeFolder(const char* name) override { return real_.makeFolder(name); }
-  int link(const char* from, const char* to) override { return real_.link(from, to); }
-  int listFolder(const char* name, FolderNames& names) override {
-    return real_.listFolder(name, names);
-  }
-  int removeFolder(const char* name) override { return real_.removeFolder(name); }
-  int renameFolder(const char* from, const char* to) override {
-    return real_.renameFolder(from, to);
-  }
-  int openSubfolder(const char* name) override { return real_.openSubfolder(name); }
-  int readLink(const char* name, char* buffer, int size) override {
-    return real_.readLink(name, buffer, size);
-  }
-  bool isOpenUnder(int handle, const char* name) override {
-    return real_.isOpenUnder(handle, name);
-  }
-  int checkOwnFolder(int handle) override { return real_.checkOwnFolder(handle); }
-  void folderPath(char* buffer, int size) override { real_.folderPath(buffer, size); }
-  const char* lastFailure() override { return real_.lastFailure(); }
-
-private:
-  FileSystem& real_;
 };
 
 // The read and write system calls of this process so far, as the kernel counts them in

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "learning/pair_replacement.h"
+#include "learning/pair_failure.h"
 #include "learning/record_formats.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
@@ -14,9 +14,9 @@ namespace {
 constexpr char kIncompleteFolder[] = "backups/.incomplete";
 // A file's path in the backup being made, for the failure line (which keeps the pointer).
 struct PairFile {
-  const char* name;
-  const char* incompletePath;
-  std::int32_t recordSize;
+  const char* name;           // in the memory folder
+  const char* incompletePath; // its copy in the backup being made
+  std::int32_t recordSize;    // what a whole file is a multiple of
 };
 constexpr PairFile kPairFiles[] = {
     {kSentenceFileName, "backups/.incomplete/BUN.DAT", kSentenceRecordSize},
@@ -150,7 +150,7 @@ public:
   }
 
 private:
-  BackupList& list_;
+  BackupList& list_; // a heap while it fills (its top the earliest made), sorted after
 };
 
 bool syncFolder(FileSystem& fileSystem, const char* name) {

@@ -30,9 +30,10 @@
 
 #include <cstdint>
 
+#include "learning/pair_failure.h"
+
 class Clock;
 class FileSystem;
-struct PairFailure;
 
 inline constexpr char kBackupFolderName[] = "backups";
 inline constexpr int kBackupsKept = 5;

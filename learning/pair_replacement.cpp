@@ -192,15 +192,6 @@ int refuseLinkedPair(FileSystem& fileSystem, PairFailure& failure) {
   return 0;
 }
 
-} // namespace
-
-void noteFailure(FileSystem& fileSystem, PairFailure& failure, const char* file) {
-  failure.file = file;
-  SjisText::copy(failure.reason, sizeof failure.reason, fileSystem.lastFailure());
-}
-
-namespace {
-
 // The protocol's steps, the old pair kept in `backup` before step 1.
 PairReplacement replaceKeepingPair(FileSystem& fileSystem, int folder, PairContents& contents,
                                    PairFailure& failure, PairBackup& backup) {

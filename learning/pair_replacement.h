@@ -24,6 +24,8 @@
 // marker without sizes ("BUN.TMP MATRIX.TMP\n") is whole too; its files then pass the
 // test of step 3 as regular files of any size.
 
+#include "learning/pair_failure.h"
+
 class FileSystem;
 struct PairBackup;
 
@@ -55,16 +57,6 @@ enum class PairReplacement {
 // After "BUN.DAT is a link to TARGET: ", why a linked pair is refused and what to do.
 inline constexpr char kLinkedPairFix[] =
     "a replacement would turn it into a file; replace the files there, or remove the link";
-
-// What failed, for the English line after a message: the name, and the file system's
-// reason at that moment (the clean-up that follows may fail too and must not replace it).
-struct PairFailure {
-  const char* file = nullptr; // the name that failed ("." for the folder)
-  char reason[160] = {};      // lastFailure() as it was then, cut to fit
-};
-
-// Notes that `file` failed, with the file system's reason now.
-void noteFailure(FileSystem& fileSystem, PairFailure& failure, const char* file);
 
 // `folder` is the handle that holds the memory lock (lockMemory). Before step 1 the pair
 // it replaces is kept in `backup` (pair_backup.h); a backup that cannot be made is a

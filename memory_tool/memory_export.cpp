@@ -8,18 +8,16 @@
 #include "memory_tool/memory_tool.h"
 #include "memory_tool/text_output.h"
 #include "platform/file_system.h"
-#include "platform/tool_process.h"
+#include "platform/tool_process.h" // ByteSink
 #include "platform/whole_file_replacement.h"
 
 namespace {
 
-// The export's file, replaced whole (one at a time: the tool runs one command).
-WholeFileReplacement exportFile;
-
 // Appends to the temporary file of the export, each piece after the last.
 class FileSink final : public ByteSink {
 public:
-  int write(const char* bytes, int count) override { return exportFile.append(bytes, count); }
+  int write(const char* bytes, int count) override { return file->append(bytes, count); }
+  WholeFileReplacement* file = nullptr; // the export's, while one runs
 };
 
 FileSink fileSink;
@@ -35,7 +33,7 @@ int refuse(MemoryTool& tool, const char* file, const char* first, const char* se
 
 // The name among `names` that the export's file has, or nullptr.
 template <int count>
-const char* keptName(const char* const (&names)[count]) {
+const char* keptName(const WholeFileReplacement& exportFile, const char* const (&names)[count]) {
   for (const char* name : names) {
     if (sameText(exportFile.name(), name)) return name;
   }
@@ -46,27 +44,28 @@ const char* keptName(const char* const (&names)[count]) {
 // the file found is one of them by any name, or lies in the memory folder under a name the
 // memory keeps for itself (the backups included). With the lock held, so that no
 // replacement renames other files under those names meanwhile.
-int refuseMemoryFile(MemoryTool& tool, const char* file) {
+int refuseMemoryFile(MemoryTool& tool, WholeFileReplacement& exportFile, const char* file) {
+  FileSystem& fileSystem = tool.fileSystem;
+  FileDescription found;
   if (exportFile.exists()) {
     for (const char* name : kMemoryOwnFiles) {
-      FileIdentity identity;
-      if (identifyFile(name, identity) && sameFile(identity, exportFile.identity())) {
+      if (fileSystem.describe(name, found) == 0 && sameFile(found.identity, exportFile.identity())) {
         return refuse(tool, file, "it is the memory's own ", name);
       }
     }
   }
-  FileIdentity memoryFolder;
-  FileIdentity targetFolder;
-  if (identifyFile(".", memoryFolder) && identifyFile(exportFile.folder(), targetFolder) &&
-      sameFile(memoryFolder, targetFolder)) {
-    const char* kept = keptName(kMemoryOwnFiles);
-    if (kept == nullptr) kept = keptName(kMemoryOwnFolders);
+  FileDescription memoryFolder;
+  if (fileSystem.describe(".", memoryFolder) == 0 &&
+      fileSystem.describe(exportFile.folder(), found) == 0 &&
+      sameFile(memoryFolder.identity, found.identity)) {
+    const char* kept = keptName(exportFile, kMemoryOwnFiles);
+    if (kept == nullptr) kept = keptName(exportFile, kMemoryOwnFolders);
     if (kept != nullptr) {
       return refuse(tool, file, "the memory folder keeps the name ", kept, " for itself");
     }
   }
-  FileIdentity backups;
-  if (identifyFile(kBackupFolderName, backups) && folderLiesWithin(exportFile.folder(), backups)) {
+  if (fileSystem.describe(kBackupFolderName, found) == 0 &&
+      folderLiesWithin(fileSystem, exportFile.folder(), found.identity)) {
     return refuse(tool, file, "it is in the memory's backups");
   }
   return kStatusSuccess;
@@ -82,15 +81,23 @@ int reportWriteFailure(MemoryTool& tool, const char* file, const char* reason) {
 
 // The export with the lock held: the pair read, the text written to standard output or
 // to the temporary file, which then replaces the file.
-int exportLocked(MemoryTool& tool, const char* file) {
+// A failed export's message, then its temporary file removed (which may fail in turn,
+// and must not change the reason said).
+int abandonExport(MemoryTool& tool, WholeFileReplacement& exportFile, const char* file,
+                  const char* reason) {
+  reportWriteFailure(tool, file, reason);
+  exportFile.abandon();
+  return kStatusError;
+}
+
+int exportLocked(MemoryTool& tool, WholeFileReplacement& exportFile, const char* file) {
   const bool toFile = file != nullptr;
-  if (toFile && refuseMemoryFile(tool, file) != kStatusSuccess) return kStatusError;
+  if (toFile && refuseMemoryFile(tool, exportFile, file) != kStatusSuccess) return kStatusError;
   PairForReading pair;
   if (openPairForReading(tool, pair) != 0) return kStatusError;
   if (toFile && exportFile.begin() != 0) {
     closePair(tool, pair);
-    exportFile.abandon();
-    return reportWriteFailure(tool, file, exportFile.failure());
+    return abandonExport(tool, exportFile, file, exportFile.failure());
   }
   fileOutput.reset();
   TextOutput& out = toFile ? fileOutput : tool.out;
@@ -115,8 +122,8 @@ int exportLocked(MemoryTool& tool, const char* file) {
           .text(", but its folder could not be synced: ").text(exportFile.failure()).end();
       return kStatusError;
     }
-    exportFile.abandon();
-    return reportWriteFailure(tool, file, toFile ? exportFile.failure() : tool.out.failure());
+    return abandonExport(tool, exportFile, file,
+                         toFile ? exportFile.failure() : tool.out.failure());
   }
   return kStatusSuccess;
 }
@@ -124,6 +131,9 @@ int exportLocked(MemoryTool& tool, const char* file) {
 } // namespace
 
 int exportMemory(MemoryTool& tool, const char* file) {
+  // The export's file, replaced whole.
+  WholeFileReplacement exportFile(tool.fileSystem);
+  fileSink.file = &exportFile;
   if (file != nullptr && exportFile.find(file) != 0) {
     reportError(tool, file, ": ", exportFile.failure());
     return kStatusError;
@@ -133,7 +143,7 @@ int exportMemory(MemoryTool& tool, const char* file) {
     reportLockFailure(tool, folder, "nothing written");
     return folder == kMemoryInUse ? kStatusInUse : kStatusError;
   }
-  const int status = exportLocked(tool, file);
+  const int status = exportLocked(tool, exportFile, file);
   tool.fileSystem.close(folder);
   return status;
 }

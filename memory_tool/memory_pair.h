@@ -12,10 +12,10 @@
 struct MemoryTool;
 
 struct PairForReading {
-  int sentenceFile = -1;
-  int indexFile = -1;
-  std::int32_t sentenceSize = 0;
-  std::int32_t indexSize = 0;
+  int sentenceFile = -1;         // BUN.DAT's handle, -1 while closed
+  int indexFile = -1;            // MATRIX.DAT's handle, -1 while closed
+  std::int32_t sentenceSize = 0; // the sizes measured once at the opening: a record that a
+  std::int32_t indexSize = 0;    // talk appends meanwhile is not read
 };
 
 // 0 with both files open, one pair; kStatusError after its message (a pending

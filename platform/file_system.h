@@ -1,7 +1,9 @@
 #pragma once
-// Files by name in the current directory, as raw bytes through small integer handles.
-// The programs see only this interface; the POSIX implementation lives in
-// posix_file_system.cpp, and tests put an in-memory one in its place.
+// Files by name in the current directory (or by a path, for a file outside the memory
+// such as an export's), as raw bytes through small integer handles. The programs reach
+// every memory file through this interface only; the POSIX implementation lives in
+// posix_file_system.cpp, and tests put an in-memory one in its place. A call cut by a
+// signal is made again inside it, and every failure leaves its reason for lastFailure.
 
 #include <cstdint>
 
@@ -9,10 +11,30 @@ enum class FileOpenMode {
   readOnly,         // an existing file, for reading
   readWrite,        // an existing file, for reading and writing; never created
   createReadWrite,  // created with mode 0600 when missing, emptied when present
-  createNew,        // created with mode 0600; fails when the name exists, a symbolic
-                    // link (even one that leads nowhere) included
+  createNew,        // created with mode 0600; fails (kNameTaken) when the name exists, a
+                    // symbolic link (even one that leads nowhere) included
   readOnlyNoFollow, // an existing file, for reading, never through a symbolic link:
                     // a link is kNotRegularFile, as a FIFO is
+};
+
+// Which file a name stands for: what two names of one file have in common.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+};
+inline bool sameFile(const FileIdentity& a, const FileIdentity& b) {
+  return a.device == b.device && a.inode == b.inode;
+}
+
+enum class FileKind { regular, folder, other }; // other: a FIFO, a device, a socket
+
+// What a name stands for (describe).
+struct FileDescription {
+  FileKind kind = FileKind::other;
+  FileIdentity identity;
+  unsigned mode = 0; // the permission bits, set-id and sticky bits included
+  long owner = -1;   // user and group ids
+  long group = -1;
 };
 
 // The names in a folder, one call each (listFolder).
@@ -32,6 +54,7 @@ public:
   // memory. Opening such a name never waits.
   virtual int open(const char* name, FileOpenMode mode) = 0;
   static constexpr int kNotRegularFile = -2;
+  static constexpr int kNameTaken = -6; // createNew, when the name exists
   // Transfers at a given offset, the only kind there is: no operation depends on a file
   // position that another one left. Bytes transferred (0 at the end of the file), or -1.
   virtual int readAt(int handle, void* buffer, int count, std::int32_t offset) = 0;
@@ -46,7 +69,9 @@ public:
   // An advisory lock on the whole file for as long as the handle is open: 0, or -1 when
   // another process holds it (never waits).
   virtual int lockExclusive(int handle) = 0;
-  // The file's data on disk: 0, or -1.
+  // The file's data on disk: 0, or -1. For a folder's handle, its names on disk; a file
+  // system that keeps no folder to sync (EINVAL for a folder) counts as synced: nothing
+  // more can be done there, and its renames are as safe as it makes them.
   virtual int syncToDisk(int handle) = 0;
   // Replaces `to` by `from` in one step: 0, or -1.
   virtual int rename(const char* from, const char* to) = 0;
@@ -72,6 +97,17 @@ public:
   virtual int renameFolder(const char* from, const char* to) = 0;
   // A folder's handle, for syncToDisk: a handle, or -1.
   virtual int openSubfolder(const char* name) = 0;
+  // What `name` is, links followed: 0; kNoSuchName when nothing is under it (a link that
+  // leads nowhere included), or -1 when it cannot be told.
+  virtual int describe(const char* name, FileDescription& description) = 0;
+  static constexpr int kNoSuchName = -7;
+  // The folder `path` as a path from the root without links, "." or "..", NUL-terminated
+  // and within `size`: 0, or -1.
+  virtual int realPath(const char* path, char* buffer, int size) = 0;
+  // The open file's owner and group, and its permission bits: 0, or -1.
+  virtual int setOwner(int handle, long owner, long group) = 0;
+  virtual int setMode(int handle, unsigned mode) = 0;
+
   // When `name` itself is a symbolic link: what it points to, NUL-terminated and cut to
   // `size`, and its length; -1 when it is no link (or is missing).
   virtual int readLink(const char* name, char* buffer, int size) = 0;

@@ -2,7 +2,9 @@
 // files readable and writable by the owner only.
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -95,6 +97,21 @@ int aclLetsOthersWrite(int handle, uid_t owner) {
   return namedWriter && maskAllowsWrite ? 1 : 0;
 }
 
+// A system call made again while a signal cuts it short: the one such loop of the file
+// system (transfers have theirs in whole_transfer.h).
+template <typename Call>
+auto retried(Call call) {
+  decltype(call()) result;
+  do {
+    result = call();
+  } while (result < 0 && errno == EINTR);
+  return result;
+}
+
+FileKind kindOf(mode_t mode) {
+  return S_ISREG(mode) ? FileKind::regular : S_ISDIR(mode) ? FileKind::folder : FileKind::other;
+}
+
 class PosixFileSystem final : public FileSystem {
 public:
   bool exists(const char* name) override {
@@ -113,12 +130,10 @@ public:
     case FileOpenMode::createNew: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
     case FileOpenMode::readOnlyNoFollow: flags |= O_RDONLY | O_NOFOLLOW; break;
     }
-    int fd;
-    do {
-      fd = ::open(name, flags, 0600);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = retried([&] { return ::open(name, flags, 0600); });
     if (fd < 0) {
       noteSystemFailure();
+      if (errno == EEXIST && mode == FileOpenMode::createNew) return kNameTaken;
       if (errno == ELOOP && mode == FileOpenMode::readOnlyNoFollow) {
         note(kSymbolicLink);
         return kNotRegularFile;
@@ -161,12 +176,7 @@ public:
   }
 
   int setLength(int handle, std::int32_t length) override {
-    int result;
-    do {
-      result = ::ftruncate(handle, length);
-    } while (result < 0 && errno == EINTR);
-    if (result != 0) noteSystemFailure();
-    return result == 0 ? 0 : -1;
+    return succeeded(retried([&] { return ::ftruncate(handle, length); }) == 0);
   }
 
   void close(int handle) override { ::close(handle); }
@@ -198,16 +208,22 @@ public:
   }
 
   int lockExclusive(int handle) override {
-    int result;
-    do {
-      result = ::flock(handle, LOCK_EX | LOCK_NB);
-    } while (result < 0 && errno == EINTR);
+    const int result = retried([&] { return ::flock(handle, LOCK_EX | LOCK_NB); });
     if (result != 0 && errno == EWOULDBLOCK) note(kInUse);
     else if (result != 0) noteSystemFailure();
     return result == 0 ? 0 : -1;
   }
 
-  int syncToDisk(int handle) override { return succeeded(::fsync(handle) == 0); }
+  int syncToDisk(int handle) override {
+    if (retried([&] { return ::fsync(handle); }) == 0) return 0;
+    const int error = errno;
+    struct stat attributes;
+    if (error == EINVAL && ::fstat(handle, &attributes) == 0 && S_ISDIR(attributes.st_mode)) {
+      return 0;
+    }
+    errno = error;
+    return succeeded(false);
+  }
 
   int rename(const char* from, const char* to) override {
     return succeeded(std::rename(from, to) == 0);
@@ -216,10 +232,7 @@ public:
   int remove(const char* name) override { return succeeded(::unlink(name) == 0); }
 
   int openFolder() override {
-    int fd;
-    do {
-      fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = retried([] { return ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     if (fd < 0) noteSystemFailure();
     return fd;
   }
@@ -245,7 +258,8 @@ public:
   // Relative to the folder's own handle: a name inside it that is a link is removed, never
   // followed.
   int removeFolder(const char* name) override {
-    const int folder = ::open(name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int folder =
+        retried([&] { return ::open(name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
     if (folder < 0) return succeeded(false);
     struct Remover final : FolderNames {
       int folder;
@@ -279,12 +293,46 @@ public:
   }
 
   int openSubfolder(const char* name) override {
-    int fd;
-    do {
-      fd = ::open(name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    const int fd =
+        retried([&] { return ::open(name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
     if (fd < 0) noteSystemFailure();
     return fd;
+  }
+
+  int describe(const char* name, FileDescription& description) override {
+    struct stat attributes;
+    if (::stat(name, &attributes) != 0) {
+      noteSystemFailure();
+      return errno == ENOENT ? kNoSuchName : -1;
+    }
+    description.kind = kindOf(attributes.st_mode);
+    description.identity = {static_cast<std::uint64_t>(attributes.st_dev),
+                            static_cast<std::uint64_t>(attributes.st_ino)};
+    description.mode = attributes.st_mode & 07777;
+    description.owner = static_cast<long>(attributes.st_uid);
+    description.group = static_cast<long>(attributes.st_gid);
+    return 0;
+  }
+
+  int realPath(const char* path, char* buffer, int size) override {
+    char real[PATH_MAX];
+    if (::realpath(path, real) == nullptr) return succeeded(false);
+    if (std::strlen(real) >= static_cast<std::size_t>(size)) {
+      errno = ENAMETOOLONG;
+      return succeeded(false);
+    }
+    SjisText::copy(buffer, size, real);
+    return 0;
+  }
+
+  int setOwner(int handle, long owner, long group) override {
+    return succeeded(retried([&] {
+      return ::fchown(handle, static_cast<uid_t>(owner), static_cast<gid_t>(group));
+    }) == 0);
+  }
+
+  int setMode(int handle, unsigned mode) override {
+    return succeeded(retried([&] { return ::fchmod(handle, static_cast<mode_t>(mode)); }) == 0);
   }
 
   int readLink(const char* name, char* buffer, int size) override {

@@ -1,16 +1,13 @@
 #include "platform/whole_file_replacement.h"
 
+#include <cassert>
 #include <cerrno>
-#include <climits>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/system_reason.h"
-#include "platform/whole_transfer.h"
 
 namespace {
 
@@ -20,11 +17,6 @@ constexpr int kMaxLinks = 40;
 constexpr int kNameInTemporary = 200;
 constexpr int kTemporaryTries = 100;
 
-FileIdentity identityOf(const struct stat& attributes) {
-  return {static_cast<std::uint64_t>(attributes.st_dev),
-          static_cast<std::uint64_t>(attributes.st_ino)};
-}
-
 // `a` and `b` joined into `out`: false when it does not fit.
 bool join(char* out, int capacity, const char* a, const char* b) {
   const int written = std::snprintf(out, static_cast<size_t>(capacity), "%s%s", a, b);
@@ -33,67 +25,65 @@ bool join(char* out, int capacity, const char* a, const char* b) {
 
 } // namespace
 
-bool identifyFile(const char* path, FileIdentity& identity) {
-  struct stat attributes;
-  if (::stat(path, &attributes) != 0) return false;
-  identity = identityOf(attributes);
-  return true;
-}
-
-bool sameFile(const FileIdentity& a, const FileIdentity& b) {
-  return a.device == b.device && a.inode == b.inode;
-}
-
-bool folderLiesWithin(const char* realFolder, const FileIdentity& ancestor) {
+bool folderLiesWithin(FileSystem& fileSystem, const char* realFolder, const FileIdentity& ancestor) {
   char folder[WholeFileReplacement::kPathCapacity];
   if (!join(folder, sizeof folder, realFolder, "")) return false;
   for (;;) {
-    FileIdentity identity;
-    if (identifyFile(folder, identity) && sameFile(identity, ancestor)) return true;
+    FileDescription description;
+    if (fileSystem.describe(folder, description) == 0 && sameFile(description.identity, ancestor)) {
+      return true;
+    }
     char* slash = std::strrchr(folder, '/');
     if (slash == nullptr || (slash == folder && folder[1] == '\0')) return false;
     slash[slash == folder ? 1 : 0] = '\0';
   }
 }
 
+const char* WholeFileReplacement::folder() const {
+  assert(state_ != State::unfound);
+  return folder_;
+}
+
+const char* WholeFileReplacement::name() const {
+  assert(state_ != State::unfound);
+  return name_;
+}
+
+bool WholeFileReplacement::exists() const {
+  assert(state_ != State::unfound);
+  return exists_;
+}
+
+const FileIdentity& WholeFileReplacement::identity() const {
+  assert(state_ != State::unfound && exists_);
+  return target_.identity;
+}
+
 int WholeFileReplacement::find(const char* path) {
   abandon();
+  state_ = State::unfound;
   exists_ = false;
-  kindError_ = 0;
-  owner_ = group_ = -1;
-  mode_ = 0600;
+  target_ = FileDescription{};
+  reason_ = nullptr;
   char current[kPathCapacity];
-  if (!join(current, sizeof current, path, "")) {
-    errno = ENAMETOOLONG;
-    return fail();
-  }
-  struct stat attributes;
+  if (!join(current, sizeof current, path, "")) return fail(systemReason(ENAMETOOLONG));
   for (int links = 0;; ++links) {
-    if (::lstat(current, &attributes) != 0) {
-      if (errno != ENOENT) return fail();
-      break; // a new file, or a link that leads to one
-    }
-    if (!S_ISLNK(attributes.st_mode)) {
+    char target[kPathCapacity];
+    const int length = fileSystem_.readLink(current, target, sizeof target);
+    if (length < 0) {
+      const int described = fileSystem_.describe(current, target_);
+      if (described == FileSystem::kNoSuchName) break; // a new file, or a link that leads to one
+      if (described != 0) return fail();
       exists_ = true;
       break;
     }
-    char target[kPathCapacity];
-    const ssize_t length = ::readlink(current, target, sizeof target - 1);
-    if (length < 0) return fail();
-    target[length] = '\0';
-    if (links == kMaxLinks) {
-      errno = ELOOP;
-      return fail();
-    }
+    if (links == kMaxLinks) return fail(systemReason(ELOOP));
     // A relative link is read from the folder of the link itself.
     char* slash = std::strrchr(current, '/');
     if (target[0] != '/' && slash != nullptr) {
       slash[1] = '\0';
       char joined[kPathCapacity];
-      if (!join(joined, sizeof joined, current, target)) {
-        errno = ENAMETOOLONG;
-        return fail();
-      }
+      if (!join(joined, sizeof joined, current, target)) return fail(systemReason(ENAMETOOLONG));
       std::memcpy(current, joined, sizeof current);
     } else {
       std::memcpy(current, target, static_cast<size_t>(length) + 1);
@@ -102,16 +92,9 @@ int WholeFileReplacement::find(const char* path) {
   char* slash = std::strrchr(current, '/');
   const char* name = slash == nullptr ? current : slash + 1;
   if (name[0] == '\0' || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {
-    errno = EISDIR;
-    return fail();
+    return fail(systemReason(EISDIR));
   }
-  kindError_ = !exists_ || S_ISREG(attributes.st_mode) ? 0
-               : S_ISDIR(attributes.st_mode)           ? EISDIR
-                                                       : -1;
-  if (!join(name_, sizeof name_, name, "")) {
-    errno = ENAMETOOLONG;
-    return fail();
-  }
+  if (!join(name_, sizeof name_, name, "")) return fail(systemReason(ENAMETOOLONG));
   if (slash == nullptr) {
     std::strcpy(current, ".");
   } else if (slash == current) {
@@ -119,103 +102,82 @@ int WholeFileReplacement::find(const char* path) {
   } else {
     *slash = '\0';
   }
-  static_assert(kPathCapacity >= PATH_MAX, "realpath fills a buffer of PATH_MAX bytes");
-  if (::realpath(current, folder_) == nullptr) return fail();
-  if (exists_) {
-    identity_ = identityOf(attributes);
-    mode_ = attributes.st_mode & 07777;
-    owner_ = static_cast<long>(attributes.st_uid);
-    group_ = static_cast<long>(attributes.st_gid);
-  }
+  if (fileSystem_.realPath(current, folder_, sizeof folder_) != 0) return fail();
+  state_ = State::found;
   return 0;
 }
 
 int WholeFileReplacement::begin() {
-  abandon();
-  renamed_ = false;
-  if (kindError_ > 0) {
-    errno = kindError_;
-    return fail();
+  assert(state_ == State::found);
+  reason_ = nullptr;
+  if (exists_ && target_.kind != FileKind::regular) {
+    return fail(target_.kind == FileKind::folder ? systemReason(EISDIR) : "not a regular file");
   }
-  if (kindError_ < 0) {
-    std::snprintf(failure_, sizeof failure_, "not a regular file");
-    return -1;
-  }
-  for (int attempt = 1; attempt <= kTemporaryTries; ++attempt) {
+  for (int attempt = 1; attempt <= kTemporaryTries && handle_ < 0; ++attempt) {
     const int written = std::snprintf(temporary_, sizeof temporary_, "%s/.%.*s.%ld-%d.tmp",
                                       folder_, kNameInTemporary, name_,
                                       static_cast<long>(::getpid()), attempt);
     if (written < 0 || written >= static_cast<int>(sizeof temporary_)) {
       temporary_[0] = '\0';
-      errno = ENAMETOOLONG;
+      return fail(systemReason(ENAMETOOLONG));
+    }
+    handle_ = fileSystem_.open(temporary_, FileOpenMode::createNew);
+    if (handle_ >= 0) break;
+    temporary_[0] = '\0';
+    if (handle_ != FileSystem::kNameTaken) {
+      handle_ = -1;
       return fail();
     }
-    do {
-      handle_ = ::open(temporary_, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    } while (handle_ < 0 && errno == EINTR);
-    if (handle_ >= 0) break;
-    const int error = errno;
-    temporary_[0] = '\0';
-    errno = error;
-    if (errno != EEXIST) return fail();
+    handle_ = -1;
   }
-  if (handle_ < 0) return fail();
+  if (handle_ < 0) return fail(systemReason(EEXIST));
+  state_ = State::writing;
+  written_ = 0;
   // The owner first: a change of owner clears the set-id bits that the mode then sets.
   // Only root may give a file away; anyone else keeps a file of their own.
-  if (owner_ >= 0) {
-    const int given = ::fchown(handle_, static_cast<uid_t>(owner_), static_cast<gid_t>(group_));
-    (void)given;
-  }
-  if (::fchmod(handle_, static_cast<mode_t>(mode_)) != 0) return fail();
+  if (exists_) fileSystem_.setOwner(handle_, target_.owner, target_.group);
+  if (fileSystem_.setMode(handle_, exists_ ? target_.mode : 0600) != 0) return fail();
   return 0;
 }
 
 int WholeFileReplacement::append(const char* bytes, int count) {
-  const Transferred written = transferWhole(count, [&](int done) {
-    return ::write(handle_, bytes + done, static_cast<size_t>(count - done));
-  });
-  if (written.moved == count) return 0;
-  if (!written.failed) errno = EIO; // the system moved no more bytes and said nothing
-  return fail();
+  assert(state_ == State::writing && handle_ >= 0);
+  reason_ = nullptr;
+  if (count > INT32_MAX - written_) return fail(systemReason(EFBIG));
+  if (fileSystem_.writeAt(handle_, bytes, count, written_) != count) return fail();
+  written_ += count;
+  return 0;
 }
 
 int WholeFileReplacement::finish() {
-  if (::fsync(handle_) != 0) return fail();
-  const int handle = handle_;
+  assert(state_ == State::writing && handle_ >= 0);
+  reason_ = nullptr;
+  if (fileSystem_.syncToDisk(handle_) != 0) return fail();
+  fileSystem_.close(handle_);
   handle_ = -1;
-  if (::close(handle) != 0 && errno != EINTR) return fail();
   char target[kPathCapacity];
-  if (!join(target, sizeof target, folder_, "/") ||
-      !join(target + std::strlen(target), static_cast<int>(sizeof target - std::strlen(target)),
-            name_, "")) {
-    errno = ENAMETOOLONG;
-    return fail();
+  if (std::snprintf(target, sizeof target, "%s/%s", folder_, name_) >= kPathCapacity) {
+    return fail(systemReason(ENAMETOOLONG));
   }
-  if (::rename(temporary_, target) != 0) return fail();
+  if (fileSystem_.rename(temporary_, target) != 0) return fail();
   temporary_[0] = '\0';
-  renamed_ = true;
-  int folder;
-  do {
-    folder = ::open(folder_, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  } while (folder < 0 && errno == EINTR);
+  state_ = State::replaced;
+  const int folder = fileSystem_.openSubfolder(folder_);
   if (folder < 0) return fail();
-  // EINVAL: a file system that keeps no folder to sync; its renames are as safe as it is.
-  const bool synced = ::fsync(folder) == 0 || errno == EINVAL;
-  const int error = errno;
-  ::close(folder);
-  errno = error;
+  const bool synced = fileSystem_.syncToDisk(folder) == 0;
+  fileSystem_.close(folder);
   return synced ? 0 : fail();
 }
 
 void WholeFileReplacement::abandon() {
-  if (handle_ >= 0) ::close(handle_);
+  if (handle_ >= 0) fileSystem_.close(handle_);
   handle_ = -1;
-  if (temporary_[0] != '\0') ::unlink(temporary_);
+  if (temporary_[0] != '\0') fileSystem_.remove(temporary_);
   temporary_[0] = '\0';
+  if (state_ == State::writing) state_ = State::found;
 }
 
-// The reason in English, so that the message stays English everywhere.
-int WholeFileReplacement::fail() {
-  std::snprintf(failure_, sizeof failure_, "%s", systemReason(errno));
+int WholeFileReplacement::fail(const char* reason) {
+  reason_ = reason;
   return -1;
 }

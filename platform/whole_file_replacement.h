@@ -1,11 +1,11 @@
 #pragma once
-// A file outside the memory replaced whole, as an export replaces the file it is given.
+// A file outside the memory replaced whole, as an export replaces the file it is given,
+// through the file system (file_system.h) like every other file.
 //
 //   1. find     the path's links are followed to the file they lead to (the target), which
 //               need not exist yet; its real folder, its name there, its identity and mode
 //   2. begin    a temporary file ".NAME.PID-N.tmp" is created beside the target
-//               (O_CREAT|O_EXCL, mode 0600; an existing target's owner and mode are given
-//               to it)
+//               (createNew, mode 0600; an existing target's owner and mode are given to it)
 //   3. append   the new bytes go to the temporary file only
 //   4. finish   the temporary file is synced, renamed over the target, and the folder is
 //               synced so that the rename is on disk
@@ -15,29 +15,31 @@
 // to the target still does (the rename replaces the file it leads to, not the link); a
 // hard link of the old file elsewhere keeps the old bytes. A process killed between 2 and
 // 4 leaves its temporary file, hidden and named as one, never the target cut short.
+//
+// The steps go in order, and each asserts the state it needs (State below): find from any
+// state; begin only once found; append and finish only while writing; abandon from any.
 
 #include <cstdint>
 
-// Which file a name stands for: what two names of one file have in common.
-struct FileIdentity {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-};
-
-// The file `path` names, links followed: true with its identity; false when it names none.
-bool identifyFile(const char* path, FileIdentity& identity);
-bool sameFile(const FileIdentity& a, const FileIdentity& b);
+#include "platform/file_system.h"
 
 // Whether the folder `realFolder` (a path without links) is the folder `ancestor` or lies
 // anywhere within it.
-bool folderLiesWithin(const char* realFolder, const FileIdentity& ancestor);
+bool folderLiesWithin(FileSystem& fileSystem, const char* realFolder, const FileIdentity& ancestor);
 
 class WholeFileReplacement {
 public:
   static constexpr int kPathCapacity = 4096;
   static constexpr int kNameCapacity = 256;
 
-  WholeFileReplacement() = default;
+  enum class State {
+    unfound,  // nothing found yet, or find failed
+    found,    // the target is known; no temporary file
+    writing,  // the temporary file exists (begin made it), the target is untouched
+    replaced, // the rename is done: the target holds the new bytes
+  };
+
+  explicit WholeFileReplacement(FileSystem& fileSystem) : fileSystem_(fileSystem) {}
   WholeFileReplacement(const WholeFileReplacement&) = delete;
   WholeFileReplacement& operator=(const WholeFileReplacement&) = delete;
   ~WholeFileReplacement() { abandon(); }
@@ -46,38 +48,39 @@ public:
   // folder cannot be found. A target that is no regular file is found, and refused by
   // begin.
   int find(const char* path);
-  const char* folder() const { return folder_; } // real, without links
-  const char* name() const { return name_; }     // the target's name in it
-  bool exists() const { return exists_; }
-  const FileIdentity& identity() const { return identity_; } // when it exists
+  // Once found:
+  const char* folder() const; // real, without links
+  const char* name() const;   // the target's name in it
+  bool exists() const;
+  const FileIdentity& identity() const; // when it exists
 
-  // 2, 3, 4: each 0, or -1 with failure(). A failure of begin or append leaves the
-  // temporary file for abandon.
+  // 2, 3, 4: each 0, or -1 with failure(). A failure of begin or append, or of finish
+  // before its rename, leaves the temporary file for abandon.
   int begin();
   int append(const char* bytes, int count);
   int finish();
   // Closes and removes the temporary file, if there is one; the target is untouched.
   void abandon();
 
-  // The system's reason for the last failure, in English whatever the locale.
-  const char* failure() const { return failure_; }
+  State state() const { return state_; }
+  // The reason for the last failure, in English whatever the locale (the file system's,
+  // or this replacement's own); valid until the next step or abandon.
+  const char* failure() const { return reason_ != nullptr ? reason_ : fileSystem_.lastFailure(); }
   // True when the last failure came after the rename: the target holds the new bytes, but
   // its folder could not be synced.
-  bool renamed() const { return renamed_; }
+  bool renamed() const { return state_ == State::replaced; }
 
 private:
-  int fail();
+  int fail(const char* reason = nullptr);
 
-  char folder_[kPathCapacity] = {};
-  char name_[kNameCapacity] = {};
-  char temporary_[kPathCapacity] = {}; // "" while there is none
-  bool exists_ = false;
-  int kindError_ = 0; // EISDIR for a folder, -1 for another file that is no regular one
-  FileIdentity identity_;
-  unsigned mode_ = 0600;  // the target's permission bits, for the temporary file
-  long owner_ = -1;       // the target's owner and group, -1 for a new target
-  long group_ = -1;
-  int handle_ = -1;
-  bool renamed_ = false;
-  char failure_[96] = {};
+  FileSystem& fileSystem_;
+  State state_ = State::unfound;
+  char folder_[kPathCapacity] = {};    // the target's folder, real (realPath)
+  char name_[kNameCapacity] = {};      // the target's name in folder_
+  char temporary_[kPathCapacity] = {}; // its path while it exists, "" otherwise
+  FileDescription target_;             // the target, when exists_
+  bool exists_ = false;                // whether the target is there already
+  int handle_ = -1;                    // the temporary file's, while open
+  const char* reason_ = nullptr;       // a failure of ours, or nullptr: the file system's
+  std::int32_t written_ = 0;           // its length so far: where append goes on
 };

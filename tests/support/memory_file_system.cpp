@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "tests/support/folder_paths.h"
 
@@ -42,7 +43,10 @@ int MemoryFileSystem::open(const char* name, FileOpenMode mode) {
     if (!present) return fail("No such file or directory");
   }
   if (!reading && readOnly) return fail("Permission denied");
-  if (mode == FileOpenMode::createNew && present) return fail("File exists");
+  if (mode == FileOpenMode::createNew && (present || symbolicLinks.count(name) != 0)) {
+    fail("File exists");
+    return kNameTaken;
+  }
   if (mode == FileOpenMode::createReadWrite || mode == FileOpenMode::createNew) files[name].clear();
   Handle handle;
   handle.name = name;
@@ -292,4 +296,45 @@ int MemoryFileSystem::readLink(const char* name, char* buffer, int size) {
 bool MemoryFileSystem::isOpenUnder(int handle, const char* name) {
   const Handle* h = find(handle);
   return h != nullptr && !h->unnamed && h->name == name && files.count(name) != 0;
+}
+
+int MemoryFileSystem::describe(const char* name, FileDescription& description) {
+  std::string path = name;
+  for (int links = 0; symbolicLinks.count(path) != 0; ++links) {
+    if (links == 40) return fail("Too many levels of symbolic links");
+    path = symbolicLinks[path];
+  }
+  description = FileDescription{};
+  if (path == "." || folders.count(path) != 0) {
+    description.kind = FileKind::folder;
+    description.mode = 0700;
+  } else if (files.count(path) != 0) {
+    description.kind = FileKind::regular;
+    description.mode = modes.count(path) != 0 ? modes[path] : 0600;
+  } else if (std::find(oddNames.begin(), oddNames.end(), path) != oddNames.end()) {
+    description.kind = FileKind::other;
+  } else {
+    fail("No such file or directory");
+    return kNoSuchName;
+  }
+  description.identity = {1, std::hash<std::string>{}(path)};
+  description.owner = description.group = 0;
+  return 0;
+}
+
+int MemoryFileSystem::realPath(const char* path, char* buffer, int size) {
+  if (std::strcmp(path, ".") != 0 && folders.count(path) == 0) {
+    return fail("No such file or directory");
+  }
+  std::snprintf(buffer, static_cast<std::size_t>(size), "%s", path);
+  return 0;
+}
+
+int MemoryFileSystem::setOwner(int handle, long, long) { return find(handle) != nullptr ? 0 : -1; }
+
+int MemoryFileSystem::setMode(int handle, unsigned mode) {
+  Handle* h = find(handle);
+  if (h == nullptr) return fail("Bad file descriptor");
+  modes[h->name] = mode;
+  return 0;
 }

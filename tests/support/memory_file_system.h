@@ -60,6 +60,15 @@ public:
   std::map<std::string, std::string> symbolicLinks;
   // The folders listed, one entry per listFolder call.
   std::vector<std::string> listings;
+  // Links followed through symbolicLinks; a name's identity is its path's (a hard link is
+  // a copy here), "." and the folders are folders, oddNames are neither file nor folder.
+  int describe(const char* name, FileDescription& description) override;
+  // A folder's real path is the path it is known by (no link leads to a folder here).
+  int realPath(const char* path, char* buffer, int size) override;
+  // Owners are not kept; the modes given are, by name.
+  int setOwner(int handle, long owner, long group) override;
+  int setMode(int handle, unsigned mode) override;
+  std::map<std::string, unsigned> modes;
   int checkOwnFolder(int handle) override;
   void folderPath(char* buffer, int size) override;
   const char* lastFailure() override { return lastFailure_.c_str(); }

@@ -242,3 +242,16 @@ bool PowerCutFileSystem::isOpenUnder(int handle, const char* name) {
   const auto found = names_.find(name);
   return h != nullptr && h->file >= 0 && found != names_.end() && found->second == h->file;
 }
+
+int PowerCutFileSystem::describe(const char* name, FileDescription& description) {
+  description = FileDescription{};
+  if (std::string(name) == "." || folders_.count(name) != 0) {
+    description.kind = FileKind::folder;
+  } else if (names_.count(name) != 0) {
+    description.kind = FileKind::regular;
+    description.identity.inode = static_cast<std::uint64_t>(names_.at(name)) + 1;
+  } else {
+    return kNoSuchName;
+  }
+  return 0;
+}

@@ -57,6 +57,11 @@ public:
   bool isOpenUnder(int handle, const char* name) override;
   int readLink(const char*, char*, int) override { return -1; }
   int checkOwnFolder(int) override { return 0; }
+  // What the pair's replacement asks of a name: whether it is there, a file or a folder.
+  int describe(const char* name, FileDescription& description) override;
+  int realPath(const char*, char*, int) override { return -1; }
+  int setOwner(int, long, long) override { return 0; }
+  int setMode(int, unsigned) override { return 0; }
   void folderPath(char* buffer, int size) override;
   const char* lastFailure() override { return "failed"; }
 
