@@ -16,6 +16,8 @@ namespace {
 
 using namespace WordIndexParts;
 
+static_assert(WordTable::kCapacity == kMostLinePieces && WordTable::kCapacity >= kMostTextSpans);
+
 } // namespace
 
 bool WordIndexParts::LineRecord::isFor(const LearningFiles& other) const {

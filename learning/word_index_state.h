@@ -11,7 +11,6 @@
 
 #include "learning/record_formats.h"
 #include "learning/record_scan.h"
-#include "learning/word_index.h"
 
 class FileSystem;
 struct LearningFiles;
@@ -71,8 +70,8 @@ private:
 class WordTable {
 public:
   // The pieces of a line, or the spans a segmenter asks about.
-  static constexpr int kCapacity = kMostLinePieces;
-  static_assert(kCapacity >= kMostTextSpans);
+  // (kMostLinePieces and kMostTextSpans of word_index.h, checked in word_index.cpp.)
+  static constexpr int kCapacity = kSentenceRecordSize * kMaxWordLength;
 
   void clear() { count_ = 0; }
 
