@@ -179,10 +179,10 @@ private:
     }
   }
 
-  const char* text_;
+  const char* text_; // the typed line
   const int* bounds_; // the character boundaries of the text, 0 and its length included
-  int boundCount_;
-  KeyFilter& keys_;
+  int boundCount_; // entries of bounds_
+  KeyFilter& keys_; // where the keys go
 };
 
 // The one pass over the index for a typed line: every piece of it on character

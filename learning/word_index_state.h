@@ -120,9 +120,9 @@ public:
 
 private:
   struct Word {
-    const char* bytes;
-    std::uint8_t length;
-    std::uint32_t key;
+    const char* bytes; // the caller's, not NUL-ended
+    std::uint8_t length; // of bytes, below kWordFieldSize
+    std::uint32_t key; // textKey of the bytes
     std::uint16_t added; // its place among the words added
   };
   static bool less(const Word& a, const Word& b) {
@@ -133,8 +133,8 @@ private:
 
   Word words_[kCapacity];          // sorted and merged by finish
   std::uint16_t ids_[kCapacity];   // the id of each word added
-  int count_ = 0;
-  int distinct_ = 0;
+  int count_ = 0; // words added
+  int distinct_ = 0; // words after finish merged equal ones
 };
 
 // What the pass over a typed line recorded, for the turn that follows it: the line, every
@@ -151,19 +151,19 @@ struct LineRecord {
     WordEntry entry;     // as the pass read it, then as linked
   };
 
-  bool holds = false;
-  const LearningFiles* files = nullptr;
-  const FileSystem* fileSystem = nullptr;
-  int indexFile = -1;
-  char text[kSentenceRecordSize + 1] = {};
-  int length = 0;
+  bool holds = false; // the record answers for the index as it stands
+  const LearningFiles* files = nullptr; // whose pass it is
+  const FileSystem* fileSystem = nullptr; // their file system then
+  int indexFile = -1; // and their MATRIX.DAT
+  char text[kSentenceRecordSize + 1] = {}; // the typed line, NUL-ended
+  int length = 0; // its bytes
   bool boundary[kSentenceRecordSize + 1] = {}; // a character of the text begins or ends here
-  WordTable pieces;
+  WordTable pieces; // every piece of it on its characters
   std::uint16_t entryCount[WordTable::kCapacity] = {}; // of each piece, up to the bound
   bool cutShort[WordTable::kCapacity] = {};            // the bound left entries of it out
   bool oddCutShort = false;                            // the same for the other words
-  Found found[kMostEntries];
-  int foundCount = 0;
+  Found found[kMostEntries]; // the entries kept, in file order
+  int foundCount = 0; // entries of found
 
   // Whether it holds a pass over the index of `other` (word_index.cpp).
   bool isFor(const LearningFiles& other) const;

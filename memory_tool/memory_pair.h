@@ -12,10 +12,10 @@
 struct MemoryTool;
 
 struct PairForReading {
-  int sentenceFile = -1;
-  int indexFile = -1;
-  std::int32_t sentenceSize = 0;
-  std::int32_t indexSize = 0;
+  int sentenceFile = -1; // BUN.DAT, open for reading; -1: not open
+  int indexFile = -1; // MATRIX.DAT, likewise
+  std::int32_t sentenceSize = 0; // BUN.DAT's bytes when it was opened
+  std::int32_t indexSize = 0; // MATRIX.DAT's
 };
 
 // 0 with both files open, one pair; kStatusError after its message (a pending

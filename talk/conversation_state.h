@@ -29,8 +29,8 @@ static_assert(kLongestKeyword < kWordSlotSize && kLongestKeyword < kKeywordSize)
 // the segmentation of what is typed. The files are reached through
 // ConversationState::files alone.
 struct Services {
-  Console& console;
-  Clock& clock;
+  Console& console; // the terminal, or a transcript
+  Clock& clock; // the hour of the greeting and every random draw
   TypedLineFilter* typedLineFilter = nullptr; // talk --segment's word segmentation, or none
 };
 

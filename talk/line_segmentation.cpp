@@ -16,8 +16,8 @@ constexpr int kShortestWholeWord = 3;
 // Per byte of the line: whether a character starts there, and whether it is a character
 // that validation keeps (a word character).
 struct Characters {
-  bool starts[kLineLimit + 1];
-  bool isWord[kLineLimit + 1];
+  bool starts[kLineLimit + 1]; // a character starts at byte i (and at the end)
+  bool isWord[kLineLimit + 1]; // byte i belongs to a word character
 };
 
 void readCharacters(const char* line, int count, Characters& characters) {
@@ -221,7 +221,7 @@ public:
   }
 
 private:
-  LearningFiles& files_;
+  LearningFiles& files_; // her memory, whose index knows her words
 };
 
 } // namespace
