@@ -418,7 +418,7 @@ bool writeText(const std::string& name, const std::string& text) {
 }
 
 // The kinds of conversation, and the file in the memory folder that holds each.
-enum LineKind { knownWords, newWords, emptyConversation, unspacedWords, kLineKinds };
+enum ConversationKind { knownWords, newWords, emptyConversation, unspacedWords, kLineKinds };
 const char* const kConversationFiles[kLineKinds] = {"known.in", "new.in", "empty.in",
                                                     "unspaced.in"};
 // The sizes at which the segmented line is measured.

@@ -1,8 +1,11 @@
 #pragma once
-// The open learning files of a run of talk, and the start-up steps that load and repair
-// them. Both start-up steps print their own message on failure and return -1.
+// The open learning files of a run of talk, with what their reads keep, and the start-up
+// steps that load and repair them. Both start-up steps print their own message on failure
+// and return -1.
 
 #include "learning/record_formats.h"
+#include "learning/record_scan.h"
+#include "learning/word_index_state.h"
 
 class Console;
 class FileSystem;
@@ -12,6 +15,8 @@ struct LearningFiles {
   int sentenceFile = -1; // BUN.DAT, open for reading and writing
   int indexFile = -1;    // MATRIX.DAT, open for reading and writing
   int folder = -1;       // the memory folder, holding the memory lock for the run
+  ScanBuffer sentenceScan; // the reads of the search for a line in BUN.DAT
+  WordIndexState index;    // what the passes over MATRIX.DAT keep
 };
 
 // Reads at most 10000 bytes of JYOGAI.TNG into the zero-filled `exclusionText`.

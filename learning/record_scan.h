@@ -70,9 +70,9 @@ public:
 private:
   bool fill();
 
-  FileSystem& fileSystem_;
-  int handle_;
-  int recordSize_;
+  FileSystem& fileSystem_; // where the file is
+  int handle_; // the file, open for reading
+  int recordSize_; // the bytes of each record
   unsigned char* bytes_;    // the buffer
   int request_;             // whole records that fit into the buffer, in bytes
   std::int32_t fillOffset_; // the file offset of bytes_[0]

@@ -9,8 +9,6 @@
 
 namespace {
 
-ScanBuffer sentenceBuffer;
-
 // One being a prefix of the other counts as the same sentence; an empty stored text is a
 // prefix of everything. Walks only as far as the two agree, so most records are told
 // apart by their first byte. `length` is at most 68, so the walk never leaves the record.
@@ -34,7 +32,7 @@ int storeSentence(LearningFiles& files, const char* sentence) {
   const int handle = files.sentenceFile;
   const int length = SjisText::length(sentence, kSentenceRecordSize);
 
-  RecordScan scan(fileSystem, handle, kSentenceRecordSize, sentenceBuffer);
+  RecordScan scan(fileSystem, handle, kSentenceRecordSize, files.sentenceScan);
   int number = 1;
   // Records past the 40000th are never compared.
   while (number <= kMaxSentences) {

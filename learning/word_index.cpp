@@ -7,64 +7,28 @@
 #include "learning/learning_files.h"
 #include "learning/record_io.h"
 #include "learning/record_scan.h"
+#include "learning/word_index_state.h"
 #include "platform/file_system.h"
 #include "text/byte_class.h"
 #include "text/sjis_text.h"
 
 namespace {
 
+using namespace WordIndexParts;
+
+static_assert(WordTable::kCapacity == kMostLinePieces && WordTable::kCapacity >= kMostTextSpans);
+
+} // namespace
+
+bool WordIndexParts::LineRecord::isFor(const LearningFiles& other) const {
+  return holds && files == &other && fileSystem == other.fileSystem &&
+         indexFile == other.indexFile;
+}
+
+namespace {
+
 // A space, up to 68 bytes of sentence, a space, the NUL.
 constexpr int kFramedSentenceSize = 1 + kSentenceRecordSize + 1 + 1;
-constexpr int kKeyBytes = 4;
-
-ScanBuffer indexBuffer;
-
-// The key of a word field: its first four bytes, those from its NUL on counted as zero,
-// as a little-endian number. An entry can only hold a word, or stand framed in a
-// sentence, when its key is that of the word or of a place in the sentence; so the key
-// is exact on any bytes, a field without a NUL or with bytes after it included.
-std::uint32_t fieldKey(const unsigned char* field) {
-  const std::uint32_t bytes = static_cast<std::uint32_t>(field[0]) |
-                              static_cast<std::uint32_t>(field[1]) << 8 |
-                              static_cast<std::uint32_t>(field[2]) << 16 |
-                              static_cast<std::uint32_t>(field[3]) << 24;
-  // The high bit of each zero byte; exact for the lowest one, which is all that counts.
-  // Its lowest bit shifted to the byte's low end, less one, masks the bytes before it;
-  // without a zero byte the mask is all ones.
-  const std::uint32_t zeros = (bytes - 0x01010101u) & ~bytes & 0x80808080u;
-  return bytes & (((zeros & (0u - zeros)) >> 7) - 1);
-}
-
-// The key of `length` bytes of text followed by a NUL.
-std::uint32_t textKey(const char* text, int length) {
-  unsigned char field[kKeyBytes] = {};
-  for (int i = 0; i < length && i < kKeyBytes; ++i) field[i] = static_cast<unsigned char>(text[i]);
-  return fieldKey(field);
-}
-
-// The keys a pass is after, as a bit table of hashed keys: a field whose key's bit is
-// clear is passed over at the cost of one test, the others get the exact tests. A key
-// shares its bit with others now and then, so the filter lets through a little more
-// than it must, never less.
-class KeyFilter {
-public:
-  void clear() { std::memset(bits_, 0, sizeof bits_); }
-  void add(std::uint32_t key) {
-    const std::uint32_t bit = hash(key);
-    bits_[bit >> 6] |= std::uint64_t{1} << (bit & 63);
-  }
-  bool passes(std::uint32_t key) const {
-    const std::uint32_t bit = hash(key);
-    return (bits_[bit >> 6] >> (bit & 63) & 1) != 0;
-  }
-
-private:
-  static constexpr int kBits = 16;
-  static std::uint32_t hash(std::uint32_t key) { return key * 0x9E3779B1u >> (32 - kBits); }
-  std::uint64_t bits_[(1u << kBits) / 64]; // bit hash(key) set for every key added
-};
-
-KeyFilter filter;
 
 // The framed sentence: a space, the sentence, a space, so that only whole words match
 // (" いい " is not in " いいえ "), and the places where a framed word can begin.
@@ -110,87 +74,17 @@ struct FramedSentence {
   }
 };
 
-// The words a pass looks for, in the order of their keys, so that a field finds its word
-// at once whatever their number; a word given twice is looked for once. The bytes are
-// kept by pointer.
-class WordTable {
-public:
-  // The pieces of a line, or the spans a segmenter asks about.
-  static constexpr int kCapacity = kMostLinePieces;
-  static_assert(kCapacity >= kMostTextSpans);
-
-  void clear() { count_ = 0; }
-
-  // The place of the word in the order of adding, or -1 for a word longer than any field
-  // holds, which is never found.
-  int add(const char* bytes, int length) {
-    assert(count_ < kCapacity);
-    if (length >= kWordFieldSize || count_ >= kCapacity) return -1;
-    words_[count_] = {bytes, static_cast<std::uint8_t>(length), textKey(bytes, length), 0};
-    return count_++;
-  }
-
-  // Sorts the words, merges equal ones and puts their keys in `keys`. Then idOf gives
-  // each added word its id, the same for equal words, below distinct().
-  void finish(KeyFilter& keys) {
-    for (int i = 0; i < count_; ++i) {
-      words_[i].added = static_cast<std::uint16_t>(i);
-      keys.add(words_[i].key);
-    }
-    std::sort(words_, words_ + count_, [](const Word& a, const Word& b) { return less(a, b); });
-    distinct_ = 0;
-    for (int i = 0; i < count_; ++i) {
-      if (distinct_ == 0 || less(words_[distinct_ - 1], words_[i])) words_[distinct_++] = words_[i];
-      ids_[words_[i].added] = static_cast<std::uint16_t>(distinct_ - 1);
-    }
-  }
-
-  int idOf(int added) const { return added < 0 ? -1 : ids_[added]; }
-  int distinct() const { return distinct_; }
-
-  // The id of the word that `length` bytes at `bytes` are, -1 when none is.
-  int find(const void* bytes, int length, std::uint32_t key) const {
-    const Word* at = std::lower_bound(words_, words_ + distinct_, key,
-                                      [](const Word& word, std::uint32_t k) { return word.key < k; });
-    for (; at < words_ + distinct_ && at->key == key; ++at) {
-      if (at->length == length &&
-          std::memcmp(at->bytes, bytes, static_cast<std::size_t>(length)) == 0) {
-        return static_cast<int>(at - words_);
-      }
-    }
-    return -1;
-  }
-  int findText(const char* bytes, int length) const {
-    return length >= kWordFieldSize ? -1 : find(bytes, length, textKey(bytes, length));
-  }
-
-private:
-  struct Word {
-    const char* bytes;
-    std::uint8_t length;
-    std::uint32_t key;
-    std::uint16_t added; // its place among the words added
-  };
-  static bool less(const Word& a, const Word& b) {
-    if (a.key != b.key) return a.key < b.key;
-    if (a.length != b.length) return a.length < b.length;
-    return std::memcmp(a.bytes, b.bytes, a.length) < 0;
-  }
-
-  Word words_[kCapacity];          // sorted and merged by finish
-  std::uint16_t ids_[kCapacity];   // the id of each word added
-  int count_ = 0;
-  int distinct_ = 0;
-};
-
 // The one pass of the index that every lookup makes: the entries whose key passes the
 // filter go to `examine(field, offset)` on their bytes in the buffer, the others cost one
 // test. examine gives 1 to go on, 0 to end the pass, -1 to fail it. 0, or -1 when examine
 // failed or a read did.
 template <typename Examine>
 int passOverIndex(LearningFiles& files, Examine examine) {
-  RecordScan scan(*files.fileSystem, files.indexFile, kWordEntrySize, indexBuffer);
-  const auto passes = [](const unsigned char* field) { return filter.passes(fieldKey(field)); };
+  RecordScan scan(*files.fileSystem, files.indexFile, kWordEntrySize, files.index.buffer);
+  const KeyFilter& filter = files.index.filter;
+  const auto passes = [&filter](const unsigned char* field) {
+    return filter.passes(fieldKey(field));
+  };
   while (const unsigned char* field = scan.nextWhere(passes)) {
     const int going = examine(field, scan.offset());
     if (going <= 0) return going;
@@ -231,86 +125,6 @@ int lookUpWords(LearningFiles& files, const WordTable& table, std::uint16_t sent
     return sentenceNumber == 0 && pending == 0 ? 0 : 1;
   });
 }
-
-WordTable candidateWords; // the words of one lookup
-bool candidateSeen[WordTable::kCapacity];
-
-// What the pass over a typed line recorded, for the turn that follows it: the line, every
-// piece of it that can become a word, and the entries of those pieces in file order, up
-// to a bound; a piece whose entries went past the bound is marked, and the turn then
-// makes a pass of its own. It holds as long as nothing is written to the index.
-struct LineRecord {
-  static constexpr int kMostEntries = 256;
-
-  struct Found {
-    int id;              // the piece the entry holds exactly, or -1
-    bool odd;            // its word is empty or has a space: it may stand framed across words
-    std::int32_t offset; // of the entry in MATRIX.DAT
-    WordEntry entry;     // as the pass read it, then as linked
-  };
-
-  bool holds = false;
-  const LearningFiles* files = nullptr;
-  const FileSystem* fileSystem = nullptr;
-  int indexFile = -1;
-  char text[kSentenceRecordSize + 1] = {};
-  int length = 0;
-  bool boundary[kSentenceRecordSize + 1] = {}; // a character of the text begins or ends here
-  WordTable pieces;
-  std::uint16_t entryCount[WordTable::kCapacity] = {}; // of each piece, up to the bound
-  bool cutShort[WordTable::kCapacity] = {};            // the bound left entries of it out
-  bool oddCutShort = false;                            // the same for the other words
-  Found found[kMostEntries];
-  int foundCount = 0;
-
-  bool isFor(const LearningFiles& other) const {
-    return holds && files == &other && fileSystem == other.fileSystem &&
-           indexFile == other.indexFile;
-  }
-  bool isFor(const LearningFiles& other, const char* line, int lineLength) const {
-    return isFor(other) && lineLength == length &&
-           std::memcmp(text, line, static_cast<std::size_t>(length)) == 0;
-  }
-
-  void note(int id, bool odd, const unsigned char* field, std::int32_t at) {
-    if (foundCount == kMostEntries) {
-      if (id >= 0) cutShort[id] = true;
-      if (odd) oddCutShort = true;
-      return;
-    }
-    Found& kept = found[foundCount++];
-    kept.id = id;
-    kept.odd = odd;
-    kept.offset = at;
-    decodeWordEntry(field, kept.entry);
-    if (id >= 0) ++entryCount[id];
-  }
-
-  // An entry of the index, in file order: kept when it holds a piece or may stand framed.
-  void meet(const unsigned char* field, std::int32_t at) {
-    const int wordLength = wordFieldLength(field);
-    const int id = pieces.find(field, wordLength, fieldKey(field));
-    const bool odd =
-        wordLength == 0 || std::memchr(field, ' ', static_cast<std::size_t>(wordLength)) != nullptr;
-    if (id >= 0 || odd) note(id, odd, field, at);
-  }
-
-  // Where the `wordLength` bytes of `word` end in the text, taken on its character
-  // boundaries from `from` on, the first place there; -1 when they are not there.
-  int placeAfter(int from, const char* word, int wordLength) const {
-    for (int at = from; at + wordLength <= length; ++at) {
-      if (boundary[at] && boundary[at + wordLength] &&
-          std::memcmp(text + at, word, static_cast<std::size_t>(wordLength)) == 0) {
-        return at + wordLength;
-      }
-    }
-    return -1;
-  }
-
-  bool knows(int id) const { return entryCount[id] != 0 || cutShort[id]; }
-};
-
-LineRecord lineRecord;
 
 // The size of the character at `at`: 2 for a lead byte and a trail byte, else 1.
 int characterSize(const char* text, int at, int length) {
@@ -365,17 +179,18 @@ private:
     }
   }
 
-  const char* text_;
+  const char* text_; // the typed line
   const int* bounds_; // the character boundaries of the text, 0 and its length included
-  int boundCount_;
-  KeyFilter& keys_;
+  int boundCount_; // entries of bounds_
+  KeyFilter& keys_; // where the keys go
 };
 
 // The one pass over the index for a typed line: every piece of it on character
 // boundaries, of 1 to 21 bytes, with its entries, the empty word and the words with a
 // space that may stand framed in the line once it is segmented and normalized.
 int recordLine(LearningFiles& files, const char* line, int length) {
-  LineRecord& record = lineRecord;
+  WordIndexState& index = files.index;
+  LineRecord& record = index.lineRecord;
   record.holds = false;
   record.files = &files;
   record.fileSystem = files.fileSystem;
@@ -385,7 +200,7 @@ int recordLine(LearningFiles& files, const char* line, int length) {
   record.text[length] = '\0';
   record.foundCount = 0;
   record.oddCutShort = false;
-  filter.clear();
+  index.filter.clear();
   record.pieces.clear();
   int bounds[kSentenceRecordSize + 1] = {0};
   int boundCount = 1;
@@ -398,9 +213,9 @@ int recordLine(LearningFiles& files, const char* line, int length) {
       record.pieces.add(record.text + bounds[first], bounds[last] - bounds[first]);
     }
   }
-  record.pieces.finish(filter);
-  filter.add(0); // the empty word
-  SpacedKeys(record.text, bounds, boundCount, filter).addAll();
+  record.pieces.finish(index.filter);
+  index.filter.add(0); // the empty word
+  SpacedKeys(record.text, bounds, boundCount, index.filter).addAll();
   for (int id = 0; id < record.pieces.distinct(); ++id) {
     record.entryCount[id] = 0;
     record.cutShort[id] = false;
@@ -419,7 +234,7 @@ constexpr int kRecordCannotTell = -2;
 // all (nothing done then), else the lookup's own result.
 int lookUpFromRecord(LearningFiles& files, const char* const words[], int count,
                      std::uint16_t sentenceNumber, const char* sentence, CandidateEntries& found) {
-  LineRecord& record = lineRecord;
+  LineRecord& record = files.index.lineRecord;
   const FramedSentence framed(sentence);
   if (record.oddCutShort) return kRecordCannotTell;
   // The words of the line, as the spaces frame it, are pieces of the typed line in the
@@ -482,26 +297,28 @@ int lookUpFromRecord(LearningFiles& files, const char* const words[], int count,
 
 int lookUpCandidates(LearningFiles& files, const char* const words[], int count,
                      std::uint16_t sentenceNumber, const char* sentence, CandidateEntries& found) {
+  WordIndexState& index = files.index;
   if (count > kMaxCandidates) count = kMaxCandidates;
   // What this pass links is not in the record of a line.
-  if (sentenceNumber != 0) lineRecord.holds = false;
-  filter.clear();
-  candidateWords.clear();
+  if (sentenceNumber != 0) index.lineRecord.holds = false;
+  index.filter.clear();
+  index.candidateWords.clear();
   int added[kMaxCandidates];
   for (int i = 0; i < count; ++i) {
     found.known[i] = 0;
-    added[i] = candidateWords.add(words[i], SjisText::length(words[i], kWordFieldSize));
+    added[i] = index.candidateWords.add(words[i], SjisText::length(words[i], kWordFieldSize));
   }
-  candidateWords.finish(filter);
+  index.candidateWords.finish(index.filter);
   const FramedSentence framed(sentence);
-  if (sentenceNumber != 0) framed.addKeys(filter);
+  if (sentenceNumber != 0) framed.addKeys(index.filter);
   WordEntry firsts[kMaxCandidates];
-  const int passed = lookUpWords(files, candidateWords, sentenceNumber, framed, candidateSeen,
+  const int passed = lookUpWords(files, index.candidateWords, sentenceNumber, framed,
+                                 index.candidateSeen,
                                  [&](int id, const WordEntry& entry) { firsts[id] = entry; });
   if (passed < 0) return -1;
   for (int i = 0; i < count; ++i) {
-    const int id = candidateWords.idOf(added[i]);
-    if (id < 0 || !candidateSeen[id]) continue;
+    const int id = index.candidateWords.idOf(added[i]);
+    if (id < 0 || !index.candidateSeen[id]) continue;
     found.known[i] = 1;
     found.entries[i] = firsts[id];
   }
@@ -510,10 +327,11 @@ int lookUpCandidates(LearningFiles& files, const char* const words[], int count,
 
 int lookUpLineCandidates(LearningFiles& files, const char* const words[], int count,
                          std::uint16_t sentenceNumber, const char* line, CandidateEntries& found) {
+  WordIndexState& index = files.index;
   if (count > kMaxCandidates) count = kMaxCandidates;
-  if (lineRecord.isFor(files)) {
+  if (index.lineRecord.isFor(files)) {
     const int answered = lookUpFromRecord(files, words, count, sentenceNumber, line, found);
-    lineRecord.holds = false; // used once: the turn writes to the index from here on
+    index.lineRecord.holds = false; // used once: the turn writes to the index from here on
     if (answered != kRecordCannotTell) return answered;
   }
   return lookUpCandidates(files, words, count, sentenceNumber, line, found);
@@ -521,30 +339,34 @@ int lookUpLineCandidates(LearningFiles& files, const char* const words[], int co
 
 int findKnownWords(LearningFiles& files, const char* text, const TextSpan spans[], int count,
                    std::uint8_t known[]) {
+  WordIndexState& index = files.index;
   if (count > kMostTextSpans) count = kMostTextSpans;
   const int length = SjisText::length(text, kSentenceRecordSize);
   // A second question about the same line is answered from the first pass.
-  if (!lineRecord.isFor(files, text, length) && recordLine(files, text, length) < 0) return -1;
-  const WordTable& pieces = lineRecord.pieces;
+  if (!index.lineRecord.isFor(files, text, length) && recordLine(files, text, length) < 0) {
+    return -1;
+  }
+  const WordTable& pieces = index.lineRecord.pieces;
   // Pieces the record does not hold (a span off the line's characters) get a pass of
   // their own.
-  filter.clear();
-  candidateWords.clear();
+  index.filter.clear();
+  index.candidateWords.clear();
   int added[kMostTextSpans];
   for (int i = 0; i < count; ++i) {
     const TextSpan& span = spans[i];
     const int id = pieces.findText(text + span.start, span.length);
-    known[i] = id >= 0 && lineRecord.knows(id) ? 1 : 0;
-    added[i] = id < 0 ? candidateWords.add(text + span.start, span.length) : -1;
+    known[i] = id >= 0 && index.lineRecord.knows(id) ? 1 : 0;
+    added[i] = id < 0 ? index.candidateWords.add(text + span.start, span.length) : -1;
   }
-  candidateWords.finish(filter);
-  if (candidateWords.distinct() == 0) return 0;
+  index.candidateWords.finish(index.filter);
+  if (index.candidateWords.distinct() == 0) return 0;
   const FramedSentence nothing("");
-  if (lookUpWords(files, candidateWords, 0, nothing, candidateSeen, [](int, const WordEntry&) {}) < 0) {
+  if (lookUpWords(files, index.candidateWords, 0, nothing, index.candidateSeen,
+                  [](int, const WordEntry&) {}) < 0) {
     return -1;
   }
   for (int i = 0; i < count; ++i) {
-    if (added[i] >= 0 && candidateSeen[candidateWords.idOf(added[i])]) known[i] = 1;
+    if (added[i] >= 0 && index.candidateSeen[index.candidateWords.idOf(added[i])]) known[i] = 1;
   }
   return 0;
 }
@@ -564,9 +386,10 @@ int linkSentenceToWords(LearningFiles& files, std::uint16_t sentenceNumber, cons
 }
 
 int appendNewWord(LearningFiles& files, const char* word, std::uint16_t sentenceNumber) {
+  WordIndexState& index = files.index;
   const WordEntry entry = makeWordEntry(word, sentenceNumber);
-  const bool recorded = lineRecord.isFor(files);
-  lineRecord.holds = false;
+  const bool recorded = index.lineRecord.isFor(files);
+  index.lineRecord.holds = false;
   std::int32_t at = 0;
   if (appendWordEntry(*files.fileSystem, files.indexFile, entry, &at) < 0) return -1;
   // An answer to her question is a line whose pass is recorded: the entry goes into that
@@ -574,8 +397,8 @@ int appendNewWord(LearningFiles& files, const char* word, std::uint16_t sentence
   if (recorded) {
     unsigned char bytes[kWordEntrySize];
     encodeWordEntry(entry, bytes);
-    lineRecord.meet(bytes, at);
-    lineRecord.holds = true;
+    index.lineRecord.meet(bytes, at);
+    index.lineRecord.holds = true;
   }
   return 0;
 }

@@ -37,8 +37,8 @@ int lookUpCandidates(LearningFiles& files, const char* const words[], int count,
 
 // A piece of a text: `length` bytes from `start`.
 struct TextSpan {
-  std::uint8_t start;
-  std::uint8_t length;
+  std::uint8_t start; // the offset of its first byte
+  std::uint8_t length; // its bytes
 };
 
 // The pieces of one line that may be asked for at once: a line of at most 68 bytes, each

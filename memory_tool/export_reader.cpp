@@ -58,8 +58,8 @@ public:
 private:
   static constexpr int kCapacity = static_cast<int>(sizeof ImportProblem::text) - 1;
   static constexpr int kMaxQuoted = 40;
-  ImportProblem& problem_;
-  int at_ = 0;
+  ImportProblem& problem_; // where the text goes
+  int at_ = 0; // bytes of it written, at most kCapacity
 };
 
 void setProblem(ImportProblem& problem, std::int64_t line, const char* first,

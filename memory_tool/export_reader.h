@@ -31,8 +31,8 @@ enum class ExportPart { sentences, entries };
 
 // What a text holds: its records, torn tails not counted.
 struct ExportCounts {
-  std::int64_t sentences = 0;
-  std::int64_t entries = 0;
+  std::int64_t sentences = 0; // BUN.DAT records
+  std::int64_t entries = 0; // MATRIX.DAT records
 };
 
 enum class ExportRead {
@@ -77,12 +77,12 @@ private:
   // holds it until the next line is asked for).
   struct HeldLine {
     const char* text = nullptr; // nullptr: none
-    int length = 0;
+    int length = 0; // its bytes, the line feed not counted
     bool fed = false;           // it ended with a line feed
   };
 
   FileSystem* fileSystem_ = nullptr; // the text's, for the reason a read failed
-  ExportReading reading_;
-  HeldLine held_;
+  ExportReading reading_; // how far the text is read, and what it gave
+  HeldLine held_; // the line between the sentences and the entries
   LineReader lines_; // its 64 KiB buffer: keep readers in static storage
 };

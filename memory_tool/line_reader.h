@@ -22,12 +22,12 @@ private:
 
   int fill();
 
-  FileSystem* fileSystem_ = nullptr;
-  int handle_ = -1;
+  FileSystem* fileSystem_ = nullptr; // where the file is
+  int handle_ = -1; // the file, open for reading
   std::int64_t offset_ = 0; // of the file, where the next read starts
   bool ended_ = false;      // a read came back empty: the file has no more
   int start_ = 0;           // the first byte of the line being read
   int scanned_ = 0;         // bytes before this hold no LF of that line
   int filled_ = 0;          // bytes of buffer_ read from the file
-  char buffer_[kReadBufferSize];
+  char buffer_[kReadBufferSize]; // the bytes read, lines handed out from it
 };

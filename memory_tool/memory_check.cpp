@@ -39,15 +39,15 @@ static_assert(kSentenceNumbersOffset == kWordFieldSize);
 
 // The word of an entry as talk compares it (wordFieldLength bytes), zeros after it.
 struct WordKey {
-  unsigned char bytes[kKeySize];
-  int length;
-  std::uint64_t hash;
+  unsigned char bytes[kKeySize]; // the word
+  int length; // its bytes
+  std::uint64_t hash; // of bytes, for the buckets and the classes
 };
 
 // A word of the class being compared, kept where its hash places it.
 struct Candidate {
   std::int64_t record; // 0: an empty slot
-  unsigned char bytes[kKeySize];
+  unsigned char bytes[kKeySize]; // its word, as a WordKey holds it
 };
 Candidate candidates[kCandidateSlots];
 bool candidatesEmpty = true; // static storage starts as zeros
@@ -117,8 +117,8 @@ public:
   void end() { out_.put('\n'); }
 
 private:
-  TextOutput& out_;
-  int count_ = 0;
+  TextOutput& out_; // where they are written
+  int count_ = 0; // findings written
 };
 
 bool zeroAfter(const unsigned char* bytes, int from, int size) {
@@ -252,7 +252,7 @@ void reportEntry(MemoryTool& tool, Findings& findings, std::int64_t record,
 }
 
 struct IndexPass {
-  std::int64_t records = 0;
+  std::int64_t records = 0; // MATRIX.DAT records read
   std::int64_t collisions = 0;      // words whose bucket was hit before
   std::int64_t lastCollision = 0;   // the record of the last of them
   bool failed = false;              // a read failed
@@ -286,10 +286,10 @@ public:
 
 private:
   static constexpr int kSize = 64;
-  IndexPass& pass_;
-  std::uint64_t buckets_[kSize];
-  std::int64_t records_[kSize];
-  int count_ = 0;
+  IndexPass& pass_; // whose collisions it counts
+  std::uint64_t buckets_[kSize]; // the buckets not yet marked
+  std::int64_t records_[kSize]; // the record of each
+  int count_ = 0; // entries of buckets_ and records_
 };
 
 // Every finding of the entries but a repeated word, in record order, and each word's
@@ -322,9 +322,9 @@ IndexPass checkEntries(MemoryTool& tool, const PairForReading& pair, std::int64_
 // One class of candidates: those whose hash leaves `residue` modulo `modulus`. Findings
 // at records up to `printedUpTo` were written by the pass this one was split from.
 struct CandidateClass {
-  std::uint64_t modulus;
-  std::uint64_t residue;
-  std::int64_t printedUpTo;
+  std::uint64_t modulus; // the classes the candidates were split into
+  std::uint64_t residue; // this class's remainder
+  std::int64_t printedUpTo; // the last record already reported
 };
 
 // The candidate of `key` in the table: its slot, or the empty slot where it belongs. The

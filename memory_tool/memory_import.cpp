@@ -40,8 +40,8 @@ private:
     return result_ == ExportRead::done;
   }
 
-  ExportReader& reader_;
-  ExportRead result_ = ExportRead::done;
+  ExportReader& reader_; // the text being imported
+  ExportRead result_ = ExportRead::done; // how the last part read ended
 };
 
 void reportProblem(MemoryTool& tool, const char* file, const ImportProblem& problem) {

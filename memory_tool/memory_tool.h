@@ -58,7 +58,7 @@ public:
   void end(); // the line feed, and the line written
 
 private:
-  MemoryTool& tool_;
+  MemoryTool& tool_; // whose error stream the line goes to
 };
 
 // A message of up to three parts.

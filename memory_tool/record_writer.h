@@ -26,9 +26,9 @@ public:
 
 private:
   static constexpr int kWriteBufferSize = 64 * 1024;
-  FileSystem* fileSystem_ = nullptr;
-  int handle_ = -1;
+  FileSystem* fileSystem_ = nullptr; // where the file is
+  int handle_ = -1; // the file, open for writing
   int count_ = 0;        // bytes of buffer_ not written yet
   std::int32_t end_ = 0; // where the next flush writes, after the last
-  unsigned char buffer_[kWriteBufferSize];
+  unsigned char buffer_[kWriteBufferSize]; // the records not written yet
 };

@@ -37,8 +37,8 @@ public:
   }
 
 private:
-  ByteSink& sink_;
-  bool failed_ = false;
-  int count_ = 0;
-  char buffer_[kTextOutputBufferSize];
+  ByteSink& sink_; // where the text goes
+  bool failed_ = false; // a write to the sink failed; nothing more is written
+  int count_ = 0; // bytes of buffer_ not written yet
+  char buffer_[kTextOutputBufferSize]; // the text put since the last write
 };

@@ -11,9 +11,9 @@
 enum class CharacterKind : unsigned char { unknown, none, shown, exact };
 
 struct CharacterForm {
-  CharacterKind kind;
+  CharacterKind kind; // how the terminal can show it
   unsigned char length; // of utf8
-  char utf8[4];
+  char utf8[4]; // its UTF-8 bytes, when it is shown
 };
 
 // Every character's form, each converted once on first use and then a table look-up, so
@@ -46,9 +46,9 @@ private:
   void lookUp(CharacterForm& form, const unsigned char* code, int count);
   void lookUpRow(unsigned char lead);
 
-  void* toUtf8_;
-  void* back_;
-  CharacterForm singleBytes_[256] = {};
+  void* toUtf8_; // CP932 to UTF-8
+  void* back_; // UTF-8 to CP932, to tell an exact form
+  CharacterForm singleBytes_[256] = {}; // by byte
   CharacterForm doubleBytes_[128 * 256] = {}; // by (lead - 0x80) << 8 | trail
   bool rowsConverted_[128] = {};              // by lead - 0x80
 };
@@ -68,5 +68,5 @@ public:
   int decode(const unsigned char* text, int count, unsigned char out[2], int& outCount);
 
 private:
-  void* converter_;
+  void* converter_; // CP932 to UTF-8
 };

@@ -34,8 +34,8 @@ inline constexpr int kKeyEraseWord = 0x10A; // the terminal's VWERASE
 
 // The terminal's window, in columns and rows.
 struct ScreenSize {
-  int columns;
-  int rows;
+  int columns; // across
+  int rows;    // down
 };
 
 // The one-column mark that stands for a byte the terminal must not receive.

@@ -74,9 +74,9 @@ public:
   int count() const { return count_; }
 
 private:
-  char* out_;
-  int capacity_;
-  int count_ = 0;
+  char* out_; // the caller's bytes
+  int capacity_; // their number
+  int count_ = 0; // those written; put stops at capacity_
 };
 
 // The rule shared by both encodings for bytes below 0x20 and 0x7F.

@@ -22,8 +22,8 @@ constexpr int kCtrlBit = 4; // in a modifier less one
 
 // The numbers before the final byte: the first and the second, 0 where none is given.
 struct Parameters {
-  int first = 0;
-  int second = 0;
+  int first = 0; // n of ESC [ n ; m
+  int second = 0; // m, the modifier plus one
 };
 
 // An arrow, its modifier taken from the second number or, lacking it, from the first.

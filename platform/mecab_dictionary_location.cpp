@@ -22,8 +22,8 @@ constexpr int kLongestConfiguration = 64 * 1024;
 
 // Writes the reason for a failure: -1, for the caller to return.
 struct Reason {
-  char* text;
-  int size;
+  char* text; // the caller's buffer
+  int size;   // its bytes
   [[gnu::format(printf, 2, 3)]] int operator()(const char* format, ...) const {
     va_list arguments;
     va_start(arguments, format);

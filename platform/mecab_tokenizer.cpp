@@ -64,8 +64,8 @@ bool isUtf8Name(const char* charset) {
 
 // Field `index` of a MeCab feature ("名詞,一般,*,..."): its bytes and length.
 struct Field {
-  const char* bytes = "";
-  int length = 0;
+  const char* bytes = ""; // within the feature, not NUL-ended
+  int length = 0; // of bytes
   bool is(const char8_t* name) const {
     const char* text = reinterpret_cast<const char*>(name);
     return std::strlen(text) == static_cast<std::size_t>(length) &&
@@ -176,7 +176,7 @@ WordClass classify(Part part, const mecab_node_t& node) {
 class PartsById {
 public:
   enum class Ids { ipa, readOnce, none };
-  Ids ids = Ids::none;
+  Ids ids = Ids::none; // how a node's id tells its part
 
   // Whether the ids of ねこ, が, すき, だ and よ are those of the IPA dictionary.
   static bool areIpaIds(const unsigned short probe[5]) {
@@ -216,8 +216,8 @@ private:
       Part::noun, Part::auxiliaryStem, Part::dependentNoun, Part::dependentNoun,
       Part::dependentNoun, Part::dependentNoun, Part::noun, Part::other};
   static constexpr int kIds = 1024;
-  Part parts_[kIds] = {};
-  bool seen_[kIds] = {};
+  Part parts_[kIds] = {}; // by id, once read (readOnce)
+  bool seen_[kIds] = {}; // parts_[id] was read
 };
 
 class MecabTokenizer final : public Tokenizer {
@@ -387,10 +387,10 @@ private:
            std::memcmp(again, line, static_cast<size_t>(count)) == 0;
   }
 
-  MecabFunctions mecab_;
-  PartsById parts_;
-  mecab_t* tagger_ = nullptr;
-  mecab_lattice_t* lattice_ = nullptr;
+  MecabFunctions mecab_; // libmecab, opened with dlopen
+  PartsById parts_; // the part of speech of each id
+  mecab_t* tagger_ = nullptr; // the analyser, with its dictionary
+  mecab_lattice_t* lattice_ = nullptr; // one analysis, reused line after line
   void* toUtf8_ = nullptr;                  // CP932 to UTF-8, one character at a time
   void* back_ = nullptr;                    // UTF-8 to CP932, the whole line
   char utf8_[kUtf8Capacity];                // the line in UTF-8, as MeCab reads it

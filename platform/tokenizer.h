@@ -24,14 +24,14 @@ enum class WordClass : std::uint8_t {
 
 struct Token {
   int end;              // its end, a byte offset into the line
-  WordClass wordClass;
+  WordClass wordClass; // what it is, for the spacing rules
   bool unknown;         // the analyser's dictionary does not hold it
 };
 
 // `end - start` bytes from `start`, to be taken as one token.
 struct WholeStretch {
-  int start;
-  int end;
+  int start; // the first byte
+  int end; // the byte after the last
 };
 
 class Tokenizer {

@@ -28,13 +28,16 @@ bool swapsPronouns(int argc, const char* const argv[]) {
 
 // Reads the next line into lineBuffer: 1 when it holds one, 0 when it was empty.
 int readNextLine(ConversationState& state, Services& services) {
-  return readLine(services.console, state.lineBuffer, services.typedLineFilter) == 0 ? 0 : 1;
+  return readLine(services.console, state.screen, state.history, state.lineBuffer,
+                  services.typedLineFilter) == 0
+             ? 0
+             : 1;
 }
 
 // Shows a fallback reply and reads the next line.
 int answerWithFallback(ConversationState& state, Services& services) {
   const int row = randomIndex(services.clock, static_cast<std::uint16_t>(state.fallbackCount));
-  showReply(services.console, fallbackReplies[row]);
+  showReply(services.console, state.screen, fallbackReplies[row]);
   return readNextLine(state, services);
 }
 
@@ -74,8 +77,11 @@ int takeTurn(ConversationState& state, Services& services, const TurnFileSteps& 
 int runConversation(ConversationState& state, Services& services, const TurnFileSteps& steps) {
   for (char& byte : state.lineBuffer) byte = '\0';
   for (char& byte : state.keyword) byte = '\0';
-  showReply(services.console, hourMessage(services.clock));
-  if (readLine(services.console, state.lineBuffer, services.typedLineFilter) == 0) return 0;
+  showReply(services.console, state.screen, hourMessage(services.clock));
+  if (readLine(services.console, state.screen, state.history, state.lineBuffer,
+               services.typedLineFilter) == 0) {
+    return 0;
+  }
   for (;;) {
     const int next = takeTurn(state, services, steps);
     if (next <= 0) return next;
@@ -86,11 +92,11 @@ void sayFarewell(ConversationState& state, Services& services) {
   if (state.newWordCount != 0) {
     char farewell[96];
     std::snprintf(farewell, sizeof farewell, kFarewellFormat, static_cast<unsigned>(state.newWordCount));
-    showReply(services.console, farewell);
+    showReply(services.console, state.screen, farewell);
   } else {
-    showReply(services.console, kFarewellNoWords);
+    showReply(services.console, state.screen, kFarewellNoWords);
   }
-  printAt(services.console, 1, kFinalRow, "");
+  printAt(services.console, state.screen, 1, kFinalRow, "");
 }
 
 int startTalk(ConversationState& state, Services& services, FileSystem& fileSystem, int argc,
@@ -110,7 +116,7 @@ int startTalk(ConversationState& state, Services& services, FileSystem& fileSyst
 
 int talkUntilEnd(ConversationState& state, Services& services, const TurnFileSteps& steps) {
   // Enter in the notice of too small a window ends the conversation before it begins.
-  if (drawScreen(services.console) && runConversation(state, services, steps) != 0) {
+  if (drawScreen(services.console, state.screen) && runConversation(state, services, steps) != 0) {
     services.console.writeText(kWriteErrorMessage);
     return kExitWriteFailure;
   }

@@ -7,6 +7,7 @@
 #include "learning/record_formats.h"
 #include "learning/word_index.h"
 #include "talk/line_editor.h"
+#include "talk/screen.h"
 
 class Clock;
 class Console;
@@ -28,8 +29,8 @@ static_assert(kLongestKeyword < kWordSlotSize && kLongestKeyword < kKeywordSize)
 // the segmentation of what is typed. The files are reached through
 // ConversationState::files alone.
 struct Services {
-  Console& console;
-  Clock& clock;
+  Console& console; // the terminal, or a transcript
+  Clock& clock; // the hour of the greeting and every random draw
   TypedLineFilter* typedLineFilter = nullptr; // talk --segment's word segmentation, or none
 };
 
@@ -42,4 +43,6 @@ struct ConversationState {
   LearningFiles files;                           // her memory, open and locked for the run
   char exclusionText[kExclusionBufferSize];      // JYOGAI.TNG: words never taken as keywords
   bool swapPronouns;                             // 私/あなた swapped in recalls (no /S given)
+  ScreenState screen;                            // the reply row shown; the screen left
+  LineHistory history;                           // the lines read, for Up and Down
 };

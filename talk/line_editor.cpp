@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr int kHistoryLines = 100;
 constexpr unsigned char kFullWidthSpace[2] = {0x81, 0x40};
 
 // Control bytes the editor drops: all below 0x20 but backspace, Enter and ESC.
@@ -33,17 +32,10 @@ constexpr bool isIgnoredControlKey(int key) {
 
 constexpr bool isByte(int key) { return key >= 0 && key <= 0xFF; }
 
-// The lines typed in this run, for Up and Down; never written anywhere.
-struct History {
-  char lines[kHistoryLines][kLineLimit + 1]; // a ring, each line NUL-ended
-  int counts[kHistoryLines];                 // the bytes of each
-  int stored = 0;                            // lines kept, at most kHistoryLines
-  int next = 0;                              // where the next line goes in the ring
-};
-History history;
-
 // The line being edited, and what the input row shows of it.
-struct Line {
+struct EditedLine {
+  ScreenState& screen;  // the screen it is edited on, for a redraw
+  LineHistory& history; // the lines read before it, for Up and Down
   char* bytes;          // the caller's buffer, limit + 1 bytes
   int limit;            // the most bytes it may hold
   int count = 0;        // bytes in it; bytes[count] is NUL
@@ -52,9 +44,9 @@ struct Line {
   int rowCursor = 0;    // the terminal's cursor on the row, as a column from the line's start
   bool rewrite = false; // changed elsewhere than at the end: the row is written again whole
   int recalled = 0;     // 0: the line typed; n: the nth newest line of the history
-  char draft[kLineLimit + 1]; // the line typed, kept while a recalled one is shown
-  int draftCount = 0;         // its bytes
-  bool left = false;          // Enter in the small window's notice ended the conversation
+  char draft[kLineLimit + 1] = {}; // the line typed, kept while a recalled one is shown
+  int draftCount = 0;              // its bytes
+  bool left = false;               // Enter in the small window's notice ended the conversation
 };
 
 // nextKey's answer, from then on, once the screen was left: the line is dropped, and
@@ -74,7 +66,7 @@ void stepBack(Console& console, int columns) {
 
 // ---- Characters, read from the line's start -----------------------------------------
 
-int characterLengthAt(const Line& line, int at) {
+int characterLengthAt(const EditedLine& line, int at) {
   return at + 1 < line.count && ByteClass::isSjisLead(line.bytes[at]) &&
                  ByteClass::isSjisTrail(line.bytes[at + 1])
              ? 2
@@ -82,24 +74,24 @@ int characterLengthAt(const Line& line, int at) {
 }
 
 // Where the character before `at` starts (`at` a character's start or the end).
-int previousStart(const Line& line, int at) {
+int previousStart(const EditedLine& line, int at) {
   int start = 0;
   for (int next = 0; next < at; next += characterLengthAt(line, next)) start = next;
   return start;
 }
 
-int nextStart(const Line& line, int at) {
+int nextStart(const EditedLine& line, int at) {
   return at < line.count ? at + characterLengthAt(line, at) : at;
 }
 
 // The first character start at or after `at` (invariant 2 after a change).
-int startAtOrAfter(const Line& line, int at) {
+int startAtOrAfter(const EditedLine& line, int at) {
   int start = 0;
   while (start < at && start < line.count) start += characterLengthAt(line, start);
   return start;
 }
 
-bool isSpaceAt(const Line& line, int at) {
+bool isSpaceAt(const EditedLine& line, int at) {
   if (line.bytes[at] == ' ') return true;
   return characterLengthAt(line, at) == 2 &&
          static_cast<unsigned char>(line.bytes[at]) == kFullWidthSpace[0] &&
@@ -107,14 +99,14 @@ bool isSpaceAt(const Line& line, int at) {
 }
 
 // The start of the word before `at`: back over spaces, then back to the next space.
-int wordStartBefore(const Line& line, int at) {
+int wordStartBefore(const EditedLine& line, int at) {
   while (at > 0 && isSpaceAt(line, previousStart(line, at))) at = previousStart(line, at);
   while (at > 0 && !isSpaceAt(line, previousStart(line, at))) at = previousStart(line, at);
   return at;
 }
 
 // The end of the word after `at`: over spaces, then to the next space.
-int wordEndAfter(const Line& line, int at) {
+int wordEndAfter(const EditedLine& line, int at) {
   while (at < line.count && isSpaceAt(line, at)) at = nextStart(line, at);
   while (at < line.count && !isSpaceAt(line, at)) at = nextStart(line, at);
   return at;
@@ -123,7 +115,7 @@ int wordEndAfter(const Line& line, int at) {
 // ---- The input row ------------------------------------------------------------------
 
 // The terminal's cursor moved over the row to the line's cursor.
-void stepToCursor(Console& console, Line& line) {
+void stepToCursor(Console& console, EditedLine& line) {
   if (line.cursor < line.rowCursor) stepBack(console, line.rowCursor - line.cursor);
   if (line.cursor > line.rowCursor) {
     echo(console, line.bytes + line.rowCursor, line.cursor - line.rowCursor);
@@ -132,7 +124,7 @@ void stepToCursor(Console& console, Line& line) {
 }
 
 // The row brought to the line, after a key's edit (invariant 3).
-void refreshRow(Console& console, Line& line) {
+void refreshRow(Console& console, EditedLine& line) {
   if (line.rewrite) {
     stepBack(console, line.rowCursor);
     echo(console, line.bytes, line.count);
@@ -159,8 +151,8 @@ void refreshRow(Console& console, Line& line) {
 }
 
 // The whole screen again, the cursor where it stands in the line; or the screen left.
-void redrawWithLine(Console& console, Line& line) {
-  if (!redrawScreen(console, line.bytes, line.count)) {
+void redrawWithLine(Console& console, EditedLine& line) {
+  if (!redrawScreen(console, line.screen, line.bytes, line.count)) {
     line.left = true;
     return;
   }
@@ -170,7 +162,7 @@ void redrawWithLine(Console& console, Line& line) {
 
 // The next key, with the screen drawn again whenever the terminal lost it; the line
 // stays as it is. kScreenLeft, on every call, once the screen was left.
-int nextKey(Console& console, Line& line) {
+int nextKey(Console& console, EditedLine& line) {
   for (;;) {
     if (line.left) return kScreenLeft;
     const int key = console.readKey();
@@ -181,19 +173,19 @@ int nextKey(Console& console, Line& line) {
 
 // ---- Editing --------------------------------------------------------------------------
 
-void removeBytes(Line& line, int from, int to) {
+void removeBytes(EditedLine& line, int from, int to) {
   for (int i = to; i <= line.count; ++i) line.bytes[from + i - to] = line.bytes[i];
   line.count -= to - from;
 }
 
 // The line changed elsewhere than at its end; the cursor goes to the character start at
 // or after `to`.
-void changedWithin(Line& line, int to) {
+void changedWithin(EditedLine& line, int to) {
   line.rewrite = true;
   line.cursor = startAtOrAfter(line, to);
 }
 
-void eraseBetween(Line& line, int from, int to) {
+void eraseBetween(EditedLine& line, int from, int to) {
   if (from >= to) return;
   removeBytes(line, from, to);
   changedWithin(line, from);
@@ -201,7 +193,7 @@ void eraseBetween(Line& line, int from, int to) {
 
 // Backspace at the end of the line: the last character by the classes of its last two
 // bytes.
-void eraseLastCharacter(Line& line) {
+void eraseLastCharacter(EditedLine& line) {
   if (line.count == 0) return;
   if (line.count >= 2 && ByteClass::isSjisLead(line.bytes[line.count - 2]) &&
       ByteClass::isSjisTrail(line.bytes[line.count - 1])) {
@@ -212,13 +204,13 @@ void eraseLastCharacter(Line& line) {
   line.cursor = line.count;
 }
 
-void appendByte(Line& line, int key) {
+void appendByte(EditedLine& line, int key) {
   line.bytes[line.count++] = static_cast<char>(key);
   line.bytes[line.count] = '\0';
   line.cursor = line.count;
 }
 
-void insertBytes(Line& line, const char* bytes, int count) {
+void insertBytes(EditedLine& line, const char* bytes, int count) {
   for (int i = line.count; i >= line.cursor; --i) line.bytes[i + count] = line.bytes[i];
   for (int i = 0; i < count; ++i) line.bytes[line.cursor + i] = bytes[i];
   line.count += count;
@@ -228,7 +220,7 @@ void insertBytes(Line& line, const char* bytes, int count) {
 // A key byte before the cursor's character. A lead byte waits for its trail byte: the
 // character goes in whole or not at all; a key after it that is no trail byte is
 // handed back (the result) to be taken on its own. 0: nothing handed back.
-int insertKeyByte(Console& console, Line& line, int key) {
+int insertKeyByte(Console& console, EditedLine& line, int key) {
   if (!ByteClass::isSjisLead(static_cast<unsigned char>(key))) {
     if (!isIgnoredControlKey(key) && line.count < line.limit) {
       const char byte = static_cast<char>(key);
@@ -247,7 +239,7 @@ int insertKeyByte(Console& console, Line& line, int key) {
 
 // ---- History --------------------------------------------------------------------------
 
-void remember(const char* bytes, int count) {
+void remember(LineHistory& history, const char* bytes, int count) {
   if (count == 0) return;
   const int newest = (history.next + kHistoryLines - 1) % kHistoryLines;
   if (history.stored > 0 && history.counts[newest] == count) {
@@ -265,7 +257,7 @@ void remember(const char* bytes, int count) {
 
 // The line shown becomes `bytes`, cut to the limit after its last whole character; the
 // cursor at its end.
-void replaceLine(Line& line, const char* bytes, int count) {
+void replaceLine(EditedLine& line, const char* bytes, int count) {
   int kept = 0;
   while (kept < count) {
     const bool pair = kept + 1 < count && ByteClass::isSjisLead(bytes[kept]) &&
@@ -281,7 +273,8 @@ void replaceLine(Line& line, const char* bytes, int count) {
 }
 
 // Up (older, `step` 1) and Down (newer, -1); Down past the newest gives the line typed.
-void recall(Line& line, int step) {
+void recall(EditedLine& line, int step) {
+  const LineHistory& history = line.history;
   const int to = line.recalled + step;
   if (to < 0 || to > history.stored) return;
   if (line.recalled == 0) {
@@ -300,7 +293,7 @@ void recall(Line& line, int step) {
 // ---- Keys -------------------------------------------------------------------------------
 
 // A key that is no byte.
-void takeEditingKey(Line& line, int key) {
+void takeEditingKey(EditedLine& line, int key) {
   switch (key) {
   case kKeyLeft: line.cursor = previousStart(line, line.cursor); break;
   case kKeyRight: line.cursor = nextStart(line, line.cursor); break;
@@ -318,7 +311,7 @@ void takeEditingKey(Line& line, int key) {
 }
 
 // A key byte with the cursor at the end of the line.
-void takeByteAtEnd(Console& console, Line& line, int key) {
+void takeByteAtEnd(Console& console, EditedLine& line, int key) {
   if (key == kKeyBackspace) {
     eraseLastCharacter(line);
   } else if (ByteClass::isSjisLead(static_cast<unsigned char>(key)) && line.count == line.limit - 1) {
@@ -331,7 +324,7 @@ void takeByteAtEnd(Console& console, Line& line, int key) {
 }
 
 // A key byte with the cursor within the line; as insertKeyByte.
-int takeByteWithin(Console& console, Line& line, int key) {
+int takeByteWithin(Console& console, EditedLine& line, int key) {
   if (key == kKeyBackspace) {
     eraseBetween(line, previousStart(line, line.cursor), line.cursor);
     return 0;
@@ -351,7 +344,7 @@ int finishLine(char* buffer, int count) {
 
 // The line returned holds `count` bytes: the lead byte Enter dropped goes from the row too,
 // erased as Backspace erases at the end.
-void dropLead(Line& line, int count) {
+void dropLead(EditedLine& line, int count) {
   const bool atEnd = line.cursor == line.count;
   line.count = count;
   if (atEnd) {
@@ -369,11 +362,10 @@ int clearLine(char* buffer, int limit) {
 
 } // namespace
 
-int editLine(Console& console, char* buffer, int limit) {
+int editLine(Console& console, ScreenState& screen, LineHistory& history, char* buffer,
+             int limit) {
   clearLine(buffer, limit);
-  Line line;
-  line.bytes = buffer;
-  line.limit = limit;
+  EditedLine line{screen, history, buffer, limit};
   int handedBack = 0;
   for (;;) {
     const int key = handedBack != 0 ? handedBack : nextKey(console, line);
@@ -389,7 +381,7 @@ int editLine(Console& console, char* buffer, int limit) {
         dropLead(line, count);
         refreshRow(console, line);
       }
-      remember(buffer, count);
+      remember(history, buffer, count);
       return count;
     } else if (!isByte(key)) {
       takeEditingKey(line, key);
@@ -402,11 +394,12 @@ int editLine(Console& console, char* buffer, int limit) {
   }
 }
 
-int readLine(Console& console, char* buffer, TypedLineFilter* filter) {
+int readLine(Console& console, ScreenState& screen, LineHistory& history, char* buffer,
+             TypedLineFilter* filter) {
   for (int i = 0; i < kLineLimit; ++i) buffer[i] = '\0';
-  prepareInputRow(console);
-  int count = editLine(console, buffer, kLineLimit);
+  prepareInputRow(console, screen);
+  int count = editLine(console, screen, history, buffer, kLineLimit);
   if (count > 0 && filter != nullptr) count = filter->filterLine(buffer, count);
-  if (count > 0) noteLineRead(console, buffer, count);
+  if (count > 0) noteLineRead(console, screen, buffer, count);
   return count;
 }

@@ -14,10 +14,23 @@
 #include "talk/line_limit.h"
 
 class Console;
+struct ScreenState;
 
-// Reads one line of at most `limit` bytes into `buffer` (limit + 1 bytes), echoing it.
-// Returns the byte count, 0 to limit; the text ends with a NUL at that count.
-int editLine(Console& console, char* buffer, int limit);
+inline constexpr int kHistoryLines = 100;
+
+// The lines read in this run, for Up and Down; never written anywhere.
+struct LineHistory {
+  char lines[kHistoryLines][kLineLimit + 1] = {}; // a ring, each line NUL-ended
+  int counts[kHistoryLines] = {};                 // the bytes of each
+  int stored = 0;                                 // lines kept, at most kHistoryLines
+  int next = 0;                                   // where the next line goes in the ring
+};
+
+// Reads one line of at most `limit` bytes into `buffer` (limit + 1 bytes), echoing it on
+// `screen`'s input row; a line read goes into `history`. Returns the byte count, 0 to
+// limit; the text ends with a NUL at that count.
+int editLine(Console& console, ScreenState& screen, LineHistory& history, char* buffer,
+             int limit);
 
 // What is done to a line once it is typed, before the transcript shows it (talk
 // --segment's word segmentation): the line's new byte count, at most kLineLimit.
@@ -31,4 +44,5 @@ protected:
 
 // Blanks the input row and reads a line of at most kLineLimit bytes into `buffer`, then
 // hands a non-empty one to `filter`, if there is one.
-int readLine(Console& console, char* buffer, TypedLineFilter* filter = nullptr);
+int readLine(Console& console, ScreenState& screen, LineHistory& history, char* buffer,
+             TypedLineFilter* filter = nullptr);

@@ -16,8 +16,8 @@ constexpr int kShortestWholeWord = 3;
 // Per byte of the line: whether a character starts there, and whether it is a character
 // that validation keeps (a word character).
 struct Characters {
-  bool starts[kLineLimit + 1];
-  bool isWord[kLineLimit + 1];
+  bool starts[kLineLimit + 1]; // a character starts at byte i (and at the end)
+  bool isWord[kLineLimit + 1]; // byte i belongs to a word character
 };
 
 void readCharacters(const char* line, int count, Characters& characters) {
@@ -42,20 +42,6 @@ bool allWordCharacters(const Characters& characters, int from, int to) {
   return true;
 }
 
-// Her words that might be taken whole: pieces of the line, for one lookup.
-struct Candidates {
-  TextSpan spans[kMostTextSpans];
-  std::uint8_t known[kMostTextSpans];
-  int count = 0;
-  void add(int start, int end) {
-    if (count < kMostTextSpans) {
-      spans[count++] = {static_cast<std::uint8_t>(start), static_cast<std::uint8_t>(end - start)};
-    }
-  }
-};
-
-Candidates candidates; // static: a few KiB, and talk is single-threaded
-
 bool validTokens(int count, const Token tokens[], int tokenCount) {
   if (tokenCount < 1 || tokenCount > kMostTokens || count > kLineLimit) return false;
   for (int k = 0; k < tokenCount; ++k) {
@@ -69,7 +55,7 @@ int startOf(const Token tokens[], int k) { return k == 0 ? 0 : tokens[k - 1].end
 // Where MeCab does not know better: every stretch of word characters that overlaps a
 // token its dictionary does not hold, and every run of whole tokens of two or more.
 void collectCandidates(const Characters& characters, int count, const Token tokens[],
-                       int tokenCount) {
+                       int tokenCount, WholeWordCandidates& candidates) {
   candidates.count = 0;
   for (int start = 0; start < count; ++start) {
     if (!characters.starts[start]) continue;
@@ -100,7 +86,7 @@ void collectCandidates(const Characters& characters, int count, const Token toke
 }
 
 // The known candidate to take next: the longest, then the leftmost; -1 when none is left.
-int nextKnown() {
+int nextKnown(const WholeWordCandidates& candidates) {
   int best = -1;
   for (int i = 0; i < candidates.count; ++i) {
     if (candidates.known[i] == 0) continue;
@@ -159,16 +145,18 @@ bool holdsSpace(const char* line, int count) {
 }
 
 int chooseWholeWords(const char* line, int count, const Token tokens[], int tokenCount,
-                     KnownWords& knownWords, WholeStretch whole[]) {
+                     KnownWords& knownWords, WholeStretch whole[],
+                     WholeWordCandidates& candidates) {
   if (!validTokens(count, tokens, tokenCount)) return 0;
   Characters characters;
   readCharacters(line, count, characters);
-  collectCandidates(characters, count, tokens, tokenCount);
+  collectCandidates(characters, count, tokens, tokenCount, candidates);
   if (candidates.count == 0) return 0;
   if (knownWords.lookUp(line, candidates.spans, candidates.count, candidates.known) < 0) return -1;
   bool taken[kLineLimit] = {};
   int wholeCount = 0;
-  for (int best = nextKnown(); best >= 0 && wholeCount < kMostWholeWords; best = nextKnown()) {
+  for (int best = nextKnown(candidates); best >= 0 && wholeCount < kMostWholeWords;
+       best = nextKnown(candidates)) {
     candidates.known[best] = 0;
     const int start = candidates.spans[best].start;
     const int end = start + candidates.spans[best].length;
@@ -233,7 +221,7 @@ public:
   }
 
 private:
-  LearningFiles& files_;
+  LearningFiles& files_; // her memory, whose index knows her words
 };
 
 } // namespace
@@ -245,7 +233,8 @@ int LineSegmenter::filterLine(char* buffer, int count) {
   if (tokenCount < 0) return count;
   IndexWords words(files_);
   WholeStretch whole[kMostWholeWords];
-  const int wholeCount = chooseWholeWords(buffer, count, tokens, tokenCount, words, whole);
+  const int wholeCount = chooseWholeWords(buffer, count, tokens, tokenCount, words, whole,
+                                          candidates_);
   if (wholeCount < 0) return count;
   if (wholeCount > 0) {
     tokenCount = tokenizer_.tokenize(buffer, count, whole, wholeCount, tokens, kMostTokens);

@@ -43,14 +43,27 @@ protected:
   ~KnownWords() = default;
 };
 
+// Her words that might be taken whole: pieces of the line, for one lookup.
+struct WholeWordCandidates {
+  TextSpan spans[kMostTextSpans];      // the pieces, in the order they were found
+  std::uint8_t known[kMostTextSpans];  // the lookup's answer for each: 1 known, 0 not
+  int count = 0;                       // entries of spans and known
+  void add(int start, int end) {
+    if (count < kMostTextSpans) {
+      spans[count++] = {static_cast<std::uint8_t>(start), static_cast<std::uint8_t>(end - start)};
+    }
+  }
+};
+
 // Whether the `count` bytes of `line` hold an ASCII space or a full-width one.
 bool holdsSpace(const char* line, int count);
 
 // Rule 3 on the `count` bytes of `line` and its tokens from an analysis without stretches:
 // her words to take whole, in order, into `whole` (kMostWholeWords at least): their
-// number, or -1 when the lookup failed.
+// number, or -1 when the lookup failed. `candidates` holds the pieces looked up.
 int chooseWholeWords(const char* line, int count, const Token tokens[], int tokenCount,
-                     KnownWords& knownWords, WholeStretch whole[]);
+                     KnownWords& knownWords, WholeStretch whole[],
+                     WholeWordCandidates& candidates);
 
 // Rules 2, 4 and 5 on the `count` bytes of `line` (a buffer of kLineLimit + 1 bytes at
 // least) and its tokens, the `wholeCount` stretches of `whole` being her words. The new
@@ -67,6 +80,7 @@ public:
   int filterLine(char* buffer, int count) override;
 
 private:
-  Tokenizer& tokenizer_;
-  LearningFiles& files_;
+  Tokenizer& tokenizer_;           // MeCab, loaded for the run
+  LearningFiles& files_;           // her memory, whose index knows her words
+  WholeWordCandidates candidates_; // the pieces of the line being segmented
 };

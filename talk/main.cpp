@@ -77,7 +77,7 @@ const char* withoutSegmentation(const char* asker) {
 struct SegmentationFailure {
   // Short enough that the whole line, its line feed included, fits writeFailureLine's.
   char why[256] = "";
-  const char* fix = "";
+  const char* fix = ""; // what would give it
 };
 
 // MeCab and its dictionary, loaded once, before her memory is opened; nullptr with

@@ -10,8 +10,8 @@
 // replacement is longer than its pattern.
 struct EndingRule {
   std::int16_t patternLength; // authored as 0, measured at start-up
-  const char* pattern;
-  const char* replacement;
+  const char* pattern; // the ending, Shift-JIS
+  const char* replacement; // what it becomes
 };
 
 // The empty entry that closes the table.

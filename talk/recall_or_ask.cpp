@@ -44,8 +44,11 @@ const char* questionFor(const char* keyword) {
 
 // Shows `reply`, then reads the next line: 0 when it is empty, else 1.
 int replyAndRead(ConversationState& state, Services& services, const char* reply) {
-  showReply(services.console, reply);
-  return readLine(services.console, state.lineBuffer, services.typedLineFilter) == 0 ? 0 : 1;
+  showReply(services.console, state.screen, reply);
+  return readLine(services.console, state.screen, state.history, state.lineBuffer,
+                  services.typedLineFilter) == 0
+             ? 0
+             : 1;
 }
 
 int recall(ConversationState& state, Services& services, const TurnFileSteps& steps,

@@ -24,42 +24,38 @@ constexpr char kBlankRow[] =
     "                                                                                ";
 static_assert(sizeof kSeparator == kScreenColumns + 1 && sizeof kBlankRow == kScreenColumns + 1);
 
-// What the reply row shows now, so that a redraw can show it again.
-char replyShown[kScreenColumns + 1];
-
-void printLabel(Console& console, int row, const char* name) {
+void printLabel(Console& console, const ScreenState& screen, int row, const char* name) {
   char label[64];
   std::snprintf(label, sizeof label, "［ %s ］", name);
-  printAt(console, 1, row, label);
+  printAt(console, screen, 1, row, label);
 }
 
 bool screenFits(ScreenSize size) {
   return size.columns >= kScreenColumns && size.rows >= kScreenRows;
 }
 
-// Enter in the notice of too small a window ended the conversation: the screen is not
-// drawn again, and what is still shown is written as the transcript writes it.
-bool screenLeft = false;
-
-// Whether text goes to fixed places on a screen (else one transcript line each).
-bool screenStands(Console& console) { return console.drawsScreen() && !screenLeft; }
+// Whether text goes to fixed places on a screen (else one transcript line each). Once
+// the screen was left, what is still shown is written as the transcript writes it.
+bool screenStands(Console& console, const ScreenState& screen) {
+  return console.drawsScreen() && !screen.left;
+}
 
 // The notice's way out: the window cleared, the farewell to come written from its top.
-void leaveScreen(Console& console) {
+void leaveScreen(Console& console, ScreenState& screen) {
   console.clearScreen();
   console.placeCursor(1, 1);
-  screenLeft = true;
+  screen.left = true;
 }
 
 // While the window is too small, the notice stands and every key typed is dropped, never
 // to be replayed, but Enter, which ends the conversation (false then). Where no resize
 // can come (the console says so), or once the terminal has hung up, the screen is drawn
 // as it fits.
-bool awaitRoomForScreen(Console& console) {
+bool awaitRoomForScreen(Console& console, ScreenState& screen) {
   for (;;) {
     const ScreenSize size = console.screenSize();
     if (screenFits(size)) return true;
-    drawSmallWindowNotice(console, size);
+    drawSmallWindowNotice(console, screen, size);
     if (!console.waitsForResize()) return true;
     int key = 0;
     do {
@@ -67,27 +63,27 @@ bool awaitRoomForScreen(Console& console) {
     } while (key != kScreenLost && key != kKeyEnter && key != kEndOfInput);
     if (key == kEndOfInput) return true;
     if (key == kKeyEnter) {
-      leaveScreen(console);
+      leaveScreen(console, screen);
       return false;
     }
   }
 }
 
-void drawFixedRows(Console& console) {
+void drawFixedRows(Console& console, const ScreenState& screen) {
   console.clearScreen();
-  printAt(console, 1, kTitleRow - 1, kSeparator);
-  printAt(console, kTitleColumn, kTitleRow, kTitle);
-  printAt(console, 1, kTitleRow + 1, kSeparator);
+  printAt(console, screen, 1, kTitleRow - 1, kSeparator);
+  printAt(console, screen, kTitleColumn, kTitleRow, kTitle);
+  printAt(console, screen, 1, kTitleRow + 1, kSeparator);
   char help[512];
   // The editor's limit, in bytes and in double-byte characters.
   std::snprintf(help, sizeof help, kHelpFormat, kLineLimit, kLineLimit / 2);
-  printAt(console, 1, kHelpRow, help);
-  printAt(console, 1, kPersonaLabelRow - 1, kSeparator);
-  printLabel(console, kPersonaLabelRow, kPersonaName);
-  printAt(console, 1, kPersonaLabelRow + 1, kSeparator);
-  printAt(console, 1, kUserLabelRow - 1, kSeparator);
-  printLabel(console, kUserLabelRow, kUserName);
-  printAt(console, 1, kUserLabelRow + 1, kSeparator);
+  printAt(console, screen, 1, kHelpRow, help);
+  printAt(console, screen, 1, kPersonaLabelRow - 1, kSeparator);
+  printLabel(console, screen, kPersonaLabelRow, kPersonaName);
+  printAt(console, screen, 1, kPersonaLabelRow + 1, kSeparator);
+  printAt(console, screen, 1, kUserLabelRow - 1, kSeparator);
+  printLabel(console, screen, kUserLabelRow, kUserName);
+  printAt(console, screen, 1, kUserLabelRow + 1, kSeparator);
 }
 
 void writeSpeaker(Console& console, const char* name) {
@@ -113,7 +109,8 @@ bool mayBreakAt(const char* text, int at, int previous, int count) {
 
 // Writes `text` in lines of at most `width` columns (a Shift-JIS byte is one column)
 // from `row` on, never below `lastRow`; returns the row after the last one written.
-int printWrapped(Console& console, const char* text, int width, int row, int lastRow) {
+int printWrapped(Console& console, const ScreenState& screen, const char* text, int width, int row,
+                int lastRow) {
   const int count = SjisText::length(text);
   int start = 0;
   while (row <= lastRow) {
@@ -134,7 +131,7 @@ int printWrapped(Console& console, const char* text, int width, int row, int las
     int length = 0;
     for (int at = start; at < end && length < kScreenColumns; ++at) piece[length++] = text[at];
     piece[length] = '\0';
-    printAt(console, 1, row, piece);
+    printAt(console, screen, 1, row, piece);
     ++row;
     start = end;
   }
@@ -143,55 +140,55 @@ int printWrapped(Console& console, const char* text, int width, int row, int las
 
 } // namespace
 
-void printAt(Console& console, int column, int row, const char* text) {
-  if (screenStands(console)) console.placeCursor(row, column);
+void printAt(Console& console, const ScreenState& screen, int column, int row, const char* text) {
+  if (screenStands(console, screen)) console.placeCursor(row, column);
   console.writeText(text);
 }
 
-bool drawScreen(Console& console) {
-  screenLeft = false; // a screen of its own
+bool drawScreen(Console& console, ScreenState& screen) {
+  screen.left = false; // a screen of its own
   if (!console.drawsScreen()) return true;
-  if (!awaitRoomForScreen(console)) return false;
-  drawFixedRows(console);
+  if (!awaitRoomForScreen(console, screen)) return false;
+  drawFixedRows(console, screen);
   return true;
 }
 
 // A reply may come from the learning files: no byte of it may move the cursor or
 // steer the terminal, so every control byte is shown as a mark.
-void showReply(Console& console, const char* text) {
+void showReply(Console& console, ScreenState& screen, const char* text) {
   int count = 0;
   for (; text[count] != '\0' && count < kScreenColumns; ++count) {
     const auto byte = static_cast<unsigned char>(text[count]);
-    replyShown[count] = byte < 0x20 || byte == 0x7F ? kHiddenByteMark : text[count];
+    screen.replyShown[count] = byte < 0x20 || byte == 0x7F ? kHiddenByteMark : text[count];
   }
-  replyShown[count] = '\0';
-  if (!screenStands(console)) {
+  screen.replyShown[count] = '\0';
+  if (!screenStands(console, screen)) {
     writeSpeaker(console, kPersonaName);
-    console.writeText(replyShown);
+    console.writeText(screen.replyShown);
     console.writeText("\n");
     return;
   }
-  printAt(console, 1, kReplyRow, kBlankRow);
-  printAt(console, 1, kReplyRow, replyShown);
+  printAt(console, screen, 1, kReplyRow, kBlankRow);
+  printAt(console, screen, 1, kReplyRow, screen.replyShown);
 }
 
-void prepareInputRow(Console& console) {
-  if (!screenStands(console)) return;
-  printAt(console, 1, kInputRow, kBlankRow);
+void prepareInputRow(Console& console, const ScreenState& screen) {
+  if (!screenStands(console, screen)) return;
+  printAt(console, screen, 1, kInputRow, kBlankRow);
   console.placeCursor(kInputRow, 1);
 }
 
-bool redrawScreen(Console& console, const char* line, int count) {
-  if (!screenStands(console)) return !screenLeft;
-  if (!awaitRoomForScreen(console)) return false;
-  drawFixedRows(console);
-  printAt(console, 1, kReplyRow, replyShown);
-  prepareInputRow(console);
+bool redrawScreen(Console& console, ScreenState& screen, const char* line, int count) {
+  if (!screenStands(console, screen)) return !screen.left;
+  if (!awaitRoomForScreen(console, screen)) return false;
+  drawFixedRows(console, screen);
+  printAt(console, screen, 1, kReplyRow, screen.replyShown);
+  prepareInputRow(console, screen);
   console.writeText(line, count);
   return true;
 }
 
-void drawSmallWindowNotice(Console& console, ScreenSize size) {
+void drawSmallWindowNotice(Console& console, const ScreenState& screen, ScreenSize size) {
   console.clearScreen();
   // The last column stays free: a terminal that wraps there would push the rows up.
   const int width = (size.columns < kScreenColumns ? size.columns : kScreenColumns) - 1;
@@ -201,14 +198,14 @@ void drawSmallWindowNotice(Console& console, ScreenSize size) {
   char english[128];
   std::snprintf(english, sizeof english, kSmallWindowEnglishFormat, kScreenColumns, kScreenRows,
                 size.columns, size.rows);
-  int row = printWrapped(console, japanese, width, 1, size.rows);
-  row = printWrapped(console, english, width, row, size.rows);
-  row = printWrapped(console, kSmallWindowLeave, width, row, size.rows);
-  printWrapped(console, kSmallWindowLeaveEnglish, width, row, size.rows);
+  int row = printWrapped(console, screen, japanese, width, 1, size.rows);
+  row = printWrapped(console, screen, english, width, row, size.rows);
+  row = printWrapped(console, screen, kSmallWindowLeave, width, row, size.rows);
+  printWrapped(console, screen, kSmallWindowLeaveEnglish, width, row, size.rows);
 }
 
-void noteLineRead(Console& console, const char* line, int count) {
-  if (screenStands(console)) return;
+void noteLineRead(Console& console, const ScreenState& screen, const char* line, int count) {
+  if (screenStands(console, screen)) return;
   writeSpeaker(console, kUserName);
   console.writeText(line, count);
   console.writeText("\n");

@@ -5,8 +5,8 @@
 
 #include <cstdlib>
 
-#include "tests/e2e/programs.h"
 #include "tests/support/process_runner.h"
+#include "tests/support/scratch_folder.h"
 
 namespace e2e {
 
@@ -28,7 +28,7 @@ int addEntry(const char* path, const struct stat* status, int type, struct FTW*)
   const std::string name = std::string(path).substr(rootLength);
   std::string& entry = (*treeBeingRead)[name.empty() ? "." : name];
   entry = "mode " + std::to_string(status->st_mode & 07777);
-  if (type == FTW_F) entry += " bytes " + readFile(path);
+  if (type == FTW_F) entry += " bytes " + testkit::readFile(path);
   else if (type == FTW_SL) entry += " symlink";
   return 0;
 }

@@ -50,20 +50,20 @@ struct Turn {
   std::u8string_view shown = {};
 };
 
-struct Entry {
+struct IndexEntry {
   const char* word; // Shift-JIS
   std::vector<std::uint16_t> numbers;
 };
 
-struct Conversation {
+struct ScriptedConversation {
   const char* name;
   int second;
   std::vector<std::string> arguments;
   std::vector<Turn> turns;             // the last is the empty line and its farewell
   std::vector<const char*> sentences;  // appended to BUN.DAT, Shift-JIS
-  std::vector<Entry> entries;          // MATRIX.DAT entries changed or appended, in order
+  std::vector<IndexEntry> entries;          // MATRIX.DAT entries changed or appended, in order
 };
-void PrintTo(const Conversation& conversation, std::ostream* out) { *out << conversation.name; }
+void PrintTo(const ScriptedConversation& conversation, std::ostream* out) { *out << conversation.name; }
 
 const std::u8string_view kGreeting = u8"３時　大須ういろうの時間";
 const std::u8string_view kNoNewWords = u8"新しい 言葉 は 無かった。じゃ さよなら";
@@ -81,7 +81,7 @@ std::vector<Turn> catConversation(std::u8string_view lastReply) {
   };
 }
 
-const std::vector<Conversation> kConversations = {
+const std::vector<ScriptedConversation> kConversations = {
     {"RecallSwapsTheLeadingPerson", 1, {}, catConversation(u8"あなた は ねこ が すき よ"),
      {"ねこ が すき", "ねこ です", "わたし は ねこ が すき です"}, {{"ねこ", {10, 11}}}},
     {"RecallWithoutSwap", 1, {"/S"}, catConversation(u8"わたし は ねこ が すき よ"),
@@ -154,14 +154,14 @@ protected:
     ASSERT_EQ(seededSentences_.size(), static_cast<size_t>(kSeedSentences * kSentenceSize));
   }
 
-  std::string expectedSentences(const Conversation& conversation) const {
+  std::string expectedSentences(const ScriptedConversation& conversation) const {
     std::string sentences = seededSentences_;
     for (const char* text : conversation.sentences) sentences += sentenceRecordBytes(text);
     return sentences;
   }
-  std::string expectedWords(const Conversation& conversation) const {
+  std::string expectedWords(const ScriptedConversation& conversation) const {
     std::string words = seededWords_;
-    for (const Entry& entry : conversation.entries) words = withEntry(words, entry.word, entry.numbers);
+    for (const IndexEntry& entry : conversation.entries) words = withEntry(words, entry.word, entry.numbers);
     return words;
   }
 
@@ -200,10 +200,10 @@ protected:
 };
 
 class ConversationInTerminalTest : public ConversationTest,
-                                   public ::testing::WithParamInterface<Conversation> {};
+                                   public ::testing::WithParamInterface<ScriptedConversation> {};
 
 TEST_P(ConversationInTerminalTest, RepliesAndLeavesTheExpectedFiles) {
-  const Conversation& conversation = GetParam();
+  const ScriptedConversation& conversation = GetParam();
   converse(dir_, conversation.second, conversation.arguments, conversation.turns);
   EXPECT_EQ(readFile(dir_ / "BUN.DAT"), expectedSentences(conversation));
   EXPECT_EQ(readFile(dir_ / "MATRIX.DAT"), expectedWords(conversation));
@@ -213,12 +213,12 @@ INSTANTIATE_TEST_SUITE_P(FrozenClock, ConversationInTerminalTest, ::testing::Val
                          [](const auto& test) { return std::string(test.param.name); });
 
 class ConversationFromFileTest : public ConversationTest,
-                                 public ::testing::WithParamInterface<Conversation> {};
+                                 public ::testing::WithParamInterface<ScriptedConversation> {};
 
 // The same lines piped in, the same clock: the same files as in the terminal, and every
 // reply shown, in order.
 TEST_P(ConversationFromFileTest, LeavesTheSameFilesAsInTheTerminal) {
-  const Conversation& conversation = GetParam();
+  const ScriptedConversation& conversation = GetParam();
   std::string lines;
   for (const Turn& turn : conversation.turns) lines += utf8(turn.keys) + "\n";
   Launch launch = talkLaunch(dir_.path(), timeAt(conversation.second));

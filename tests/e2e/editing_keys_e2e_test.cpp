@@ -29,13 +29,13 @@ const std::string kStored = "ねこ が すき"; // Shift-JIS, as BUN.DAT holds 
 const std::string kLine66 = utf8(u8"ねこ いぬ とり うし うま さる へび くま しか きじ たか わに ぶた x");
 const std::string kLine66Stored = "ねこ いぬ とり うし うま さる へび くま しか きじ たか わに ぶた x";
 
-struct KeyCase {
+struct TtyCase {
   const char* name;
   std::vector<std::string> pieces; // each typed in a read of its own
   std::string stored;              // the sentence BUN.DAT gains (Shift-JIS)
   std::string inputRow;            // if given: what row 21 shows before Enter (UTF-8)
 };
-void PrintTo(const KeyCase& test, std::ostream* out) { *out << test.name; }
+void PrintTo(const TtyCase& test, std::ostream* out) { *out << test.name; }
 
 class EditingKeysE2e : public ::testing::Test {
 protected:
@@ -78,10 +78,10 @@ protected:
   std::string seeded_;
 };
 
-class KeySequenceE2e : public EditingKeysE2e, public ::testing::WithParamInterface<KeyCase> {};
+class KeySequenceE2e : public EditingKeysE2e, public ::testing::WithParamInterface<TtyCase> {};
 
 TEST_P(KeySequenceE2e, StoresTheLineTheKeysMade) {
-  const KeyCase& test = GetParam();
+  const TtyCase& test = GetParam();
   auto talk = startTalk();
   typePieces(*talk, test.pieces);
   if (!test.inputRow.empty()) {
@@ -102,74 +102,74 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, KeySequenceE2e,
     ::testing::Values(
         // Left, in each form, then text inserted.
-        KeyCase{"LeftCsi", one(kNekoSuki + times("\x1b[D", 3) + kGa), kStored, utf8(u8"ねこ が すき")},
-        KeyCase{"LeftSs3", one(kNekoSuki + times("\x1bOD", 3) + kGa), kStored, ""},
-        KeyCase{"ShiftLeft", one(kNekoSuki + times("\x1b[1;2D", 3) + kGa), kStored, ""},
-        KeyCase{"AltLeft", one(kNekoSuki + times("\x1b[1;3D", 3) + kGa), kStored, ""},
-        KeyCase{"RxvtShiftLeft", one(kNekoSuki + times("\x1b[d", 3) + kGa), kStored, ""},
-        KeyCase{"RxvtAltLeft", one(kNekoSuki + times("\x1b\x1b[D", 3) + kGa), kStored, ""},
+        TtyCase{"LeftCsi", one(kNekoSuki + times("\x1b[D", 3) + kGa), kStored, utf8(u8"ねこ が すき")},
+        TtyCase{"LeftSs3", one(kNekoSuki + times("\x1bOD", 3) + kGa), kStored, ""},
+        TtyCase{"ShiftLeft", one(kNekoSuki + times("\x1b[1;2D", 3) + kGa), kStored, ""},
+        TtyCase{"AltLeft", one(kNekoSuki + times("\x1b[1;3D", 3) + kGa), kStored, ""},
+        TtyCase{"RxvtShiftLeft", one(kNekoSuki + times("\x1b[d", 3) + kGa), kStored, ""},
+        TtyCase{"RxvtAltLeft", one(kNekoSuki + times("\x1b\x1b[D", 3) + kGa), kStored, ""},
         // Right.
-        KeyCase{"RightCsi", one(utf8(u8"こ すき") + kHome + utf8(u8"ね") + "\x1b[C" + kGa), kStored, ""},
-        KeyCase{"RightSs3", one(utf8(u8"こ すき") + kHome + utf8(u8"ね") + "\x1bOC" + kGa), kStored, ""},
-        KeyCase{"AltRight", one(utf8(u8"こ すき") + kHome + utf8(u8"ね") + "\x1b[1;3C" + kGa), kStored, ""},
+        TtyCase{"RightCsi", one(utf8(u8"こ すき") + kHome + utf8(u8"ね") + "\x1b[C" + kGa), kStored, ""},
+        TtyCase{"RightSs3", one(utf8(u8"こ すき") + kHome + utf8(u8"ね") + "\x1bOC" + kGa), kStored, ""},
+        TtyCase{"AltRight", one(utf8(u8"こ すき") + kHome + utf8(u8"ね") + "\x1b[1;3C" + kGa), kStored, ""},
         // Home.
-        KeyCase{"HomeSs3", one(utf8(u8"こ が すき") + "\x1bOH" + utf8(u8"ね")), kStored, ""},
-        KeyCase{"HomeTmux", one(utf8(u8"こ が すき") + "\x1b[1~" + utf8(u8"ね")), kStored, ""},
-        KeyCase{"HomeRxvt", one(utf8(u8"こ が すき") + "\x1b[7~" + utf8(u8"ね")), kStored, ""},
-        KeyCase{"CtrlHome", one(utf8(u8"こ が すき") + "\x1b[1;5H" + utf8(u8"ね")), kStored, ""},
+        TtyCase{"HomeSs3", one(utf8(u8"こ が すき") + "\x1bOH" + utf8(u8"ね")), kStored, ""},
+        TtyCase{"HomeTmux", one(utf8(u8"こ が すき") + "\x1b[1~" + utf8(u8"ね")), kStored, ""},
+        TtyCase{"HomeRxvt", one(utf8(u8"こ が すき") + "\x1b[7~" + utf8(u8"ね")), kStored, ""},
+        TtyCase{"CtrlHome", one(utf8(u8"こ が すき") + "\x1b[1;5H" + utf8(u8"ね")), kStored, ""},
         // End.
-        KeyCase{"EndCsi", one(utf8(u8"ねこ が") + kHome + "\x1b[F" + utf8(u8" すき")), kStored, ""},
-        KeyCase{"EndSs3", one(utf8(u8"ねこ が") + kHome + "\x1bOF" + utf8(u8" すき")), kStored, ""},
-        KeyCase{"EndTmux", one(utf8(u8"ねこ が") + kHome + "\x1b[4~" + utf8(u8" すき")), kStored, ""},
-        KeyCase{"EndRxvt", one(utf8(u8"ねこ が") + kHome + "\x1b[8~" + utf8(u8" すき")), kStored, ""},
+        TtyCase{"EndCsi", one(utf8(u8"ねこ が") + kHome + "\x1b[F" + utf8(u8" すき")), kStored, ""},
+        TtyCase{"EndSs3", one(utf8(u8"ねこ が") + kHome + "\x1bOF" + utf8(u8" すき")), kStored, ""},
+        TtyCase{"EndTmux", one(utf8(u8"ねこ が") + kHome + "\x1b[4~" + utf8(u8" すき")), kStored, ""},
+        TtyCase{"EndRxvt", one(utf8(u8"ねこ が") + kHome + "\x1b[8~" + utf8(u8" すき")), kStored, ""},
         // Delete.
-        KeyCase{"Delete", one(utf8(u8"ねこ が すきx") + kLeft + "\x1b[3~"), kStored, ""},
-        KeyCase{"CtrlDelete", one(utf8(u8"ねこ が すきx") + kLeft + "\x1b[3;5~"), kStored, ""},
-        KeyCase{"RxvtShiftDelete", one(utf8(u8"ねこ が すきx") + kLeft + "\x1b[3$"), kStored, ""},
-        KeyCase{"RxvtCtrlDelete", one(utf8(u8"ねこ が すきx") + kLeft + "\x1b[3^"), kStored, ""},
+        TtyCase{"Delete", one(utf8(u8"ねこ が すきx") + kLeft + "\x1b[3~"), kStored, ""},
+        TtyCase{"CtrlDelete", one(utf8(u8"ねこ が すきx") + kLeft + "\x1b[3;5~"), kStored, ""},
+        TtyCase{"RxvtShiftDelete", one(utf8(u8"ねこ が すきx") + kLeft + "\x1b[3$"), kStored, ""},
+        TtyCase{"RxvtCtrlDelete", one(utf8(u8"ねこ が すきx") + kLeft + "\x1b[3^"), kStored, ""},
         // By word.
-        KeyCase{"CtrlLeft", one(kNekoSuki + "\x1b[1;5D" + utf8(u8"が ")), kStored, ""},
-        KeyCase{"RxvtCtrlLeft", one(kNekoSuki + "\x1bOd" + utf8(u8"が ")), kStored, ""},
-        KeyCase{"CtrlRight", one(kNekoSuki + kHome + "\x1b[1;5C" + kGa), kStored, ""},
-        KeyCase{"RxvtCtrlRight", one(kNekoSuki + kHome + "\x1bOc" + kGa), kStored, ""},
+        TtyCase{"CtrlLeft", one(kNekoSuki + "\x1b[1;5D" + utf8(u8"が ")), kStored, ""},
+        TtyCase{"RxvtCtrlLeft", one(kNekoSuki + "\x1bOd" + utf8(u8"が ")), kStored, ""},
+        TtyCase{"CtrlRight", one(kNekoSuki + kHome + "\x1b[1;5C" + kGa), kStored, ""},
+        TtyCase{"RxvtCtrlRight", one(kNekoSuki + kHome + "\x1bOc" + kGa), kStored, ""},
         // Keys without a use, and Up and Down with no line before.
-        KeyCase{"IgnoredKeys",
+        TtyCase{"IgnoredKeys",
                 one(utf8(u8"ねこ が") + "\x1b[2~\x1b[5~\x1b[6~\x1bOP\x1b[15~\x1b[24;2~\x1b[[A\x1b[[E\x1b[E" +
                     utf8(u8" すき")),
                 kStored, utf8(u8"ねこ が すき")},
-        KeyCase{"UpAndDownWithoutHistory", one(utf8(u8"ねこ が すき") + "\x1b[A\x1b[B"), kStored,
+        TtyCase{"UpAndDownWithoutHistory", one(utf8(u8"ねこ が すき") + "\x1b[A\x1b[B"), kStored,
                 utf8(u8"ねこ が すき")},
-        KeyCase{"ControlBytesStayDropped", one(utf8(u8"ねこ\x01\x05\x03\x1a\x09 が すき")), kStored, ""},
+        TtyCase{"ControlBytesStayDropped", one(utf8(u8"ねこ\x01\x05\x03\x1a\x09 が すき")), kStored, ""},
         // Split across reads.
-        KeyCase{"SplitSequences", {kNekoSuki + "\x1b", "[", "D\x1b[D\x1b", "[D" + kGa}, kStored, ""},
-        KeyCase{"SplitModifier", {kNekoSuki + "\x1b[1;", "5D", utf8(u8"が ")}, kStored, ""},
+        TtyCase{"SplitSequences", {kNekoSuki + "\x1b", "[", "D\x1b[D\x1b", "[D" + kGa}, kStored, ""},
+        TtyCase{"SplitModifier", {kNekoSuki + "\x1b[1;", "5D", utf8(u8"が ")}, kStored, ""},
         // What is no sequence keeps the byte rules: ESC is stored (and normalized).
-        KeyCase{"EscapeAloneAtTheEnd", {utf8(u8"ねこ が すき "), "\x1b"}, "ねこ が すき",
+        TtyCase{"EscapeAloneAtTheEnd", {utf8(u8"ねこ が すき "), "\x1b"}, "ねこ が すき",
                 utf8(u8"ねこ が すき ?")},
-        KeyCase{"EscapeAndALetter", one(utf8(u8"ねこ が すき \x1bx")), "ねこ が すき x",
+        TtyCase{"EscapeAndALetter", one(utf8(u8"ねこ が すき \x1bx")), "ねこ が すき x",
                 utf8(u8"ねこ が すき ?x")}),
     [](const auto& test) { return std::string(test.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Editing, KeySequenceE2e,
     ::testing::Values(
-        KeyCase{"InsertADoubleByteCharacterMidLineAtTheLimit",
+        TtyCase{"InsertADoubleByteCharacterMidLineAtTheLimit",
                 one(kLine66 + kHome + utf8(u8"あい") + "z"), "あ" + kLine66Stored, ""},
-        KeyCase{"BackspaceOverADoubleByteCharacterMidLine",
+        TtyCase{"BackspaceOverADoubleByteCharacterMidLine",
                 one(utf8(u8"ねこ がが すき") + kHome + times(kRight, 4) + "\x7f"), kStored,
                 utf8(u8"ねこ が すき")},
-        KeyCase{"DeleteOverADoubleByteCharacterMidLine",
+        TtyCase{"DeleteOverADoubleByteCharacterMidLine",
                 one(utf8(u8"ねこ がが すき") + kHome + times(kRight, 3) + "\x1b[3~"), kStored, ""},
-        KeyCase{"CtrlWOverMixedWords", one(utf8(u8"ねこ が abcすき\x17すき")), kStored, ""},
-        KeyCase{"CtrlWBackToAFullWidthSpace", one(utf8(u8"ねこ　が　すきdesu\x17すき")), kStored,
+        TtyCase{"CtrlWOverMixedWords", one(utf8(u8"ねこ が abcすき\x17すき")), kStored, ""},
+        TtyCase{"CtrlWBackToAFullWidthSpace", one(utf8(u8"ねこ　が　すきdesu\x17すき")), kStored,
                 utf8(u8"ねこ　が　すき")},
-        KeyCase{"CtrlU", one(utf8(u8"いぬ だ") + kLeft + utf8(u8"\x15ねこ が すき")), kStored, ""},
+        TtyCase{"CtrlU", one(utf8(u8"いぬ だ") + kLeft + utf8(u8"\x15ねこ が すき")), kStored, ""},
         // Characters without a Shift-JIS form: the geta mark, a separator to her.
-        KeyCase{"TypedYoshi", {utf8(u8"ごはん"), utf8(u8"𠮷"), utf8(u8"野家 が すき")},
+        TtyCase{"TypedYoshi", {utf8(u8"ごはん"), utf8(u8"𠮷"), utf8(u8"野家 が すき")},
                 "ごはん 野家 が すき", utf8(u8"ごはん〓野家 が すき")},
-        KeyCase{"PastedEmojiAndHangul", one(utf8(u8"ねこ🐱とり 한 が すき")), "ねこ とり が すき",
+        TtyCase{"PastedEmojiAndHangul", one(utf8(u8"ねこ🐱とり 한 が すき")), "ねこ とり が すき",
                 utf8(u8"ねこ〓とり 〓 が すき")},
-        KeyCase{"ZeroWidthAndVariationSelectorsDropped", one(utf8(u8"ねこ\u200b が す\u0301き\ufe0f")),
+        TtyCase{"ZeroWidthAndVariationSelectorsDropped", one(utf8(u8"ねこ\u200b が す\u0301き\ufe0f")),
                 kStored, utf8(u8"ねこ が すき")}),
     [](const auto& test) { return std::string(test.param.name); });
 

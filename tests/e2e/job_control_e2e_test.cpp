@@ -60,11 +60,11 @@ std::vector<pid_t> childrenOf(pid_t parent) {
   return children;
 }
 
-struct Start {
+struct StartWay {
   const char* name;
   bool throughLauncher; // build/kotoba, else talk run directly in the memory folder
 };
-void PrintTo(const Start& start, std::ostream* out) { *out << start.name; }
+void PrintTo(const StartWay& start, std::ostream* out) { *out << start.name; }
 
 class JobControlTest : public ::testing::Test {
 protected:
@@ -163,7 +163,7 @@ TEST_F(JobControlTest, StopThroughTheLauncherGivesThePromptAndFgBringsTheLineBac
 }
 
 class HangUpTest : public JobControlTest,
-                   public ::testing::WithParamInterface<std::tuple<Start, bool>> {};
+                   public ::testing::WithParamInterface<std::tuple<StartWay, bool>> {};
 
 TEST_P(HangUpTest, EndsTalkAndTheLauncher) {
   const auto& [start, stopped] = GetParam();
@@ -185,7 +185,7 @@ TEST_P(HangUpTest, EndsTalkAndTheLauncher) {
 
 INSTANTIATE_TEST_SUITE_P(
     Shell, HangUpTest,
-    ::testing::Combine(::testing::Values(Start{"TalkDirectly", false}, Start{"ThroughTheLauncher", true}),
+    ::testing::Combine(::testing::Values(StartWay{"TalkDirectly", false}, StartWay{"ThroughTheLauncher", true}),
                        ::testing::Bool()),
     [](const auto& test) {
       return std::string(std::get<0>(test.param).name) + (std::get<1>(test.param) ? "Stopped" : "Running");

@@ -34,10 +34,10 @@ std::string noSpaces(const std::string& text) {
   return kept;
 }
 
-struct LearningFiles {
+struct MemoryBytes {
   std::string sentences;
   std::string words;
-  bool operator==(const LearningFiles&) const = default;
+  bool operator==(const MemoryBytes&) const = default;
 };
 
 class ScreenTest : public ::testing::Test {
@@ -50,12 +50,12 @@ protected:
     installExclusionFile(dir.path());
   }
 
-  static LearningFiles filesIn(const ScratchFolder& dir) {
+  static MemoryBytes filesIn(const ScratchFolder& dir) {
     return {readFile(dir / "BUN.DAT"), readFile(dir / "MATRIX.DAT")};
   }
 
   // The same keys in a fresh memory, typed into a plain 80x24 terminal without any event.
-  static LearningFiles filesWithoutEvents(const std::string& keys) {
+  static MemoryBytes filesWithoutEvents(const std::string& keys) {
     ScratchFolder other;
     prepare(other);
     TerminalSession talk(talkLaunch(other.path(), kAfternoon));
@@ -223,7 +223,7 @@ TEST_F(ScreenTest, EnterInTheNoticeEndsTheConversationWithTheFarewellLine) {
     SCOPED_TRACE(c.name);
     ScratchFolder dir;
     prepare(dir);
-    const LearningFiles seeded = filesIn(dir);
+    const MemoryBytes seeded = filesIn(dir);
     Launch launch = talkLaunch(dir.path(), kAfternoon);
     if (c.smallAtTheStart) {
       launch.rows = 20;

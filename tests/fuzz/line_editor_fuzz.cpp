@@ -27,6 +27,7 @@
 
 #include "platform/console.h"
 #include "talk/line_editor.h"
+#include "talk/screen.h"
 #include "tests/fuzz/fuzz_checks.h"
 #include "tests/support/input_row.h"
 
@@ -202,9 +203,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::unique_ptr<char[]> buffer(new char[static_cast<std::size_t>(limit) + 1]);
   buffer[0] = '\0';
   console.buffer = buffer.get();
+  const auto screen = std::make_unique<ScreenState>();
+  const auto history = std::make_unique<LineHistory>();
   do {
     console.startLine();
-    const int count = editLine(console, buffer.get(), limit);
+    const int count = editLine(console, *screen, *history, buffer.get(), limit);
     if (!editingKeys) console.checkLastKey(); // what the Enter (or the end) changed
     FUZZ_CHECK(count >= 0 && count <= limit);
     FUZZ_CHECK(buffer[count] == '\0');

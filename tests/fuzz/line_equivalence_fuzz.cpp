@@ -34,7 +34,7 @@ namespace {
 
 constexpr std::size_t kHeaderSize = 4;
 
-struct Outcome {
+struct TurnOutcome {
   int status = -1;
   std::string screen;
   int clockReads = 0;
@@ -42,7 +42,7 @@ struct Outcome {
   std::map<std::string, std::string> files;
 };
 
-Outcome converse(const std::map<std::string, std::string>& files, const std::string& keys,
+TurnOutcome converse(const std::map<std::string, std::string>& files, const std::string& keys,
                  const std::uint8_t* header, const TurnFileSteps& steps) {
   MemoryFileSystem fileSystem;
   fileSystem.files = files;
@@ -56,7 +56,7 @@ Outcome converse(const std::map<std::string, std::string>& files, const std::str
   Services services{console, clock};
   const auto state = std::make_unique<ConversationState>();
   const char* const arguments[] = {"talk", "/S", nullptr};
-  Outcome outcome;
+  TurnOutcome outcome;
   outcome.status =
       startTalk(*state, services, fileSystem, (header[0] & 0x01) != 0 ? 2 : 1, arguments);
   DrawnSegmenter segmenter(state->files);
@@ -85,8 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   files[kSentenceFileName] = parts[1];
   files[kIndexFileName] = parts[2];
 
-  const Outcome fused = converse(files, parts[3], header, learningFileSteps);
-  const Outcome reference = converse(files, parts[3], header, referenceFileSteps);
+  const TurnOutcome fused = converse(files, parts[3], header, learningFileSteps);
+  const TurnOutcome reference = converse(files, parts[3], header, referenceFileSteps);
   FUZZ_CHECK(fused.status == reference.status);
   FUZZ_CHECK(fused.screen == reference.screen);
   FUZZ_CHECK(fused.clockReads == reference.clockReads);

@@ -59,8 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   HashedWords words;
   words.lineLength = count;
   WholeStretch whole[kMostWholeWords];
+  WholeWordCandidates candidates;
   const int wholeCount = chooseWholeWords(line.c_str(), count, tokens.data(),
-                                          static_cast<int>(tokens.size()), words, whole);
+                                          static_cast<int>(tokens.size()), words, whole,
+                                          candidates);
   FUZZ_CHECK(wholeCount >= 0 && wholeCount <= kMostWholeWords);
   for (int w = 0; w < wholeCount; ++w) {
     FUZZ_CHECK(whole[w].end - whole[w].start >= 3 && whole[w].end - whole[w].start <= 21);

@@ -36,18 +36,18 @@ std::string textOf(int sentences, int entries) {
   return text;
 }
 
-struct Pair {
+struct PairBytes {
   std::string sentences;
   std::string entries;
-  bool operator==(const Pair&) const = default;
+  bool operator==(const PairBytes&) const = default;
 };
 
-void PrintTo(const Pair& pair, std::ostream* out) {
+void PrintTo(const PairBytes& pair, std::ostream* out) {
   *out << pair.sentences.size() << " bytes of sentences, " << pair.entries.size()
        << " bytes of entries";
 }
 
-Pair pairIn(const ScratchFolder& folder) {
+PairBytes pairIn(const ScratchFolder& folder) {
   return {readFile(folder / "BUN.DAT"), readFile(folder / "MATRIX.DAT")};
 }
 
@@ -89,13 +89,13 @@ TEST(ImportFault, ATextRewrittenDuringTheImportIsNeverMixed) {
   ScratchFolder work;
   writeFile(work / "old.txt", kOldText);
   ASSERT_EQ(importInto(reference, work / "old.txt").exitStatus, 0);
-  const Pair oldTextPair = pairIn(reference);
+  const PairBytes oldTextPair = pairIn(reference);
   for (const auto& c : cases) {
     ASSERT_GT(c.newText.size(), 0u);
     ScratchFolder memory;
     writeFile(memory / "BUN.DAT", sentenceRecordBytes("before"));
     writeFile(memory / "MATRIX.DAT", wordEntryBytes("before", {1}));
-    const Pair before = pairIn(memory);
+    const PairBytes before = pairIn(memory);
     const std::string text = work / "memory.txt";
     writeFile(text, kOldText);
 
@@ -123,7 +123,7 @@ TEST(ImportFault, ATextRewrittenDuringTheImportIsNeverMixed) {
     ::close(fifo);
     ASSERT_TRUE(begun) << c.what;
 
-    const Pair after = pairIn(memory);
+    const PairBytes after = pairIn(memory);
     if (imported.exitStatus == 0) {
       EXPECT_EQ(after, oldTextPair) << c.what;
       EXPECT_TRUE(imported.output.starts_with("imported 3 sentences and 4 word entries\nkept the memory it replaced in backups/")) << c.what;

@@ -35,11 +35,3 @@ public:
   bool waitsForResize() override { return screen && keysFromTerminal; }
 };
 
-// Enter in the notice leaves the screen until the next drawScreen: a test that leaves it
-// holds one of these, so that the tests after it find a screen that stands.
-struct ScreenStandsAgainAfter {
-  ~ScreenStandsAgainAfter() {
-    WindowConsole fresh;
-    drawScreen(fresh);
-  }
-};

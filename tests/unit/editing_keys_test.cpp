@@ -3,6 +3,7 @@
 // must show that line with the cursor where the editor keeps it.
 
 #include "talk/line_editor.h"
+#include "talk/screen.h"
 
 #include <gtest/gtest.h>
 
@@ -43,10 +44,12 @@ const std::string k66 = std::string(66, 'b');
 class EditingKeys : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(EditingKeys, GiveTheLineAndShowIt) {
+  ScreenState screen;
+  LineHistory history;
   const KeyCase& test = GetParam();
   ScriptedConsole console(test.keys);
   char buffer[69];
-  const int count = editLine(console, buffer, 68);
+  const int count = editLine(console, screen, history, buffer, 68);
   EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(count)), test.line);
   EXPECT_EQ(buffer[count], '\0');
   std::string expectedRow = test.line;
@@ -97,10 +100,12 @@ INSTANTIATE_TEST_SUITE_P(
 // Up and Down: older lines, then back to the line being typed; a recalled line is edited
 // as typed, and the history keeps the lines of this run only.
 TEST(EditingKeysHistory, UpAndDownThroughTheLinesOfThisRun) {
+  ScreenState screen;
+  LineHistory history;
   char buffer[69];
   const auto line = [&](const std::vector<int>& keys) {
     ScriptedConsole console(keys);
-    const int count = editLine(console, buffer, 68);
+    const int count = editLine(console, screen, history, buffer, 68);
     EXPECT_EQ(console.row.shown(), std::string(buffer, static_cast<std::size_t>(count)));
     return std::string(buffer, static_cast<std::size_t>(count));
   };

@@ -31,7 +31,7 @@ constexpr int kEntriesPerRead = kScanBufferSize / kWordEntrySize;
 const char* const kPieces[] = {"a", "ab", "abc", "\x82\xa0", "\x82\xa2", "\x82\xa0\x82\xa2",
                                "\x88\x9f"};
 
-struct Maker {
+struct IndexMaker {
   std::mt19937 random;
   std::vector<std::string> words; // the words the index holds, as compared
 
@@ -114,14 +114,14 @@ std::string entryBytes(const WordEntry& entry) {
 }
 
 // Entry counts that put matches at the edges of a read, and small ones.
-int entryCount(Maker& maker) {
+int entryCount(IndexMaker& maker) {
   const int edges[] = {0, 1, kEntriesPerRead - 1, kEntriesPerRead, kEntriesPerRead + 1,
                        2 * kEntriesPerRead + 5};
   return maker.below(3) == 0 ? edges[maker.below(6)] : maker.below(60);
 }
 
 TEST(IndexPass, AgreesWithLinkingThenLookingUpRecordByRecord) {
-  Maker maker{std::mt19937(11), {}};
+  IndexMaker maker{std::mt19937(11), {}};
   for (int trial = 0; trial < 300; ++trial) {
     maker.words.clear();
     const std::string index = maker.index(entryCount(maker));
@@ -310,7 +310,7 @@ std::string segmentedLine(const std::string& typed, const std::vector<bool>& spl
 // on random and damaged indexes, words held more often than the record keeps, a write
 // that falls short; and the turn reads the index no more when the record can answer it.
 TEST(IndexPass, ARecordedLinePassAnswersTheTurnAsItsOwnPassWould) {
-  Maker maker{std::mt19937(29), {}};
+  IndexMaker maker{std::mt19937(29), {}};
   int answeredFromTheRecord = 0;
   const int trials = 400;
   for (int trial = 0; trial < trials; ++trial) {

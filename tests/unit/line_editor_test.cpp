@@ -31,11 +31,13 @@ std::string repeat(const std::string& text, int times) {
 class EditLineCases : public ::testing::TestWithParam<EditCase> {};
 
 TEST_P(EditLineCases, StoresEchoesAndErases) {
+  ScreenState screen;
+  LineHistory history;
   const EditCase& c = GetParam();
   ScriptedConsole console(c.keys);
   char buffer[136];
   std::fill(std::begin(buffer), std::end(buffer), 'X');
-  const int count = editLine(console, buffer, 68);
+  const int count = editLine(console, screen, history, buffer, 68);
   EXPECT_EQ(count, static_cast<int>(c.line.size()));
   EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(count)), c.line);
   EXPECT_EQ(buffer[count], '\0');
@@ -83,9 +85,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<EditCase>& test) { return std::string(test.param.name); });
 
 TEST(LineEditor, ReadLineBlanksTheInputRowFirst) {
+  ScreenState screen;
+  LineHistory history;
   ScriptedConsole console("hi\r");
   char buffer[136] = {};
-  EXPECT_EQ(readLine(console, buffer), 2);
+  EXPECT_EQ(readLine(console, screen, history, buffer), 2);
   EXPECT_EQ(console.stream.rfind("\x1b[21;1H", 0), 0u);
   EXPECT_NE(console.stream.find(std::string(80, ' ') + "\x1b[21;1Hhi"), std::string::npos);
 }
@@ -106,10 +110,12 @@ std::vector<std::string> afterRedraws(const std::string& stream) {
 // Ctrl-L, and a screen lost between two keys (even between the two bytes of a character),
 // redraw the line so far; the line, its count and the keys stay as they are.
 TEST(LineEditor, RedrawsKeepTheLineAndEveryKey) {
+  ScreenState screen;
+  LineHistory history;
   WindowConsole console("ab\x0c\x82\xcb" "c\r");
   console.lostBeforeKey = {1, 4};
   char buffer[136];
-  EXPECT_EQ(editLine(console, buffer, 68), 5);
+  EXPECT_EQ(editLine(console, screen, history, buffer, 68), 5);
   EXPECT_EQ(std::string(buffer), "ab\x82\xcb" "c");
   EXPECT_EQ(afterRedraws(console.stream),
             (std::vector<std::string>{"ab", "ab\x82", "ab\x82\xcb" "c"}));
@@ -117,10 +123,12 @@ TEST(LineEditor, RedrawsKeepTheLineAndEveryKey) {
 }
 
 TEST(LineEditor, ALostScreenIsNoSecondByteOfARefusedCharacter) {
+  ScreenState screen;
+  LineHistory history;
   WindowConsole console(k67 + "\x82\xcb" "d\r");
   console.lostBeforeKey = {68};
   char buffer[136];
-  EXPECT_EQ(editLine(console, buffer, 68), 68);
+  EXPECT_EQ(editLine(console, screen, history, buffer, 68), 68);
   EXPECT_EQ(std::string(buffer), k67 + "d");
   EXPECT_EQ(afterRedraws(console.stream), (std::vector<std::string>{k67 + "d"}));
 }
@@ -151,13 +159,14 @@ TEST(LineEditor, TheSmallWindowsNoticeKeepsTheLineOrEndsItEmpty) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const ScreenStandsAgainAfter fresh;
+    ScreenState screen;
+    LineHistory history;
     WindowConsole console(c.keys);
     console.sizes = c.sizes;
     console.lostBeforeKey = c.lostBeforeKey;
     char buffer[136];
     std::fill(std::begin(buffer), std::end(buffer), 'z');
-    EXPECT_EQ(editLine(console, buffer, 68), static_cast<int>(c.line.size()));
+    EXPECT_EQ(editLine(console, screen, history, buffer, 68), static_cast<int>(c.line.size()));
     EXPECT_EQ(std::string(buffer), c.line);
     EXPECT_EQ(console.keysRead, static_cast<int>(c.keys.size()) - c.keysLeft);
     const std::size_t notice = console.stream.find("Press Enter to end the conversation");

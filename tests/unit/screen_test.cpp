@@ -16,31 +16,34 @@ namespace {
 // a control byte. Every byte value between two letters: the controls and DEL become the
 // mark, every other byte (the halves of double-byte characters among them) stays.
 TEST(Screen, ReplyShowsControlBytesAsMarks) {
+  ScreenState screen;
   const std::string blank(80, ' ');
   for (int b = 1; b < 256; ++b) {
     SCOPED_TRACE(b);
     ScriptedConsole console;
     const char reply[] = {'a', static_cast<char>(b), 'b', '\0'};
-    showReply(console, reply);
+    showReply(console, screen, reply);
     const char shown = b < 0x20 || b == 0x7F ? '?' : static_cast<char>(b);
     EXPECT_EQ(console.stream, "\x1b[16;1H" + blank + "\x1b[16;1Ha" + shown + "b");
   }
   // An escape sequence in a stored sentence is shown, not obeyed.
   ScriptedConsole console;
-  showReply(console, "\x82\xcb\n\x82\xb1\b\x1b[2J\x7f\t");
+  showReply(console, screen, "\x82\xcb\n\x82\xb1\b\x1b[2J\x7f\t");
   EXPECT_EQ(console.stream, "\x1b[16;1H" + blank + "\x1b[16;1H\x82\xcb?\x82\xb1??[2J??");
 }
 
 // The reply row holds 80 columns: a longer text is cut there.
 TEST(Screen, ReplyIsCutAtTheEndOfTheRow) {
+  ScreenState screen;
   ScriptedConsole console;
-  showReply(console, std::string(100, 'x').c_str());
+  showReply(console, screen, std::string(100, 'x').c_str());
   EXPECT_EQ(console.stream, "\x1b[16;1H" + std::string(80, ' ') + "\x1b[16;1H" + std::string(80, 'x'));
 }
 
 TEST(Screen, LabelsAndTitleStandWhereTheyBelong) {
+  ScreenState screen;
   ScriptedConsole console;
-  drawScreen(console);
+  drawScreen(console, screen);
   EXPECT_EQ(console.stream.rfind("\x1b[2J", 0), 0u);
   EXPECT_NE(console.stream.find("\x1b[2;31H\x83\x8b\x83\x7e"), std::string::npos);
   EXPECT_NE(console.stream.find("\x1b[14;1H\x81\x6d \x8e\xac\x93\xe2\x83\x7e\x83\x49 \x81\x6e"),
@@ -70,11 +73,12 @@ std::string lineRow(const std::string& stream, int row) {
 // A redraw is the screen as a first drawing would make it, with the reply row and the
 // line typed so far, the cursor after it.
 TEST(Screen, RedrawShowsTheFixedRowsTheReplyAndTheLineSoFar) {
+  ScreenState screen;
   WindowConsole first;
-  drawScreen(first);
-  showReply(first, "\x82\xcb\x82\xb1");
+  drawScreen(first, screen);
+  showReply(first, screen, "\x82\xcb\x82\xb1");
   WindowConsole again;
-  redrawScreen(again, "ab\x82\xcb", 4);
+  redrawScreen(again, screen, "ab\x82\xcb", 4);
   EXPECT_EQ(again.stream, first.stream.substr(0, first.stream.find("\x1b[16;1H")) + "\x1b[16;1H\x82\xcb\x82\xb1" +
                               "\x1b[21;1H" + std::string(80, ' ') + "\x1b[21;1Hab\x82\xcb");
 }
@@ -82,6 +86,7 @@ TEST(Screen, RedrawShowsTheFixedRowsTheReplyAndTheLineSoFar) {
 // Too small a window: the notice alone, in lines that fit it, until the window grows;
 // then the screen.
 TEST(Screen, TooSmallAWindowShowsTheNoticeUntilItIsLargeEnough) {
+  ScreenState screen;
   struct Case {
     ScreenSize size;
     std::vector<std::string> lines;
@@ -106,11 +111,11 @@ TEST(Screen, TooSmallAWindowShowsTheNoticeUntilItIsLargeEnough) {
     WindowConsole console;
     console.sizes = {c.size, {80, 24}};
     console.lostBeforeKey = {0};
-    EXPECT_TRUE(drawScreen(console));
+    EXPECT_TRUE(drawScreen(console, screen));
     SCOPED_TRACE(std::to_string(c.size.columns) + "x" + std::to_string(c.size.rows));
-    const std::size_t screen = console.stream.find("\x1b[2J", 1);
-    ASSERT_NE(screen, std::string::npos);
-    const std::string notice = console.stream.substr(0, screen);
+    const std::size_t drawn = console.stream.find("\x1b[2J", 1);
+    ASSERT_NE(drawn, std::string::npos);
+    const std::string notice = console.stream.substr(0, drawn);
     EXPECT_EQ(notice.rfind("\x1b[2J", 0), 0u);
     std::string expected = "\x1b[2J";
     for (std::size_t i = 0; i < c.lines.size(); ++i) {
@@ -153,12 +158,12 @@ TEST(Screen, TheNoticeDropsEveryKeyButEnter) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const ScreenStandsAgainAfter fresh;
+    ScreenState screen;
     WindowConsole console(c.keys);
     console.keysFromTerminal = c.keysFromTerminal;
     console.sizes = c.sizes;
     console.lostBeforeKey = c.lostBeforeKey;
-    EXPECT_EQ(drawScreen(console), c.drawn);
+    EXPECT_EQ(drawScreen(console, screen), c.drawn);
     EXPECT_EQ(console.keysRead, static_cast<int>(c.keys.size()) - c.keysLeft);
     int notices = 0;
     for (std::size_t at = console.stream.find("Press Enter to end"); at != std::string::npos;
@@ -173,36 +178,38 @@ TEST(Screen, TheNoticeDropsEveryKeyButEnter) {
 // Enter in the notice leaves the screen: the window cleared, and what follows (the
 // farewell) written as the transcript writes it, one line, no cursor placed.
 TEST(Screen, AfterTheNoticeIsLeftRepliesAreTranscriptLines) {
-  const ScreenStandsAgainAfter fresh;
+  ScreenState screen;
   WindowConsole console(std::vector<int>{kKeyEnter});
   console.sizes = {{70, 20}};
-  EXPECT_FALSE(drawScreen(console));
+  EXPECT_FALSE(drawScreen(console, screen));
   const std::size_t left = console.stream.rfind("\x1b[2J\x1b[1;1H");
   ASSERT_NE(left, std::string::npos);
   EXPECT_GT(left, 0u) << "the notice came first";
-  showReply(console, "\x82\xa8\x82\xcd\x1b");
-  printAt(console, 1, kFinalRow, "");
-  prepareInputRow(console);
-  EXPECT_FALSE(redrawScreen(console, "ab", 2));
+  showReply(console, screen, "\x82\xa8\x82\xcd\x1b");
+  printAt(console, screen, 1, kFinalRow, "");
+  prepareInputRow(console, screen);
+  EXPECT_FALSE(redrawScreen(console, screen, "ab", 2));
   EXPECT_EQ(console.stream.substr(left), "\x1b[2J\x1b[1;1H汐凪ミオ: \x82\xa8\x82\xcd?\n");
   // A screen of its own again: drawn at fixed places.
   WindowConsole next;
-  EXPECT_TRUE(drawScreen(next));
-  showReply(next, "x");
+  EXPECT_TRUE(drawScreen(next, screen));
+  showReply(next, screen, "x");
   EXPECT_NE(next.stream.find("\x1b[16;1Hx"), std::string::npos);
 }
 
 // Without a terminal: no control sequence at all, each reply and each line read on a
 // line of its own after its speaker's name.
 TEST(Screen, WithoutATerminalEverythingIsATranscriptLine) {
+  ScreenState screen;
+  LineHistory history;
   WindowConsole console("\x82\xcb\x82\xb1\x1b\x08\x0c\r\r");
   console.screen = false;
-  drawScreen(console);
-  showReply(console, "\x82\xa8\x82\xcd\x82\xe6\n");
+  drawScreen(console, screen);
+  showReply(console, screen, "\x82\xa8\x82\xcd\x82\xe6\n");
   char buffer[136] = {};
-  EXPECT_EQ(readLine(console, buffer), 4);
-  EXPECT_EQ(readLine(console, buffer), 0);
-  printAt(console, 1, kFinalRow, "");
+  EXPECT_EQ(readLine(console, screen, history, buffer), 4);
+  EXPECT_EQ(readLine(console, screen, history, buffer), 0);
+  printAt(console, screen, 1, kFinalRow, "");
   EXPECT_EQ(console.stream, "汐凪ミオ: \x82\xa8\x82\xcd\x82\xe6?\nあなた: \x82\xcb\x82\xb1\n");
 }
 

@@ -88,9 +88,10 @@ std::string spaced(const Tokens& tokens, const std::vector<WholeStretch>& whole 
 // The stretches chosen, as their texts.
 std::vector<std::string> chosen(const Tokens& tokens, WordSet& known) {
   WholeStretch whole[kMostWholeWords];
+  WholeWordCandidates candidates;
   const int count = chooseWholeWords(tokens.line.c_str(), static_cast<int>(tokens.line.size()),
                                      tokens.tokens.data(), static_cast<int>(tokens.tokens.size()),
-                                     known, whole);
+                                     known, whole, candidates);
   std::vector<std::string> texts;
   for (int i = 0; i < count; ++i)
     texts.push_back(tokens.line.substr(whole[i].start, whole[i].end - whole[i].start));
@@ -214,13 +215,16 @@ TEST(SegmentationTest, OneLookupAtMostOfPiecesAWordCouldBe) {
   } spy(asked);
   const Tokens ascii = tokensOf(std::string(68, 'a') + "/n*");
   WholeStretch whole[kMostWholeWords];
-  EXPECT_EQ(chooseWholeWords(ascii.line.c_str(), 68, ascii.tokens.data(), 1, spy, whole), 0);
+  WholeWordCandidates candidates;
+  EXPECT_EQ(
+      chooseWholeWords(ascii.line.c_str(), 68, ascii.tokens.data(), 1, spy, whole, candidates), 0);
   EXPECT_GT(asked, 0);
   EXPECT_LE(asked, kMostTextSpans);
   // Unknown tokens among known ones: each piece once, whether it runs over whole tokens or not.
   const Tokens mixed = tokensOf("つば/n|きせん/n|ぱいがすき/n*|ねこ/n|が/r|すき/n");
   EXPECT_EQ(chooseWholeWords(mixed.line.c_str(), static_cast<int>(mixed.line.size()),
-                             mixed.tokens.data(), static_cast<int>(mixed.tokens.size()), spy, whole),
+                             mixed.tokens.data(), static_cast<int>(mixed.tokens.size()), spy, whole,
+                             candidates),
             0);
   known.fails = true;
   EXPECT_EQ(chosen(tokensOf("つば/n|きせん/n|ぱい/n*"), known), std::vector<std::string>{"failed"});
