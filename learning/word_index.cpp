@@ -8,7 +8,7 @@
 #include "learning/record_io.h"
 #include "learning/record_scan.h"
 #include "platform/file_system.h"
-#include "text/byte_class.h"
+#include "text/sjis_character.h"
 #include "text/sjis_text.h"
 
 namespace {
@@ -312,13 +312,6 @@ struct LineRecord {
 
 LineRecord lineRecord;
 
-// The size of the character at `at`: 2 for a lead byte and a trail byte, else 1.
-int characterSize(const char* text, int at, int length) {
-  return at + 1 < length && ByteClass::isSjisLead(text[at]) && ByteClass::isSjisTrail(text[at + 1])
-             ? 2
-             : 1;
-}
-
 // The keys of the words with a space that a typed line may frame once it is segmented
 // and normalized: its words are then pieces of it, in the order they stand in it, each
 // after one space (the first perhaps too). So these are the first four bytes of every run
@@ -389,7 +382,7 @@ int recordLine(LearningFiles& files, const char* line, int length) {
   record.pieces.clear();
   int bounds[kSentenceRecordSize + 1] = {0};
   int boundCount = 1;
-  for (int at = 0; at < length;) bounds[boundCount++] = at += characterSize(record.text, at, length);
+  for (int at = 0; at < length;) bounds[boundCount++] = at += SjisText::characterLength(record.text, at, length);
   for (int at = 0; at <= length; ++at) record.boundary[at] = false;
   for (int k = 0; k < boundCount; ++k) record.boundary[bounds[k]] = true;
   for (int first = 0; first < boundCount; ++first) {

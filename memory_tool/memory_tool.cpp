@@ -5,6 +5,8 @@
 #include "memory_tool/record_text.h"
 #include "memory_tool/text_output.h"
 #include "platform/file_system.h"
+#include "text/sjis_character.h"
+#include "text/sjis_text.h"
 
 ToolMessage::ToolMessage(MemoryTool& tool) : tool_(tool) {
   tool_.errors.put(tool_.name);
@@ -14,7 +16,7 @@ ToolMessage::ToolMessage(MemoryTool& tool) : tool_(tool) {
 ToolMessage& ToolMessage::text(const char* part) {
   for (const char* p = part; p != nullptr && *p != '\0'; ++p) {
     const auto byte = static_cast<unsigned char>(*p);
-    if (byte < 0x20 || byte == 0x7F) {
+    if (SjisText::isControlByte(byte)) {
       tool_.errors.putEscapedByte(byte);
     } else {
       tool_.errors.put(*p);
@@ -167,10 +169,4 @@ int readArgument(MemoryTool& tool, const char* argument, unsigned char* out, int
   return count;
 }
 
-bool sameText(const char* a, const char* b) {
-  while (*a != '\0' && *a == *b) {
-    ++a;
-    ++b;
-  }
-  return *a == *b;
-}
+bool sameText(const char* a, const char* b) { return SjisText::equals(a, b); }

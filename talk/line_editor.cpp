@@ -20,11 +20,12 @@
 #include "platform/console.h"
 #include "talk/screen.h"
 #include "text/byte_class.h"
+#include "text/sjis_character.h"
+#include "text/sjis_text.h"
 
 namespace {
 
 constexpr int kHistoryLines = 100;
-constexpr unsigned char kFullWidthSpace[2] = {0x81, 0x40};
 
 // Control bytes the editor drops: all below 0x20 but backspace, Enter and ESC.
 constexpr bool isIgnoredControlKey(int key) {
@@ -75,10 +76,7 @@ void stepBack(Console& console, int columns) {
 // ---- Characters, read from the line's start -----------------------------------------
 
 int characterLengthAt(const Line& line, int at) {
-  return at + 1 < line.count && ByteClass::isSjisLead(line.bytes[at]) &&
-                 ByteClass::isSjisTrail(line.bytes[at + 1])
-             ? 2
-             : 1;
+  return SjisText::characterLength(line.bytes, at, line.count);
 }
 
 // Where the character before `at` starts (`at` a character's start or the end).
@@ -101,9 +99,7 @@ int startAtOrAfter(const Line& line, int at) {
 
 bool isSpaceAt(const Line& line, int at) {
   if (line.bytes[at] == ' ') return true;
-  return characterLengthAt(line, at) == 2 &&
-         static_cast<unsigned char>(line.bytes[at]) == kFullWidthSpace[0] &&
-         static_cast<unsigned char>(line.bytes[at + 1]) == kFullWidthSpace[1];
+  return SjisText::isFullWidthSpaceAt(line.bytes, at, line.count);
 }
 
 // The start of the word before `at`: back over spaces, then back to the next space.
@@ -251,9 +247,8 @@ void remember(const char* bytes, int count) {
   if (count == 0) return;
   const int newest = (history.next + kHistoryLines - 1) % kHistoryLines;
   if (history.stored > 0 && history.counts[newest] == count) {
-    bool same = true;
-    for (int i = 0; i < count && same; ++i) same = history.lines[newest][i] == bytes[i];
-    if (same) return; // the same line again is one step of Up
+    // the same line again is one step of Up
+    if (SjisText::sameBytes(history.lines[newest], bytes, count)) return;
   }
   const int kept = count < kLineLimit ? count : kLineLimit;
   for (int i = 0; i < kept; ++i) history.lines[history.next][i] = bytes[i];
@@ -268,9 +263,7 @@ void remember(const char* bytes, int count) {
 void replaceLine(Line& line, const char* bytes, int count) {
   int kept = 0;
   while (kept < count) {
-    const bool pair = kept + 1 < count && ByteClass::isSjisLead(bytes[kept]) &&
-                      ByteClass::isSjisTrail(bytes[kept + 1]);
-    const int length = pair ? 2 : 1;
+    const int length = SjisText::characterLength(bytes, kept, count);
     if (kept + length > line.limit) break;
     kept += length;
   }
