@@ -1,5 +1,6 @@
 #include "memory_tool/memory_tool.h"
 
+#include "learning/failure_line.h"
 #include "learning/memory_lock.h"
 #include "learning/pair_replacement.h"
 #include "memory_tool/record_text.h"
@@ -79,15 +80,10 @@ int lockForReplacement(MemoryTool& tool, int& status) {
 }
 
 void reportForeignFolder(MemoryTool& tool, const ForeignFolder& refusal, const char* outcome) {
-  ToolMessage(tool)
-      .text(refusal.folder)
-      .text(": ")
-      .text(refusal.reason)
-      .text(" - ")
-      .text(refusal.fix)
-      .text("; ")
-      .text(outcome)
-      .end();
+  // Room for the three fields whole, and the separators.
+  char line[sizeof refusal.folder + sizeof refusal.reason + sizeof refusal.fix + 8];
+  formatFailureLine(line, sizeof line, refusal.folder, refusal.reason, refusal.fix);
+  ToolMessage(tool).text(line).text("; ").text(outcome).end();
 }
 
 int reportReplacementFailure(MemoryTool& tool, PairReplacement result, const PairFailure& failure,
