@@ -134,7 +134,7 @@ struct Side {
   }
   void run(const TurnFileSteps& steps, bool segmented = false) {
     const char* const arguments[] = {"talk", nullptr};
-    status = startTalk(*state, services, fileSystem, 1, arguments);
+    status = startTalk(*state, services, fileSystem, readTalkOptions(1, arguments));
     DrawnSegmenter segmenter(state->files);
     if (segmented) services.typedLineFilter = &segmenter;
     if (status == 0) status = talkUntilEnd(*state, services, steps);
