@@ -95,10 +95,11 @@ void sayItWentWithout(Console& console, const char* asker, const SegmentationFai
 int main(int argc, char* argv[]) {
   // Before any file is opened: no learning file may become a standard stream.
   if (guardStandardDescriptors() != 0) return kExitStartupFailure;
-  const TalkOptions options = readTalkOptions(argc, argv);
   // Asking what the program is never starts a conversation nor opens her memory.
-  const int answered = answerInformationRequest(options.request, kUsage, kVersion);
+  const InformationRequest request = findInformationRequest(argc, argv);
+  const int answered = answerInformationRequest(request, kUsage, kVersion);
   if (answered >= 0) return answered;
+  const TalkOptions options = readTalkOptions(argc, argv);
   Console& console = openProcessConsole(KeyInput::raw);
   Tokenizer* tokenizer = nullptr;
   const Segmentation asked = options.segmentation;

@@ -4,7 +4,6 @@
 
 TalkOptions readTalkOptions(int argc, const char* const argv[]) {
   TalkOptions options;
-  options.request = findInformationRequest(argc, argv);
   bool segmentationForced = false;
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i];

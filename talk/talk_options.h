@@ -1,8 +1,6 @@
 #pragma once
 // talk's command line, read once by main, and the exit statuses talk ends with.
 
-#include "platform/information_request.h"
-
 // 0 after the farewell; kExitWriteFailure after the write-error message; kExitStartupFailure
 // (-1 as an 8-bit status) when a start-up step failed, after its message, nothing drawn;
 // kExitSegmentationUnavailable when --segment was asked for and MeCab cannot be used.
@@ -17,9 +15,10 @@ enum class Segmentation {
   whenAvailable // --segment=auto: without MeCab, talk goes on unsegmented and says why
 };
 
+// What the arguments ask of a conversation (--help, -h and --version, shared with
+// seeddict, are findInformationRequest's).
 struct TalkOptions {
-  InformationRequest request = InformationRequest::none; // --help, -h, --version
-  bool swapPronouns = true;                  // no argument begins with /S or /s
+  bool swapPronouns = true;                      // no argument begins with /S or /s
   Segmentation segmentation = Segmentation::off; // --segment wins over --segment=auto
 };
 
