@@ -212,7 +212,7 @@ TurnFigures measureTurns(const std::string& folder, const TurnFileSteps& steps,
   Services services{console, clock};
   auto state = std::make_unique<ConversationState>();
   const char* argv[] = {"talk", nullptr};
-  if (startTalk(*state, services, fileSystem, 1, argv) != 0) return figures;
+  if (startTalk(*state, services, fileSystem, readTalkOptions(1, argv)) != 0) return figures;
   const std::int32_t sentenceSize = fileSystem.size(state->files.sentenceFile);
   const std::int32_t indexSize = fileSystem.size(state->files.indexFile);
   static SystemCalls systemCalls;

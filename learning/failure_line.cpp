@@ -1,15 +1,34 @@
 #include "learning/failure_line.h"
 
-#include <cstdio>
-
 #include "platform/console.h"
+
+namespace {
+
+void append(char* out, int capacity, int& at, const char* text) {
+  for (; *text != '\0' && at < capacity - 1; ++text) out[at++] = *text;
+  out[at] = '\0';
+}
+
+} // namespace
+
+int formatFailureLine(char* out, int capacity, const char* file, const char* reason,
+                      const char* fix) {
+  int at = 0;
+  out[0] = '\0';
+  append(out, capacity, at, file);
+  append(out, capacity, at, ": ");
+  append(out, capacity, at, reason);
+  append(out, capacity, at, " - ");
+  append(out, capacity, at, fix);
+  return at;
+}
 
 void writeFailureLine(Console& console, const char* file, const char* reason, const char* fix) {
   char line[512];
-  const int length = std::snprintf(line, sizeof line, "%s: %s - %s\n", file,
-                                   reason[0] != '\0' ? reason : "unknown error", fix);
-  if (length <= 0) return;
   // A long folder's path may not fit; the line still ends.
-  if (length >= static_cast<int>(sizeof line)) line[sizeof line - 2] = '\n';
+  const int length = formatFailureLine(line, sizeof line - 1, file,
+                                       reason[0] != '\0' ? reason : "unknown error", fix);
+  line[length] = '\n';
+  line[length + 1] = '\0';
   console.writeText(line);
 }

@@ -67,19 +67,29 @@ int sentenceCountOfBytes(const unsigned char bytes[kWordEntrySize]) {
   return __builtin_ctz(empty);
 }
 
-bool slotsAreWellFormed(const WordEntry& entry) {
-  const int count = sentenceCount(entry);
-  for (int slot = 0; slot < kSentenceSlots; ++slot) {
-    const std::uint16_t number = entry.sentenceNumbers[slot];
-    if ((slot < count) != (number != 0)) return false;
-    for (int earlier = 0; earlier < slot; ++earlier) {
-      if (number != 0 && entry.sentenceNumbers[earlier] == number) return false;
+SlotFaults slotFaults(const WordEntry& entry) {
+  SlotFaults faults;
+  const std::uint16_t* numbers = entry.sentenceNumbers;
+  const int firstEmpty = sentenceCount(entry);
+  for (int slot = firstEmpty; slot < kSentenceSlots && faults.usedAfterEmpty < 0; ++slot) {
+    if (numbers[slot] != 0) faults.usedAfterEmpty = slot;
+  }
+  for (int slot = 1; slot < kSentenceSlots && faults.twiceLater < 0; ++slot) {
+    for (int earlier = 0; earlier < slot && numbers[slot] != 0; ++earlier) {
+      if (numbers[earlier] == numbers[slot]) {
+        faults.twiceEarlier = earlier;
+        faults.twiceLater = slot;
+        break;
+      }
     }
   }
-  for (const unsigned char byte : entry.reserved) {
-    if (byte != 0) return false;
-  }
-  return true;
+  for (const unsigned char byte : entry.reserved) faults.reservedNotZero |= byte != 0;
+  return faults;
+}
+
+bool slotsAreWellFormed(const WordEntry& entry) {
+  const SlotFaults faults = slotFaults(entry);
+  return faults.usedAfterEmpty < 0 && faults.twiceLater < 0 && !faults.reservedNotZero;
 }
 
 bool addSentenceNumber(WordEntry& entry, std::uint16_t number) {

@@ -89,8 +89,17 @@ int wordFieldLength(const unsigned char field[kWordFieldSize]);
 
 // The number of used sentence slots: those before the first empty one.
 int sentenceCount(const WordEntry& entry);
+// How an entry breaks invariant 4 (an entry read from a damaged file need not hold it);
+// -1 and false where it holds.
+struct SlotFaults {
+  int usedAfterEmpty = -1;      // the first used slot after the first empty one
+  int twiceLater = -1;          // the first slot whose number an earlier slot holds
+  int twiceEarlier = -1;        // the first earlier slot that holds it
+  bool reservedNotZero = false; // a reserved byte is not zero
+};
+SlotFaults slotFaults(const WordEntry& entry);
 // Invariant 4 holds: the used slots come first, with no number twice, and the reserved
-// bytes are zero. (An entry read from a damaged file need not hold it.)
+// bytes are zero.
 bool slotsAreWellFormed(const WordEntry& entry);
 // The same count taken from an entry's bytes, without decoding it (a scan of a million).
 int sentenceCountOfBytes(const unsigned char bytes[kWordEntrySize]);

@@ -9,7 +9,7 @@
 #include "learning/record_scan.h"
 #include "learning/word_index_state.h"
 #include "platform/file_system.h"
-#include "text/byte_class.h"
+#include "text/sjis_character.h"
 #include "text/sjis_text.h"
 
 namespace {
@@ -126,12 +126,6 @@ int lookUpWords(LearningFiles& files, const WordTable& table, std::uint16_t sent
   });
 }
 
-// The size of the character at `at`: 2 for a lead byte and a trail byte, else 1.
-int characterSize(const char* text, int at, int length) {
-  return at + 1 < length && ByteClass::isSjisLead(text[at]) && ByteClass::isSjisTrail(text[at + 1])
-             ? 2
-             : 1;
-}
 
 // The keys of the words with a space that a typed line may frame once it is segmented
 // and normalized: its words are then pieces of it, in the order they stand in it, each
@@ -204,7 +198,9 @@ int recordLine(LearningFiles& files, const char* line, int length) {
   record.pieces.clear();
   int bounds[kSentenceRecordSize + 1] = {0};
   int boundCount = 1;
-  for (int at = 0; at < length;) bounds[boundCount++] = at += characterSize(record.text, at, length);
+  for (int at = 0; at < length;) {
+    bounds[boundCount++] = at += SjisText::characterLength(record.text, at, length);
+  }
   for (int at = 0; at <= length; ++at) record.boundary[at] = false;
   for (int k = 0; k < boundCount; ++k) record.boundary[bounds[k]] = true;
   for (int first = 0; first < boundCount; ++first) {

@@ -41,13 +41,14 @@ struct TextSpan {
   std::uint8_t length; // its bytes
 };
 
-// The pieces of one line that may be asked for at once: a line of at most 68 bytes, each
-// piece a run of up to 21 bytes (the longest word) of two or more tokens.
-inline constexpr int kMostTextSpans = 68 * 20;
+// The pieces of one line that may be asked for at once: a line no longer than a sentence
+// record, each piece a run of up to 21 bytes (the longest word) of two or more tokens, so
+// at most 20 lengths from each byte.
+inline constexpr int kMostTextSpans = kSentenceRecordSize * (kMaxWordLength - 1);
 
 // The pieces of a typed line that can become words once it is segmented: every run of 1
-// to 21 bytes on its characters, at most 21 from each of its 68 bytes.
-inline constexpr int kMostLinePieces = 68 * kMaxWordLength;
+// to 21 bytes on its characters, at most 21 from each of its bytes.
+inline constexpr int kMostLinePieces = kSentenceRecordSize * kMaxWordLength;
 
 // Which of the `count` pieces of `text` (at most kMostTextSpans) are words of the index:
 // known[i] = 1 when an entry holds exactly that word, else 0. 0, or -1 when a read of the

@@ -7,6 +7,8 @@
 #include "memory_tool/record_text.h"
 #include "memory_tool/record_writer.h"
 #include "platform/file_system.h"
+#include "text/decimal.h"
+#include "text/sjis_text.h"
 
 namespace {
 
@@ -31,13 +33,9 @@ public:
     return *this;
   }
   ProblemText& number(std::int64_t value) {
-    char digits[24];
-    int count = 0;
-    do {
-      digits[count++] = static_cast<char>('0' + value % 10);
-      value /= 10;
-    } while (value > 0);
-    while (count > 0 && at_ < kCapacity) problem_.text[at_++] = digits[--count];
+    char digits[Decimal::kMostBytes];
+    const int count = Decimal::write(value, digits);
+    for (int i = 0; i < count && at_ < kCapacity; ++i) problem_.text[at_++] = digits[i];
     problem_.text[at_] = '\0';
     return *this;
   }
@@ -100,15 +98,6 @@ bool startsWith(const char* line, int length, const char* prefix) {
   return true;
 }
 
-// The `length` bytes at `text` are `word` exactly: the same bytes, no more and no fewer.
-// `word` is read no further than its NUL, however long the text is.
-bool isExactly(const char* text, int length, const char* word) {
-  for (int i = 0; i < length; ++i) {
-    if (word[i] == '\0' || text[i] != word[i]) return false;
-  }
-  return word[length] == '\0';
-}
-
 // A line's results: read, an error in the text, or the writer fell short.
 constexpr int kLineRead = 0;
 constexpr int kLineBad = -1;
@@ -126,7 +115,7 @@ int emit(Reading& reading, const unsigned char* bytes, int count) {
 int readRecordNumber(Reading& reading, const char* rest, int length, std::int64_t expected,
                      const char* what, std::int64_t limit) {
   std::int64_t number = 0;
-  const int digits = readDecimal(rest, length, limit, number);
+  const int digits = Decimal::read(rest, length, limit, number);
   if (digits == 0 || (digits < length && rest[digits] != ' ')) {
     ProblemText problem(reading.problem, reading.line);
     problem.text(what).text(" number missing or too large");
@@ -208,7 +197,7 @@ int readEntryLine(Reading& reading, const char* rest, int length) {
       reserved = true;
     } else {
       std::int64_t number = 0;
-      if (reserved || readDecimal(text, size, 65535, number) != size) {
+      if (reserved || Decimal::read(text, size, 65535, number) != size) {
         setTokenProblem(reading.problem, reading.line, "a slot is not a number from 0 to 65535",
                         text, size);
         return -1;
@@ -239,8 +228,8 @@ enum class TailFile { neither, sentences, entries };
 TailFile tailFileOf(const char* rest, int length, int& text) {
   const int name = tokenLength(rest, length);
   text = name < length ? name + 1 : name;
-  return isExactly(rest, name, kSentenceFileName) ? TailFile::sentences
-         : isExactly(rest, name, kIndexFileName)  ? TailFile::entries
+  return SjisText::equals(kSentenceFileName, rest, name) ? TailFile::sentences
+         : SjisText::equals(kIndexFileName, rest, name)  ? TailFile::entries
                                                   : TailFile::neither;
 }
 
@@ -283,14 +272,14 @@ bool isBlank(const char* line, int length) {
 
 bool readWord(const char* line, int length, int& at, const char* word) {
   const int end = nextToken(line, length, at);
-  const bool same = end > at && isExactly(line + at, end - at, word);
+  const bool same = end > at && SjisText::equals(word, line + at, end - at);
   at = end;
   return same;
 }
 
 bool readCount(const char* line, int length, int& at, std::int64_t& value) {
   const int end = nextToken(line, length, at);
-  const bool read = end > at && readDecimal(line + at, end - at, INT32_MAX, value) == end - at;
+  const bool read = end > at && Decimal::read(line + at, end - at, INT32_MAX, value) == end - at;
   at = end;
   return read;
 }
@@ -343,10 +332,10 @@ LineKind kindOf(const Reading& reading, const char* line, int length, int& rest)
   const int keyword = tokenLength(line, length);
   const bool spaced = keyword < length;
   rest = spaced ? keyword + 1 : keyword;
-  if (spaced && isExactly(line, keyword, "s")) return LineKind::sentence;
-  if (spaced && isExactly(line, keyword, "w")) return LineKind::entry;
-  if (spaced && isExactly(line, keyword, "tail")) return LineKind::tail;
-  if (reading.version == 2 && isExactly(line, keyword, kExportEndWord)) return LineKind::end;
+  if (spaced && SjisText::equals("s", line, keyword)) return LineKind::sentence;
+  if (spaced && SjisText::equals("w", line, keyword)) return LineKind::entry;
+  if (spaced && SjisText::equals("tail", line, keyword)) return LineKind::tail;
+  if (reading.version == 2 && SjisText::equals(kExportEndWord, line, keyword)) return LineKind::end;
   return LineKind::other;
 }
 
@@ -397,8 +386,8 @@ int readHeader(Reading& reading, const char* line, int length, bool fed) {
     line += 3;
     length -= 3;
   }
-  reading.version = isExactly(line, length, kExportHeader)           ? 2
-                    : isExactly(line, length, kExportHeaderVersion1) ? 1
+  reading.version = SjisText::equals(kExportHeader, line, length)           ? 2
+                    : SjisText::equals(kExportHeaderVersion1, line, length) ? 1
                                                                      : 0;
   if (reading.version == 0) {
     ProblemText(reading.problem, 1)

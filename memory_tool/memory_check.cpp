@@ -176,27 +176,13 @@ std::int64_t checkSentences(MemoryTool& tool, const PairForReading& pair, Findin
   return scan.failed() ? -1 : number;
 }
 
+// A link past the last sentence (invariant 3), then how the slots break invariant 4.
 void checkSlots(Findings& findings, std::int64_t record, const WordEntry& entry,
-                std::int64_t sentences) {
+                const SlotFaults& faults, std::int64_t sentences) {
   const std::uint16_t* numbers = entry.sentenceNumbers;
   unsigned largest = 0;
   for (int slot = 0; slot < kSentenceSlots; ++slot) {
     largest = numbers[slot] > largest ? numbers[slot] : largest;
-  }
-  const int firstEmpty = sentenceCount(entry);
-  int usedAfterGap = firstEmpty;
-  while (usedAfterGap < kSentenceSlots && numbers[usedAfterGap] == 0) ++usedAfterGap;
-  int twiceFirst = -1;
-  int twiceSecond = -1;
-  for (int slot = 1; slot < kSentenceSlots && twiceFirst < 0; ++slot) {
-    if (numbers[slot] == 0) continue;
-    for (int earlier = 0; earlier < slot; ++earlier) {
-      if (numbers[earlier] == numbers[slot]) {
-        twiceFirst = earlier;
-        twiceSecond = slot;
-        break;
-      }
-    }
   }
   if (largest > sentences) {
     int past = 0;
@@ -211,23 +197,23 @@ void checkSlots(Findings& findings, std::int64_t record, const WordEntry& entry,
     out.put(")");
     findings.end();
   }
-  if (usedAfterGap < kSentenceSlots) {
+  if (faults.usedAfterEmpty >= 0) {
     TextOutput& out = findings.begin(kIndexFileName, record);
     out.put("slot ");
-    out.putNumber(firstEmpty + 1);
+    out.putNumber(sentenceCount(entry) + 1);
     out.put(" is empty but slot ");
-    out.putNumber(usedAfterGap + 1);
+    out.putNumber(faults.usedAfterEmpty + 1);
     out.put(" is not");
     findings.end();
   }
-  if (twiceFirst >= 0) {
+  if (faults.twiceLater >= 0) {
     TextOutput& out = findings.begin(kIndexFileName, record);
     out.put("sentence ");
-    out.putNumber(numbers[twiceFirst]);
+    out.putNumber(numbers[faults.twiceEarlier]);
     out.put(" twice (slots ");
-    out.putNumber(twiceFirst + 1);
+    out.putNumber(faults.twiceEarlier + 1);
     out.put(" and ");
-    out.putNumber(twiceSecond + 1);
+    out.putNumber(faults.twiceLater + 1);
     out.put(")");
     findings.end();
   }
@@ -245,10 +231,9 @@ void reportEntry(MemoryTool& tool, Findings& findings, std::int64_t record,
   reportInvalidText(findings, tool, kIndexFileName, record, "the word", key.bytes, key.length);
   WordEntry entry;
   decodeWordEntry(bytes, entry);
-  checkSlots(findings, record, entry, sentences);
-  bool reserved = false;
-  for (const unsigned char byte : entry.reserved) reserved = reserved || byte != 0;
-  if (reserved) findings.line(kIndexFileName, record, "reserved bytes are not zero");
+  const SlotFaults faults = slotFaults(entry);
+  checkSlots(findings, record, entry, faults, sentences);
+  if (faults.reservedNotZero) findings.line(kIndexFileName, record, "reserved bytes are not zero");
 }
 
 struct IndexPass {

@@ -7,7 +7,7 @@
 #include "memory_tool/memory_pair.h"
 #include "memory_tool/memory_tool.h"
 #include "memory_tool/text_output.h"
-#include "text/byte_class.h"
+#include "text/sjis_character.h"
 
 namespace {
 
@@ -18,9 +18,7 @@ bool holdsText(const unsigned char* bytes, int count, const unsigned char* text,
     int i = 0;
     while (i < length && bytes[offset + i] == text[i]) ++i;
     if (i == length) return true;
-    const bool pair = ByteClass::isSjisLead(bytes[offset]) && offset + 1 < count &&
-                      ByteClass::isSjisTrail(bytes[offset + 1]);
-    offset += pair ? 2 : 1;
+    offset += SjisText::characterLength(bytes, offset, count);
   }
   return false;
 }

@@ -4,7 +4,7 @@
 #include "memory_tool/listing_lines.h"
 #include "memory_tool/memory_pair.h"
 #include "memory_tool/memory_tool.h"
-#include "memory_tool/number_text.h"
+#include "text/decimal.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ namespace {
 bool readPositiveNumber(const char* text, std::int64_t& number) {
   int length = 0;
   while (text[length] != '\0') ++length;
-  return length > 0 && readDecimal(text, length, INT32_MAX, number) == length && number >= 1;
+  return length > 0 && Decimal::read(text, length, INT32_MAX, number) == length && number >= 1;
 }
 
 } // namespace

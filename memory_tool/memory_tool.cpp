@@ -1,10 +1,13 @@
 #include "memory_tool/memory_tool.h"
 
+#include "learning/failure_line.h"
 #include "learning/memory_lock.h"
 #include "learning/pair_replacement.h"
 #include "memory_tool/record_text.h"
 #include "memory_tool/text_output.h"
 #include "platform/file_system.h"
+#include "text/sjis_character.h"
+#include "text/sjis_text.h"
 
 ToolMessage::ToolMessage(MemoryTool& tool) : tool_(tool) {
   tool_.errors.put(tool_.name);
@@ -14,7 +17,7 @@ ToolMessage::ToolMessage(MemoryTool& tool) : tool_(tool) {
 ToolMessage& ToolMessage::text(const char* part) {
   for (const char* p = part; p != nullptr && *p != '\0'; ++p) {
     const auto byte = static_cast<unsigned char>(*p);
-    if (byte < 0x20 || byte == 0x7F) {
+    if (SjisText::isControlByte(byte)) {
       tool_.errors.putEscapedByte(byte);
     } else {
       tool_.errors.put(*p);
@@ -77,15 +80,10 @@ int lockForReplacement(MemoryTool& tool, int& status) {
 }
 
 void reportForeignFolder(MemoryTool& tool, const ForeignFolder& refusal, const char* outcome) {
-  ToolMessage(tool)
-      .text(refusal.folder)
-      .text(": ")
-      .text(refusal.reason)
-      .text(" - ")
-      .text(refusal.fix)
-      .text("; ")
-      .text(outcome)
-      .end();
+  // Room for the three fields whole, and the separators.
+  char line[sizeof refusal.folder + sizeof refusal.reason + sizeof refusal.fix + 8];
+  formatFailureLine(line, sizeof line, refusal.folder, refusal.reason, refusal.fix);
+  ToolMessage(tool).text(line).text("; ").text(outcome).end();
 }
 
 int reportReplacementFailure(MemoryTool& tool, PairReplacement result, const PairFailure& failure,
@@ -167,10 +165,4 @@ int readArgument(MemoryTool& tool, const char* argument, unsigned char* out, int
   return count;
 }
 
-bool sameText(const char* a, const char* b) {
-  while (*a != '\0' && *a == *b) {
-    ++a;
-    ++b;
-  }
-  return *a == *b;
-}
+bool sameText(const char* a, const char* b) { return SjisText::equals(a, b); }

@@ -1,6 +1,7 @@
 #include "memory_tool/text_output.h"
 
 #include "platform/tool_process.h"
+#include "text/decimal.h"
 
 void TextOutput::put(const char* bytes, int count) {
   for (int i = 0; i < count; ++i) put(bytes[i]);
@@ -11,17 +12,8 @@ void TextOutput::put(const char* text) {
 }
 
 void TextOutput::putNumber(std::int64_t value) {
-  char digits[24];
-  int count = 0;
-  const bool negative = value < 0;
-  std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(value)
-                                     : static_cast<std::uint64_t>(value);
-  do {
-    digits[count++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (negative) put('-');
-  while (count > 0) put(digits[--count]);
+  char digits[Decimal::kMostBytes];
+  put(digits, Decimal::write(value, digits));
 }
 
 void TextOutput::putHexByte(unsigned char byte) {

@@ -35,6 +35,7 @@
 
 #include "platform/character_conversion.h"
 #include "text/byte_class.h"
+#include "text/sjis_character.h"
 
 namespace {
 
@@ -90,8 +91,6 @@ void putControlByte(Output& output, unsigned char byte) {
     output.put(kHiddenByteMark);
   }
 }
-
-bool isControlByte(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
 // A double-byte character in exactly two columns, or two marks. A Shift-JIS terminal
 // gets the pair itself.
@@ -230,7 +229,7 @@ int ScreenEncoder::encode(const char* bytes, int count, char* out, int capacity)
   }
   for (; i < count; ++i) {
     const unsigned char byte = text[i];
-    if (isControlByte(byte)) {
+    if (SjisText::isControlByte(byte)) {
       putControlByte(output, byte);
     } else if (byte < 0x80) {
       output.put(static_cast<char>(byte));

@@ -6,17 +6,14 @@
 
 #include "platform/locale_encoding.h"
 #include "platform/whole_transfer.h"
-
-namespace {
-
-bool equals(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
-
-} // namespace
+#include "text/sjis_text.h"
 
 InformationRequest findInformationRequest(int argc, const char* const argv[]) {
   for (int i = 1; i < argc; ++i) {
-    if (equals(argv[i], "--help") || equals(argv[i], "-h")) return InformationRequest::help;
-    if (equals(argv[i], "--version")) return InformationRequest::version;
+    if (SjisText::equals(argv[i], "--help") || SjisText::equals(argv[i], "-h")) {
+      return InformationRequest::help;
+    }
+    if (SjisText::equals(argv[i], "--version")) return InformationRequest::version;
   }
   return argc > 1 ? InformationRequest::other : InformationRequest::none;
 }

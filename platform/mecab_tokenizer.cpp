@@ -29,7 +29,8 @@
 
 #include "platform/character_conversion.h"
 #include "platform/mecab_dictionary_location.h"
-#include "text/byte_class.h"
+#include "text/sjis_character.h"
+#include "text/sjis_text.h"
 
 namespace {
 
@@ -67,9 +68,7 @@ struct Field {
   const char* bytes = ""; // within the feature, not NUL-ended
   int length = 0; // of bytes
   bool is(const char8_t* name) const {
-    const char* text = reinterpret_cast<const char*>(name);
-    return std::strlen(text) == static_cast<std::size_t>(length) &&
-           std::memcmp(bytes, text, static_cast<std::size_t>(length)) == 0;
+    return SjisText::equals(reinterpret_cast<const char*>(name), bytes, length);
   }
 };
 
@@ -367,8 +366,7 @@ private:
     for (int& offset : lineOffsetAt_) offset = -1;
     for (int& offset : utf8OffsetAt_) offset = -1;
     for (int at = 0; at < count;) {
-      const int length = at + 1 < count && ByteClass::isSjisLead(bytes[at]) &&
-                                   ByteClass::isSjisTrail(bytes[at + 1]) ? 2 : 1;
+      const int length = SjisText::characterLength(bytes, at, count);
       lineOffsetAt_[utf8Count_] = at;
       utf8OffsetAt_[at] = utf8Count_;
       const int written = convertCharacter(toUtf8_, bytes + at, length, utf8_ + utf8Count_,

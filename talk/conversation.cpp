@@ -14,18 +14,6 @@
 
 namespace {
 
-constexpr int kExitStartupFailure = 255;
-constexpr int kExitWriteFailure = 1;
-
-// An argument that starts with /S or /s turns the pronoun swap off.
-bool swapsPronouns(int argc, const char* const argv[]) {
-  for (int i = 1; i < argc; ++i) {
-    const char* argument = argv[i];
-    if (argument[0] == '/' && (argument[1] == 'S' || argument[1] == 's')) return false;
-  }
-  return true;
-}
-
 // Reads the next line into lineBuffer: 1 when it holds one, 0 when it was empty.
 int readNextLine(ConversationState& state, Services& services) {
   return readLine(services.console, state.screen, state.history, state.lineBuffer,
@@ -99,9 +87,9 @@ void sayFarewell(ConversationState& state, Services& services) {
   printAt(services.console, state.screen, 1, kFinalRow, "");
 }
 
-int startTalk(ConversationState& state, Services& services, FileSystem& fileSystem, int argc,
-              const char* const argv[]) {
-  state.swapPronouns = swapsPronouns(argc, argv);
+int startTalk(ConversationState& state, Services& services, FileSystem& fileSystem,
+              const TalkOptions& options) {
+  state.swapPronouns = options.swapPronouns;
   state.newWordCount = 0;
   state.fallbackCount = static_cast<std::int16_t>(countRows(fallbackReplies));
   prepareSpeechTables();
@@ -111,7 +99,7 @@ int startTalk(ConversationState& state, Services& services, FileSystem& fileSyst
   if (openLearningFiles(fileSystem, services.console, state.files) != 0) {
     return kExitStartupFailure;
   }
-  return 0;
+  return kExitSuccess;
 }
 
 int talkUntilEnd(ConversationState& state, Services& services, const TurnFileSteps& steps) {
@@ -121,5 +109,5 @@ int talkUntilEnd(ConversationState& state, Services& services, const TurnFileSte
     return kExitWriteFailure;
   }
   sayFarewell(state, services);
-  return 0;
+  return kExitSuccess;
 }

@@ -3,6 +3,7 @@
 
 #include "learning/turn_file_steps.h"
 #include "talk/conversation_state.h"
+#include "talk/talk_options.h"
 
 class FileSystem;
 
@@ -22,14 +23,14 @@ int runConversation(ConversationState& state, Services& services,
 
 void sayFarewell(ConversationState& state, Services& services);
 
-// Start-up: the command line, the speech tables, the exclusion text and the learning
-// files. 0 when the conversation can begin; otherwise the exit status (255), after the
-// message of the step that failed, with nothing drawn.
+// Start-up: the options, the speech tables, the exclusion text and the learning files.
+// 0 when the conversation can begin; otherwise the exit status (kExitStartupFailure),
+// after the message of the step that failed, with nothing drawn.
 // The learning files are reached through `state.files` from then on.
-int startTalk(ConversationState& state, Services& services, FileSystem& fileSystem, int argc,
-              const char* const argv[]);
+int startTalk(ConversationState& state, Services& services, FileSystem& fileSystem,
+              const TalkOptions& options);
 
-// The screen, the conversation and its end. The exit status: 0 after the farewell, 1
-// after the write-error message.
+// The screen, the conversation and its end. The exit status: kExitSuccess after the
+// farewell, kExitWriteFailure after the write-error message.
 int talkUntilEnd(ConversationState& state, Services& services,
                  const TurnFileSteps& steps = learningFileSteps);

@@ -20,10 +20,10 @@
 #include "platform/console.h"
 #include "talk/screen.h"
 #include "text/byte_class.h"
+#include "text/sjis_character.h"
+#include "text/sjis_text.h"
 
 namespace {
-
-constexpr unsigned char kFullWidthSpace[2] = {0x81, 0x40};
 
 // Control bytes the editor drops: all below 0x20 but backspace, Enter and ESC.
 constexpr bool isIgnoredControlKey(int key) {
@@ -67,10 +67,7 @@ void stepBack(Console& console, int columns) {
 // ---- Characters, read from the line's start -----------------------------------------
 
 int characterLengthAt(const EditedLine& line, int at) {
-  return at + 1 < line.count && ByteClass::isSjisLead(line.bytes[at]) &&
-                 ByteClass::isSjisTrail(line.bytes[at + 1])
-             ? 2
-             : 1;
+  return SjisText::characterLength(line.bytes, at, line.count);
 }
 
 // Where the character before `at` starts (`at` a character's start or the end).
@@ -93,9 +90,7 @@ int startAtOrAfter(const EditedLine& line, int at) {
 
 bool isSpaceAt(const EditedLine& line, int at) {
   if (line.bytes[at] == ' ') return true;
-  return characterLengthAt(line, at) == 2 &&
-         static_cast<unsigned char>(line.bytes[at]) == kFullWidthSpace[0] &&
-         static_cast<unsigned char>(line.bytes[at + 1]) == kFullWidthSpace[1];
+  return SjisText::isFullWidthSpaceAt(line.bytes, at, line.count);
 }
 
 // The start of the word before `at`: back over spaces, then back to the next space.
@@ -243,9 +238,8 @@ void remember(LineHistory& history, const char* bytes, int count) {
   if (count == 0) return;
   const int newest = (history.next + kHistoryLines - 1) % kHistoryLines;
   if (history.stored > 0 && history.counts[newest] == count) {
-    bool same = true;
-    for (int i = 0; i < count && same; ++i) same = history.lines[newest][i] == bytes[i];
-    if (same) return; // the same line again is one step of Up
+    // the same line again is one step of Up
+    if (SjisText::sameBytes(history.lines[newest], bytes, count)) return;
   }
   const int kept = count < kLineLimit ? count : kLineLimit;
   for (int i = 0; i < kept; ++i) history.lines[history.next][i] = bytes[i];
@@ -260,9 +254,7 @@ void remember(LineHistory& history, const char* bytes, int count) {
 void replaceLine(EditedLine& line, const char* bytes, int count) {
   int kept = 0;
   while (kept < count) {
-    const bool pair = kept + 1 < count && ByteClass::isSjisLead(bytes[kept]) &&
-                      ByteClass::isSjisTrail(bytes[kept + 1]);
-    const int length = pair ? 2 : 1;
+    const int length = SjisText::characterLength(bytes, kept, count);
     if (kept + length > line.limit) break;
     kept += length;
   }

@@ -3,12 +3,9 @@
 #include "learning/record_formats.h"
 #include "platform/tokenizer.h"
 #include "talk/line_validation.h"
-#include "text/byte_class.h"
+#include "text/sjis_character.h"
 
 namespace {
-
-constexpr unsigned char kFullWidthSpaceLead = 0x81;
-constexpr unsigned char kFullWidthSpaceTrail = 0x40;
 
 // A known word's bytes, as the index holds them.
 constexpr int kShortestWholeWord = 3;
@@ -131,15 +128,8 @@ bool bindsToPrevious(WordClass previous, WordClass current, bool nextIsFinal) {
 bool holdsSpace(const char* line, int count) {
   for (int at = 0; at < count;) {
     if (line[at] == ' ') return true;
-    if (at + 1 < count && ByteClass::isSjisLead(line[at]) && ByteClass::isSjisTrail(line[at + 1])) {
-      if (static_cast<unsigned char>(line[at]) == kFullWidthSpaceLead &&
-          static_cast<unsigned char>(line[at + 1]) == kFullWidthSpaceTrail) {
-        return true;
-      }
-      at += 2;
-    } else {
-      at += 1;
-    }
+    if (SjisText::isFullWidthSpaceAt(line, at, count)) return true;
+    at += SjisText::characterLength(line, at, count);
   }
   return false;
 }

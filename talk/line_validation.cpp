@@ -1,6 +1,7 @@
 #include "talk/line_validation.h"
 
 #include "text/byte_class.h"
+#include "text/sjis_character.h"
 #include "text/sjis_text.h"
 
 // Everything here works in place on the caller's line: the normalized text never grows
@@ -20,8 +21,7 @@ unsigned char byteAt(const char* text, int position) {
 }
 
 bool isDoubleByteAt(const char* text, int position) {
-  // The trail test also stops at the NUL: 0x00 is no trail byte.
-  return ByteClass::isSjisLead(text[position]) && ByteClass::isSjisTrail(text[position + 1]);
+  return SjisText::characterLength(text, position) == 2;
 }
 
 bool inRange(int code, int first, int last) { return code >= first && code <= last; }

@@ -42,20 +42,6 @@ constexpr char kUsage[] =
 
 constexpr char kVersion[] = "talk (kotoba) " KOTOBA_VERSION "\n";
 
-constexpr int kExitSegmentationUnavailable = 2;
-
-enum class Segmentation { off, asked, whenAvailable };
-
-// --segment wins over --segment=auto wherever they stand.
-Segmentation segmentationAsked(int argc, const char* const argv[]) {
-  Segmentation asked = Segmentation::off;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--segment") == 0) return Segmentation::asked;
-    if (std::strcmp(argv[i], "--segment=auto") == 0) asked = Segmentation::whenAvailable;
-  }
-  return asked;
-}
-
 // What asked for segmentation, as the user typed it: the launcher names itself or its
 // variable in KOTOBA_SEGMENT_ASKED_BY (printable ASCII, short); else this program's option.
 const char* segmentationAsker(Segmentation asked) {
@@ -108,15 +94,15 @@ void sayItWentWithout(Console& console, const char* asker, const SegmentationFai
 
 int main(int argc, char* argv[]) {
   // Before any file is opened: no learning file may become a standard stream.
-  if (guardStandardDescriptors() != 0) return 255;
-  // Asking what the program is never starts a conversation nor opens her memory; every
-  // other argument but /S is ignored.
+  if (guardStandardDescriptors() != 0) return kExitStartupFailure;
+  // Asking what the program is never starts a conversation nor opens her memory.
   const InformationRequest request = findInformationRequest(argc, argv);
   const int answered = answerInformationRequest(request, kUsage, kVersion);
   if (answered >= 0) return answered;
+  const TalkOptions options = readTalkOptions(argc, argv);
   Console& console = openProcessConsole(KeyInput::raw);
   Tokenizer* tokenizer = nullptr;
-  const Segmentation asked = segmentationAsked(argc, argv);
+  const Segmentation asked = options.segmentation;
   SegmentationFailure failure;
   if (asked != Segmentation::off) {
     tokenizer = openSegmentation(failure);
@@ -126,7 +112,7 @@ int main(int argc, char* argv[]) {
     }
   }
   Services services{console, systemClock()};
-  const int startup = startTalk(state, services, posixFileSystem(), argc, argv);
+  const int startup = startTalk(state, services, posixFileSystem(), options);
   if (startup != 0) return startup;
   if (tokenizer != nullptr) {
     static LineSegmenter segmenter(*tokenizer, state.files);
@@ -137,7 +123,7 @@ int main(int argc, char* argv[]) {
     console.writeText("\n端末を設定できません\n");
     writeFailureLine(console, "standard input", "the terminal refused raw mode",
                      "run talk in another terminal, or give it its lines from a file or a pipe");
-    return 255;
+    return kExitStartupFailure;
   }
   const int status = talkUntilEnd(state, services);
   stopRawKeys();

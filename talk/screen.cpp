@@ -4,7 +4,7 @@
 
 #include "talk/line_limit.h"
 #include "talk/screen_texts.h"
-#include "text/byte_class.h"
+#include "text/sjis_character.h"
 #include "text/sjis_text.h"
 
 namespace {
@@ -91,14 +91,8 @@ void writeSpeaker(Console& console, const char* name) {
   console.writeText(": ");
 }
 
-int characterLength(const char* text, int at, int count) {
-  return at + 1 < count && ByteClass::isSjisLead(text[at]) && ByteClass::isSjisTrail(text[at + 1])
-             ? 2
-             : 1;
-}
-
 bool isDoubleByteAt(const char* text, int at, int count) {
-  return characterLength(text, at, count) == 2;
+  return SjisText::characterLength(text, at, count) == 2;
 }
 
 // A line may end before a space, or between two double-byte characters.
@@ -119,7 +113,7 @@ int printWrapped(Console& console, const ScreenState& screen, const char* text, 
     int end = -1;
     int lastWhole = -1;
     for (int at = start; at < count;) {
-      const int next = at + characterLength(text, at, count);
+      const int next = at + SjisText::characterLength(text, at, count);
       if (next - start > width) break;
       lastWhole = next;
       if (mayBreakAt(text, next, at, count)) end = next;
@@ -159,7 +153,7 @@ void showReply(Console& console, ScreenState& screen, const char* text) {
   int count = 0;
   for (; text[count] != '\0' && count < kScreenColumns; ++count) {
     const auto byte = static_cast<unsigned char>(text[count]);
-    screen.replyShown[count] = byte < 0x20 || byte == 0x7F ? kHiddenByteMark : text[count];
+    screen.replyShown[count] = SjisText::isControlByte(byte) ? kHiddenByteMark : text[count];
   }
   screen.replyShown[count] = '\0';
   if (!screenStands(console, screen)) {

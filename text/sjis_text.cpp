@@ -39,6 +39,14 @@ bool equals(const char* text, const char* bytes, int count) {
   return text[count] == '\0';
 }
 
+bool equals(const char* a, const char* b) {
+  while (*a != '\0' && *a == *b) {
+    ++a;
+    ++b;
+  }
+  return *a == *b;
+}
+
 bool contains(const char* haystack, int haystackLength, const char* needle, int needleLength) {
   for (int start = 0; start + needleLength <= haystackLength; ++start) {
     if (sameBytes(haystack + start, needle, needleLength)) return true;

@@ -17,6 +17,8 @@ int copy(char* destination, int capacity, const char* source);
 
 // True when `text` (NUL-terminated) equals the `count` bytes at `bytes`.
 bool equals(const char* text, const char* bytes, int count);
+// True when the two NUL-terminated texts are the same.
+bool equals(const char* a, const char* b);
 
 // True when the `needleLength` bytes of `needle` occur contiguously in the first
 // `haystackLength` bytes of `haystack`. An empty needle always occurs.

@@ -58,7 +58,8 @@ TurnOutcome converse(const std::map<std::string, std::string>& files, const std:
   const char* const arguments[] = {"talk", "/S", nullptr};
   TurnOutcome outcome;
   outcome.status =
-      startTalk(*state, services, fileSystem, (header[0] & 0x01) != 0 ? 2 : 1, arguments);
+      startTalk(*state, services, fileSystem,
+                readTalkOptions((header[0] & 0x01) != 0 ? 2 : 1, arguments));
   DrawnSegmenter segmenter(state->files);
   if ((header[0] & 0x04) != 0) services.typedLineFilter = &segmenter;
   if (outcome.status == 0) outcome.status = talkUntilEnd(*state, services, steps);

@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const char* const arguments[] = {"talk", "/S", nullptr};
   const int argumentCount = flags & 0x08 ? 2 : 1;
 
-  const int startup = startTalk(*state, services, fs, argumentCount, arguments);
+  const int startup = startTalk(*state, services, fs, readTalkOptions(argumentCount, arguments));
   FUZZ_CHECK(startup == 0 || startup == 255);
   if (startup != 0) {
     if (std::getenv("KOTOBA_FUZZ_SHOW") != nullptr) std::fputs(console.text.c_str(), stderr);

@@ -31,7 +31,7 @@ struct TalkFixture : ::testing::Test {
     const char* argv[8] = {"talk"};
     int argc = 1;
     for (const char* argument : arguments) argv[argc++] = argument;
-    const int startup = startTalk(state, services, fs, argc, argv);
+    const int startup = startTalk(state, services, fs, readTalkOptions(argc, argv));
     if (startup != 0) return startup;
     return talkUntilEnd(state, services);
   }
@@ -93,7 +93,7 @@ TEST_F(TalkFixture, SlashSTurnsThePronounSwapOff) {
     ConversationState fresh{};
     state = fresh;
     const char* argv[] = {"talk", "other", c.argument};
-    ASSERT_EQ(startTalk(state, services, fs, 3, argv), 0);
+    ASSERT_EQ(startTalk(state, services, fs, readTalkOptions(3, argv)), 0);
     EXPECT_EQ(state.swapPronouns, c.swap) << c.argument;
   }
 }

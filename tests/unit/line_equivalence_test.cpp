@@ -38,7 +38,8 @@ constexpr int kWordCount = sizeof kWords / sizeof kWords[0];
 
 const char* const kShortWrites[] = {"eio", "part", "short"};
 
-struct Maker {
+// Random words, lines and memories for the turns compared.
+struct TurnMaker {
   std::mt19937 random;
 
   int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); }
@@ -133,7 +134,7 @@ struct Side {
   }
   void run(const TurnFileSteps& steps, bool segmented = false) {
     const char* const arguments[] = {"talk", nullptr};
-    status = startTalk(*state, services, fileSystem, 1, arguments);
+    status = startTalk(*state, services, fileSystem, readTalkOptions(1, arguments));
     DrawnSegmenter segmenter(state->files);
     if (segmented) services.typedLineFilter = &segmenter;
     if (status == 0) status = talkUntilEnd(*state, services, steps);
@@ -175,7 +176,7 @@ class LineEquivalence : public ::testing::TestWithParam<Series> {};
 
 TEST_P(LineEquivalence, ConversationsOnDamagedFilesMatchTheReference) {
   const Series& series = GetParam();
-  Maker maker{std::mt19937(series.seed)};
+  TurnMaker maker{std::mt19937(series.seed)};
   const std::string fullFile = maker.sentences(kMaxSentences);
   for (int trial = 0; trial < series.trials; ++trial) {
     SCOPED_TRACE(trial);

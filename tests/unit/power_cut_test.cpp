@@ -111,7 +111,7 @@ Search cutDuringAConversation(bool fileSyncsIgnored, bool segmented = false) {
   static ConversationState state;
   state = {};
   const char* argv[] = {"talk"};
-  EXPECT_EQ(startTalk(state, services, fs, 1, argv), 0);
+  EXPECT_EQ(startTalk(state, services, fs, readTalkOptions(1, argv)), 0);
   DrawnSegmenter segmenter(state.files);
   if (segmented) services.typedLineFilter = &segmenter;
   EXPECT_EQ(talkUntilEnd(state, services), 0) << console.text;

@@ -120,6 +120,41 @@ TEST(RecordFormats, Invariant4LinkingKeepsTheNewestTenOnceEach) {
   }
 }
 
+// How an entry breaks invariant 4, the first place of each fault, as check reports it.
+TEST(RecordFormats, Invariant4FaultsAreFoundWhereTheyFirstStand) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint16_t> slots;
+    unsigned char reserved;
+    int usedAfterEmpty, twiceLater, twiceEarlier;
+  };
+  const Case cases[] = {
+      {"well formed", {3, 1, 2}, 0, -1, -1, -1},
+      {"none used", {}, 0, -1, -1, -1},
+      {"all ten used", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 0, -1, -1, -1},
+      {"a gap", {4, 0, 0, 5, 6}, 0, 3, -1, -1},
+      {"used only after slot 0", {0, 0, 0, 0, 0, 0, 0, 0, 0, 7}, 0, 9, -1, -1},
+      {"the first number again", {8, 2, 8}, 0, -1, 2, 0},
+      {"two repeats, the first later slot", {1, 2, 2, 1}, 0, -1, 2, 1},
+      {"zeros are no repeats", {1, 0, 0}, 0, -1, -1, -1},
+      {"a repeat after a gap", {5, 0, 5}, 0, 2, 2, 0},
+      {"a reserved byte", {1}, 0x20, -1, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WordEntry entry = makeWordEntry("ねこ", 0);
+    for (std::size_t i = 0; i < c.slots.size(); ++i) entry.sentenceNumbers[i] = c.slots[i];
+    entry.reserved[kReservedSize - 1] = c.reserved;
+    const SlotFaults faults = slotFaults(entry);
+    EXPECT_EQ(faults.usedAfterEmpty, c.usedAfterEmpty);
+    EXPECT_EQ(faults.twiceLater, c.twiceLater);
+    EXPECT_EQ(faults.twiceEarlier, c.twiceEarlier);
+    EXPECT_EQ(faults.reservedNotZero, c.reserved != 0);
+    EXPECT_EQ(slotsAreWellFormed(entry),
+              c.usedAfterEmpty < 0 && c.twiceLater < 0 && c.reserved == 0);
+  }
+}
+
 // A torn tail of every size is read as it stands; appending after it puts the record
 // where its number says, over the tail, and a full file takes no more sentences.
 TEST(RecordIo, AppendsGoOverATornTailOfEverySize) {
