@@ -1,67 +1,138 @@
 #include "memory_tool/command_line.h"
 
-#include "memory_tool/memory_backups.h"
-#include "memory_tool/memory_check.h"
-#include "memory_tool/memory_export.h"
-#include "memory_tool/memory_find.h"
+#include <getopt.h>
+
+#include "memory_tool/command_arguments.h"
+#include "memory_tool/command_table.h"
 #include "memory_tool/memory_folder.h"
-#include "memory_tool/memory_full.h"
-#include "memory_tool/memory_import.h"
-#include "memory_tool/memory_init.h"
-#include "memory_tool/memory_restore.h"
-#include "memory_tool/memory_sentences.h"
-#include "memory_tool/memory_stats.h"
 #include "memory_tool/memory_tool.h"
-#include "memory_tool/memory_words.h"
 #include "memory_tool/text_output.h"
 #include "platform/tool_process.h"
+
+// Read as the standard commands read theirs (getopt_long): --opt=VALUE or --opt VALUE, any
+// unambiguous abbreviation, -- to end the options. The options before the command are read
+// first, up to the command; then the command's own, where the common ones count too, so
+// that --memory may stand before or after it. getopt's own messages are off: each one is
+// the tool's, through ToolMessage, which escapes what it quotes.
 
 namespace {
 
 constexpr int kPathCapacity = 4096;
 constexpr int kMaxArguments = 1024;
+constexpr int kMostOptions = 16;
 
-constexpr char kUsage[] =
-    "Usage: kotoba-memory [--memory DIR] COMMAND [ARGUMENTS]\n"
-    "Looks into her memory (BUN.DAT and MATRIX.DAT), checks it, searches it, and exports\n"
-    "it as text or imports it from such a text.\n"
-    "\n"
-    "Commands:\n"
-    "  stats                          counts, file sizes, and a torn tail if there is one\n"
-    "  sentences [--from N] [--to N]  each sentence with its number\n"
-    "  words [--sentences] [WORD...]  each word entry with its sentence numbers, or with\n"
-    "                                 the sentences themselves\n"
-    "  find TEXT                      the sentences that hold TEXT, and its word entry\n"
-    "  check                          damage and oddities, one line each; status 0 when\n"
-    "                                 clean, 1 when something was found, 2 on an error\n"
-    "  export [FILE]                  the whole memory as UTF-8 text, to FILE or to\n"
-    "                                 standard output\n"
-    "  import FILE                    replaces the memory by an export, all or nothing\n"
-    "  backups                        the pairs kept before each replacement (seeddict,\n"
-    "                                 import, restore), in backups/, newest last\n"
-    "  restore NAME                   puts the backup NAME back, all or nothing; the\n"
-    "                                 memory it replaces is kept as a backup too\n"
-    "  folder                         the memory folder's absolute path\n"
-    "  full                           40000 when her memory is full (no new sentence is\n"
-    "                                 stored; status 0), else nothing and status 1\n"
-    "  init [--from DIR] [--exclusions FILE]\n"
-    "                                 the first run, which kotoba does: makes the folder\n"
-    "                                 (0700) when missing; in a folder of your own that\n"
-    "                                 holds no memory, copies DIR's or makes a fresh one\n"
-    "                                 (seeddict's); gives one without JYOGAI.TNG FILE\n"
-    "\n"
-    "Options:\n"
-    "  --memory DIR        the memory folder; default $KOTOBA_MEMORY, else\n"
-    "                      ${XDG_DATA_HOME:-$HOME/.local/share}/kotoba\n"
-    "  --console-encoding  the encoding talk speaks in this locale, shift-jis or\n"
-    "                      utf-8 (what the listings show and the arguments are in)\n"
-    "  --help              this text\n"
-    "  --version           the version\n"
-    "\n"
-    "init, export, import and restore take the memory's lock: while a talk or seeddict runs on\n"
-    "the memory they change nothing and end with status 3, so that a later try may work.\n"
-    "\n"
-    "In texts, \\\\ is a backslash, \\0 a NUL byte and \\xHH any byte.\n";
+// The options of every phase.
+constexpr option kCommonOptions[] = {
+    {"memory", required_argument, nullptr, 'm'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {"console-encoding", no_argument, nullptr, 'E'},
+};
+
+// A command's options and the common ones, ending in {}.
+struct OptionList {
+  option entries[kMostOptions + 1] = {};
+  int count = 0;
+};
+
+OptionList optionsOf(const ToolCommand* command) {
+  OptionList list;
+  if (command != nullptr && command->options != nullptr) {
+    for (const option* o = command->options; o->name != nullptr; ++o) list.entries[list.count++] = *o;
+  }
+  for (const option& o : kCommonOptions) list.entries[list.count++] = o;
+  return list;
+}
+
+bool startsWith(const char* text, const char* start) {
+  while (*start != '\0') {
+    if (*text++ != *start++) return false;
+  }
+  return true;
+}
+
+// The "--name" of an argument "--name=value", into `out`.
+const char* optionName(const char* argument, char (&out)[64]) {
+  int length = 0;
+  while (argument[length] != '\0' && argument[length] != '=' && length + 1 < 64) {
+    out[length] = argument[length];
+    ++length;
+  }
+  out[length] = '\0';
+  return out;
+}
+
+int usageLineTwo(MemoryTool& tool) {
+  ToolMessage::tryHelp(tool);
+  return kStatusError;
+}
+
+// What getopt refused in `argument` (the argument it stopped at): said as the standard
+// commands say it, then the pointer to --help. kStatusError.
+int reportRefusedOption(MemoryTool& tool, const OptionList& list, const char* argument,
+                        int result, int letter) {
+  char name[64];
+  ToolMessage message(tool);
+  if (!startsWith(argument, "--")) {
+    const char shortOption[2] = {static_cast<char>(letter), '\0'};
+    message.text(result == ':' ? "option requires an argument -- '" : "invalid option -- '")
+        .text(shortOption).text("'").end();
+    return usageLineTwo(tool);
+  }
+  optionName(argument, name);
+  int matches = 0;
+  for (int i = 0; i < list.count; ++i) {
+    if (startsWith(list.entries[i].name, name + 2)) ++matches;
+  }
+  if (result == ':') {
+    message.text("option '").text(name).text("' requires an argument");
+  } else if (letter != 0) {
+    message.text("option '").text(name).text("' doesn't allow an argument");
+  } else if (matches > 1) {
+    message.text("option '").text(name).text("' is ambiguous");
+  } else {
+    message.text("unrecognized option '").text(argument).text("'");
+  }
+  message.end();
+  return usageLineTwo(tool);
+}
+
+// What the common options ask, the same in either phase.
+struct CommonChoices {
+  const char* memory = nullptr;
+  bool help = false;
+  bool version = false;
+  bool encoding = false;
+};
+
+// Reads the options of `arguments` (its first one is the command, or the program) into
+// `values`, with getopt started afresh; `inOrder` stops at the first operand. The index of
+// the first operand, or -1 after the message (status in `status`).
+int readOptions(MemoryTool& tool, int count, char** arguments, const ToolCommand* command,
+                bool inOrder, CommonChoices& common, const char** values, int& status) {
+  const OptionList list = optionsOf(command);
+  optind = 0; // afresh: getopt keeps state between calls
+  opterr = 0;
+  for (;;) {
+    const int result = getopt_long(count, arguments, inOrder ? "+:h" : ":h", list.entries, nullptr);
+    if (result == -1) break;
+    if (result == '?' || result == ':') {
+      status = reportRefusedOption(tool, list, arguments[optind - 1], result, optopt);
+      return -1;
+    }
+    switch (result) {
+    case 'm': common.memory = optarg; break;
+    case 'h': common.help = true; break;
+    case 'V': common.version = true; break;
+    case 'E': common.encoding = true; break;
+    default:
+      values[static_cast<unsigned char>(result) % CommandArguments::kOptionLetters] =
+          optarg != nullptr ? optarg : "";
+      break;
+    }
+  }
+  return optind;
+}
 
 // An option that only prints: the text, and the command line ends.
 int answer(MemoryTool& tool, const char* text) {
@@ -69,17 +140,18 @@ int answer(MemoryTool& tool, const char* text) {
   return tool.out.flush() ? kStatusSuccess : kStatusError;
 }
 
-// "--memory=DIR": the DIR, or nullptr.
-const char* valueAfter(const char* argument, const char* option) {
-  while (*option != '\0') {
-    if (*argument++ != *option++) return nullptr;
+int answerCommon(MemoryTool& tool, const ToolProcess& process, const CommonChoices& common) {
+  if (common.help) {
+    writeUsage(tool.out);
+    return tool.out.flush() ? kStatusSuccess : kStatusError;
   }
-  return *argument == '=' ? argument + 1 : nullptr;
+  if (common.version) return answer(tool, process.version);
+  return answer(tool, tool.encoding == TerminalEncoding::shiftJis ? "shift-jis\n" : "utf-8\n");
 }
 
-// FILE as a path that stays right after the memory folder is entered.
-const char* absolutePath(const ToolProcess& process, const char* file) {
-  static char path[kPathCapacity];
+// `file` as a path that stays right after the memory folder is entered, in `path`; nullptr
+// when it does not fit.
+const char* absolutePath(const ToolProcess& process, const char* file, char (&path)[kPathCapacity]) {
   if (file[0] == '/') return file;
   const int length = process.currentFolder(path, kPathCapacity);
   if (length < 0) return nullptr;
@@ -94,122 +166,70 @@ const char* absolutePath(const ToolProcess& process, const char* file) {
   return path;
 }
 
-// init's options; the exit status of a usage error, or -1.
-int readFirstRun(MemoryTool& tool, const ToolProcess& process, int count,
-                 const char* const* arguments, FirstRun& run) {
-  for (int i = 0; i < count; ++i) {
-    const char* argument = arguments[i];
-    if (sameText(argument, "--launcher")) { // kotoba's own lines begin "kotoba: "
-      tool.name = "kotoba";
-      continue;
+// The paths the command is given, made absolute; -1 after the message.
+int keepPaths(MemoryTool& tool, const ToolProcess& process, const ToolCommand& command,
+              CommandArguments& arguments, const char** operands) {
+  static char paths[kMostOptions][kPathCapacity];
+  int used = 0;
+  auto keep = [&](const char*& value) {
+    if (value == nullptr || value[0] == '\0' || sameText(value, "-")) return true;
+    if (used == kMostOptions) return false;
+    const char* path = absolutePath(process, value, paths[used++]);
+    if (path == nullptr) {
+      reportUsageError(tool, "the path is too long: ", value);
+      return false;
     }
-    const bool isFrom = sameText(argument, "--from");
-    if (!isFrom && !sameText(argument, "--exclusions")) {
-      return reportUsageError(tool, "init takes --from DIR and --exclusions FILE, not ", argument);
+    value = path;
+    return true;
+  };
+  if ((command.needs & kValuesArePaths) != 0) {
+    for (const char*& value : arguments.values) {
+      if (!keep(value)) return -1;
     }
-    if (i + 1 == count || arguments[i + 1][0] == '\0') {
-      return reportUsageError(tool, argument, isFrom ? " needs a folder" : " needs a file");
-    }
-    // Still the same file once the memory folder is entered.
-    static char paths[2][kPathCapacity];
-    const char* path = absolutePath(process, arguments[++i]);
-    if (path == nullptr) return reportUsageError(tool, "the path is too long: ", arguments[i]);
-    char* kept = paths[isFrom ? 0 : 1];
-    int length = 0;
-    for (; path[length] != '\0'; ++length) kept[length] = path[length];
-    kept[length] = '\0';
-    (isFrom ? run.from : run.exclusions) = kept;
   }
-  return -1;
+  if ((command.needs & kOperandsArePaths) != 0) {
+    for (int i = 0; i < arguments.count; ++i) {
+      if (!keep(operands[i])) return -1;
+    }
+  }
+  return 0;
 }
 
-} // namespace
+// The command of that name, or its message: the nearest one when there is one that near.
+const ToolCommand* commandNamed(MemoryTool& tool, const char* name) {
+  if (const ToolCommand* command = findCommand(name)) return command;
+  ToolMessage message(tool);
+  message.text("unknown command '").text(name).text("'");
+  if (const ToolCommand* nearest = nearestCommand(name)) {
+    message.text(": did you mean '").text(nearest->name).text("'?");
+  }
+  message.end();
+  ToolMessage::tryHelp(tool);
+  return nullptr;
+}
 
-int runMemoryTool(MemoryTool& tool, const ToolProcess& process, int argc, const char* const argv[]) {
-  static const char* positional[kMaxArguments];
-  int count = 0;
-  const char* memoryOption = nullptr;
-  bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
-    const char* argument = argv[i];
-    if (!optionsEnded) {
-      if (sameText(argument, "--")) {
-        optionsEnded = true;
-        continue;
-      }
-      if (sameText(argument, "--help") || sameText(argument, "-h")) return answer(tool, kUsage);
-      if (sameText(argument, "--version")) return answer(tool, process.version);
-      if (sameText(argument, "--console-encoding")) {
-        const bool shiftJis = tool.encoding == TerminalEncoding::shiftJis;
-        return answer(tool, shiftJis ? "shift-jis\n" : "utf-8\n");
-      }
-      if (sameText(argument, "--memory")) {
-        if (i + 1 == argc) return reportUsageError(tool, "--memory needs a folder");
-        memoryOption = argv[++i];
-        continue;
-      }
-      if (const char* value = valueAfter(argument, "--memory")) {
-        memoryOption = value;
-        continue;
-      }
-    }
-    if (count == kMaxArguments) return reportUsageError(tool, "too many arguments");
-    positional[count++] = argument;
-  }
-  if (count == 0) return reportUsageError(tool, "no command given");
-  const char* command = positional[0];
-  const char* const* arguments = positional + 1;
-  const int argumentCount = count - 1;
-
-  const bool isInit = sameText(command, "init");
-  FirstRun firstRun;
-  if (isInit) {
-    const int status = readFirstRun(tool, process, argumentCount, arguments, firstRun);
-    if (status >= 0) return status;
-  }
-  const bool isExport = sameText(command, "export");
-  const bool isFolder = sameText(command, "folder");
-  const bool isImport = sameText(command, "import");
-  const char* file = nullptr;
-  if (isExport || isImport) {
-    if (argumentCount > 1 || (isImport && argumentCount == 0)) {
-      return reportUsageError(tool, isImport ? "import needs one FILE"
-                                             : "export takes at most one FILE");
-    }
-    if (argumentCount == 1 && !sameText(arguments[0], "-")) {
-      file = absolutePath(process, arguments[0]);
-      if (file == nullptr) return reportUsageError(tool, "the path is too long: ", arguments[0]);
-    }
-    if (isImport && file == nullptr) return reportUsageError(tool, "import needs a FILE, not -");
-  } else if (!sameText(command, "stats") && !sameText(command, "sentences") &&
-             !sameText(command, "words") && !sameText(command, "find") &&
-             !sameText(command, "check") && !sameText(command, "backups") &&
-             !sameText(command, "restore") && !sameText(command, "full") && !isFolder &&
-             !isInit) {
-    return reportUsageError(tool, "unknown command ", command);
-  }
-  if ((sameText(command, "stats") || sameText(command, "check") || sameText(command, "backups") ||
-       sameText(command, "full") || isFolder) &&
-      argumentCount > 0) {
-    return reportUsageError(tool, command, " takes no arguments");
-  }
-  if (sameText(command, "restore") && argumentCount != 1) {
-    return reportUsageError(tool, "restore needs one NAME (kotoba-memory backups lists them)");
-  }
-
+// The folder chosen and entered (made first for init): 0, or -1 after the message.
+int enterMemoryFolder(MemoryTool& tool, const ToolProcess& process, const ToolCommand& command,
+                      const char* memoryOption) {
   static char folder[kPathCapacity];
+  static char usual[kPathCapacity];
   if (chooseMemoryFolder(memoryOption, process.memoryVariable, process.dataHome, process.home,
                          folder, kPathCapacity) < 0) {
     reportError(tool, "no memory folder: give --memory DIR, or set KOTOBA_MEMORY or HOME");
-    return kStatusError;
+    return -1;
   }
   tool.folder = folder;
   tool.folderOption = memoryOption;
+  // Where kotoba keeps her memory when it is not given --memory, for the hint of a folder
+  // without one.
+  if (chooseMemoryFolder(nullptr, process.memoryVariable, process.dataHome, process.home, usual,
+                         kPathCapacity) >= 0) {
+    tool.usualFolder = usual;
+  }
   const char* reason = nullptr;
-  // The first run makes the folder it needs, each missing folder 0700.
-  if (isInit && process.makeFolders(folder, reason) != 0) {
+  if ((command.needs & kMakesTheFolder) != 0 && process.makeFolders(folder, reason) != 0) {
     ToolMessage(tool).text("cannot make the memory folder ").text(folder).text(": ").text(reason).end();
-    return kStatusError;
+    return -1;
   }
   const int entered = process.enterFolder(folder, reason);
   if (entered != 0) {
@@ -217,36 +237,64 @@ int runMemoryTool(MemoryTool& tool, const ToolProcess& process, int argc, const 
     message.text("cannot enter the memory folder ").text(folder).text(": ").text(reason);
     if (entered == kNoSuchFolder) message.makeMemoryFix();
     message.end();
-    return kStatusError;
+    return -1;
   }
+  return 0;
+}
 
-  if (sameText(command, "stats")) return showStats(tool);
-  if (sameText(command, "check")) return checkMemory(tool);
-  if (sameText(command, "sentences")) return runSentences(tool, argumentCount, arguments);
-  if (sameText(command, "words")) return runWords(tool, argumentCount, arguments);
-  if (sameText(command, "find")) return runFind(tool, argumentCount, arguments);
-  if (sameText(command, "backups")) return listBackups(tool);
-  if (sameText(command, "restore")) return restoreMemory(tool, arguments[0]);
-  if (sameText(command, "full")) return showWhetherFull(tool);
-  if (isInit || isFolder) {
+} // namespace
+
+int runMemoryTool(MemoryTool& tool, const ToolProcess& process, int argc, const char* const argv[]) {
+  // getopt reorders what it reads: a copy of the command line, the last entry nullptr.
+  static char* arguments[kMaxArguments + 1];
+  if (argc > kMaxArguments) return reportUsageError(tool, "too many arguments");
+  for (int i = 0; i < argc; ++i) arguments[i] = const_cast<char*>(argv[i]);
+  arguments[argc] = nullptr;
+
+  CommandArguments given;
+  CommonChoices common;
+  int status = kStatusError;
+  const int first = readOptions(tool, argc, arguments, nullptr, true, common, given.values, status);
+  if (first < 0) return status;
+  if (common.help || common.version || common.encoding) return answerCommon(tool, process, common);
+  if (first == argc) return reportUsageError(tool, "no command given");
+  const bool optionsEnded = sameText(arguments[first - 1], "--") && first > 1;
+
+  const ToolCommand* command = commandNamed(tool, arguments[first]);
+  if (command == nullptr) return kStatusError;
+  const int count = argc - first;
+  char** rest = arguments + first;
+  int operandsAt = 1;
+  if (!optionsEnded) {
+    operandsAt = readOptions(tool, count, rest, command, false, common, given.values, status);
+    if (operandsAt < 0) return status;
+    if (common.help || common.version || common.encoding) return answerCommon(tool, process, common);
+  }
+  if (command->run == nullptr) return answerCommon(tool, process, CommonChoices{nullptr, true});
+  if (given.given('L')) tool.name = "kotoba"; // kotoba's own lines begin "kotoba: "
+  const char** operands = const_cast<const char**>(rest + operandsAt);
+  given.count = count - operandsAt;
+  given.operands = operands;
+  const bool tooFew = given.count < command->leastOperands;
+  const bool tooMany = command->mostOperands >= 0 && given.count > command->mostOperands;
+  if (tooFew || tooMany) {
+    if (command->countRule != nullptr) return reportUsageError(tool, command->countRule);
+    return reportUsageError(tool, command->name, " takes no arguments");
+  }
+  if (keepPaths(tool, process, *command, given, operands) != 0) return kStatusError;
+
+  if (enterMemoryFolder(tool, process, *command, common.memory) != 0) return kStatusError;
+  if ((command->needs & kNamesTheFolder) != 0) {
     // The path that kotoba enters, byte for byte.
     static char absolute[kPathCapacity];
-    const char* path = folder;
-    if (folder[0] != '/') {
+    given.folderPath = tool.folder;
+    if (tool.folder[0] != '/') {
       if (process.currentFolder(absolute, kPathCapacity) < 0) {
-        reportError(tool, "cannot tell the path of the memory folder ", folder);
+        reportError(tool, "cannot tell the path of the memory folder ", tool.folder);
         return kStatusError;
       }
-      path = absolute;
+      given.folderPath = absolute;
     }
-    if (isFolder) {
-      tool.out.put(path);
-      tool.out.put('\n');
-      return tool.out.flush() ? kStatusSuccess : kStatusError;
-    }
-    firstRun.folder = path;
-    return initMemory(tool, firstRun);
   }
-  if (isExport) return exportMemory(tool, file);
-  return importMemory(tool, file);
+  return command->run(tool, given);
 }

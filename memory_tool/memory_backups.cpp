@@ -61,7 +61,12 @@ int listBackups(MemoryTool& tool) {
     out.putNumber(check.wordEntries);
     out.put(" word entries\n");
   }
-  return finishListing(tool, kStatusSuccess);
+  const int status = finishListing(tool, kStatusSuccess);
+  // An empty list is no failure, but it is said: a listing of nothing looks like a fault.
+  if (status == kStatusSuccess && listed.count == 0 && listed.older == 0) {
+    reportError(tool, "no backups in ", tool.folder);
+  }
+  return status;
 }
 
 void reportKeptBackup(MemoryTool& tool, const PairBackup& backup) {

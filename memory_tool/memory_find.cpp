@@ -3,10 +3,12 @@
 #include <cstdint>
 
 #include "learning/record_formats.h"
+#include "memory_tool/command_arguments.h"
 #include "memory_tool/listing_lines.h"
 #include "memory_tool/memory_pair.h"
 #include "memory_tool/memory_tool.h"
 #include "memory_tool/text_output.h"
+#include "text/byte_class.h"
 #include "text/sjis_character.h"
 
 namespace {
@@ -23,13 +25,33 @@ bool holdsText(const unsigned char* bytes, int count, const unsigned char* text,
   return false;
 }
 
+// The text as talk stores what is typed: every space, the full-width one too, is one
+// ASCII space, and a run of them one. The new length.
+int spacedAsTalkStoresIt(unsigned char* text, int length) {
+  int write = 0;
+  for (int read = 0; read < length;) {
+    const int size = SjisText::characterLength(text, read, length);
+    const bool space = size == 2 ? text[read] == SjisText::kFullWidthSpace[0] &&
+                                       text[read + 1] == SjisText::kFullWidthSpace[1]
+                                 : ByteClass::isSpace(text[read]);
+    if (space) {
+      if (write == 0 || text[write - 1] != ' ') text[write++] = ' ';
+    } else {
+      for (int i = 0; i < size; ++i) text[write++] = text[read + i];
+    }
+    read += size;
+  }
+  return write;
+}
+
 } // namespace
 
-int runFind(MemoryTool& tool, int count, const char* const* arguments) {
-  if (count != 1) return reportUsageError(tool, "find needs one TEXT");
-  unsigned char text[kSentenceRecordSize + 1];
-  const int length = readArgument(tool, arguments[0], text, kSentenceRecordSize);
+int runFind(MemoryTool& tool, const CommandArguments& arguments) {
+  // The longest text a record holds, before its spaces are made one.
+  unsigned char text[2 * kSentenceRecordSize + 1];
+  int length = readArgument(tool, arguments.operands[0], text, 2 * kSentenceRecordSize);
   if (length < 0) return kStatusError;
+  length = spacedAsTalkStoresIt(text, length);
   if (length == 0) return reportUsageError(tool, "find: the TEXT is empty");
   return findText(tool, text, length);
 }

@@ -1,6 +1,7 @@
 #include "memory_tool/memory_sentences.h"
 
 #include "learning/record_formats.h"
+#include "memory_tool/command_arguments.h"
 #include "memory_tool/listing_lines.h"
 #include "memory_tool/memory_pair.h"
 #include "memory_tool/memory_tool.h"
@@ -17,24 +18,23 @@ bool readPositiveNumber(const char* text, std::int64_t& number) {
 
 } // namespace
 
-int runSentences(MemoryTool& tool, int count, const char* const* arguments) {
+int runSentences(MemoryTool& tool, const CommandArguments& arguments) {
   std::int64_t from = 1;
   std::int64_t to = 0;
-  for (int i = 0; i < count; i += 2) {
-    const bool isFrom = sameText(arguments[i], "--from");
-    const bool isTo = sameText(arguments[i], "--to");
-    if (!isFrom && !isTo) return reportUsageError(tool, "sentences: unknown argument ", arguments[i]);
-    if (i + 1 == count || !readPositiveNumber(arguments[i + 1], isFrom ? from : to)) {
-      return reportUsageError(tool, "sentences: ", isFrom ? "--from needs a number from 1"
-                                                          : "--to needs a number from 1");
-    }
+  const char* fromText = arguments.value('f');
+  const char* toText = arguments.value('t');
+  if (fromText != nullptr && !readPositiveNumber(fromText, from)) {
+    return reportUsageError(tool, "sentences: --from needs a number from 1, not ", fromText);
+  }
+  if (toText != nullptr && !readPositiveNumber(toText, to)) {
+    return reportUsageError(tool, "sentences: --to needs a number from 1, not ", toText);
   }
   if (to != 0 && to < from) {
     ToolMessage(tool).text("sentences: --to ").number(to).text(" comes before --from ").number(from)
         .usageFix().end();
     return kStatusError;
   }
-  return showSentences(tool, from, to, count > 0);
+  return showSentences(tool, from, to, fromText != nullptr || toText != nullptr);
 }
 
 int showSentences(MemoryTool& tool, std::int64_t from, std::int64_t to, bool ranged) {

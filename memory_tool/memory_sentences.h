@@ -3,10 +3,11 @@
 
 #include <cstdint>
 
+struct CommandArguments;
 struct MemoryTool;
 
 // The command's arguments read, then the sentences listed. The exit status.
-int runSentences(MemoryTool& tool, int count, const char* const* arguments);
+int runSentences(MemoryTool& tool, const CommandArguments& arguments);
 
 // Sentences from..to (1-based, both included; to 0: to the last). A range (`ranged`,
 // given on the command line) that begins past the last sentence is said, kStatusFound.

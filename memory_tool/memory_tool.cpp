@@ -37,16 +37,30 @@ ToolMessage& ToolMessage::shown(const unsigned char* bytes, int count) {
 }
 
 ToolMessage& ToolMessage::makeMemoryFix() {
-  text("; run kotoba ");
-  if (tool_.folderOption != nullptr) text("--memory ").text(tool_.folderOption).text(" ");
-  return text("once to make her memory");
+  if (tool_.folderOption == nullptr) return text("; run kotoba once to make her memory");
+  // A folder given by hand may be a mistyped one: a memory made there would not be hers.
+  text("; no memory there");
+  if (tool_.usualFolder != nullptr) text(" (kotoba keeps hers in ").text(tool_.usualFolder).text(")");
+  return *this;
 }
 
-ToolMessage& ToolMessage::usageFix() { return text(" (kotoba-memory --help shows the usage)"); }
+ToolMessage& ToolMessage::usageFix() {
+  usage_ = true;
+  return *this;
+}
 
 void ToolMessage::end() {
   tool_.errors.put('\n');
+  if (usage_) {
+    tryHelp(tool_);
+    return;
+  }
   tool_.errors.flush();
+}
+
+void ToolMessage::tryHelp(MemoryTool& tool) {
+  tool.errors.put("Try 'kotoba-memory --help'.\n");
+  tool.errors.flush();
 }
 
 void reportError(MemoryTool& tool, const char* first, const char* second, const char* third) {

@@ -37,6 +37,7 @@ struct MemoryTool {
   TerminalEncoding encoding; // what the terminal speaks, decided as talk decides it
   const char* folder = ".";  // the memory folder as chosen, for the messages that name it
   const char* folderOption = nullptr; // the DIR of --memory, when given (what kotoba takes)
+  const char* usualFolder = nullptr;  // the folder kotoba uses without --memory, when there is one
   const char* name = "kotoba-memory"; // what begins each message ("kotoba" for the launcher)
 };
 
@@ -51,14 +52,20 @@ public:
   ToolMessage& number(std::int64_t value);
   // Shift-JIS bytes of her memory as a listing shows them.
   ToolMessage& shown(const unsigned char* bytes, int count);
-  // "; run kotoba once to make her memory" (with this --memory DIR when one was given).
+  // The folder holds no memory: "; run kotoba once to make her memory" when it is the one
+  // kotoba uses; else where kotoba keeps hers, and no command that would make one in a
+  // folder that may be the wrong one.
   ToolMessage& makeMemoryFix();
-  // " (kotoba-memory --help shows the usage)", after a usage error.
+  // After a usage error: the line ends, and "Try 'kotoba-memory --help'." follows it.
   ToolMessage& usageFix();
   void end(); // the line feed, and the line written
 
+  // The line "Try 'kotoba-memory --help'.", as the standard commands point to their usage.
+  static void tryHelp(MemoryTool& tool);
+
 private:
-  MemoryTool& tool_; // whose error stream the line goes to
+  MemoryTool& tool_;    // whose error stream the line goes to
+  bool usage_ = false; // a usage error: the help line follows the message
 };
 
 // A message of up to three parts.
@@ -86,7 +93,7 @@ int reportReplacementFailure(MemoryTool& tool, PairReplacement result, const Pai
 // `outcome` ("nothing written").
 void reportLockFailure(MemoryTool& tool, int result, const char* outcome);
 
-// A usage error: its message and where the usage is found. kStatusError.
+// A usage error: its message, then the line that points to --help. kStatusError.
 int reportUsageError(MemoryTool& tool, const char* first, const char* second = nullptr);
 
 // The listing form of text for this terminal.

@@ -4,6 +4,7 @@
 
 #include "learning/record_formats.h"
 #include "learning/record_io.h"
+#include "memory_tool/command_arguments.h"
 #include "memory_tool/listing_lines.h"
 #include "memory_tool/memory_pair.h"
 #include "memory_tool/memory_tool.h"
@@ -28,18 +29,14 @@ void putLinkedSentences(MemoryTool& tool, const PairForReading& pair, const Word
 
 } // namespace
 
-int runWords(MemoryTool& tool, int count, const char* const* arguments) {
+int runWords(MemoryTool& tool, const CommandArguments& arguments) {
   static unsigned char words[kMaxNamedWords][32];
   static int lengths[kMaxNamedWords];
-  bool withSentences = false;
+  const bool withSentences = arguments.given('s');
   int named = 0;
-  for (int i = 0; i < count; ++i) {
-    if (sameText(arguments[i], "--sentences")) {
-      withSentences = true;
-      continue;
-    }
+  for (int i = 0; i < arguments.count; ++i) {
     if (named == kMaxNamedWords) return reportUsageError(tool, "words: at most 256 words at once");
-    const int length = readArgument(tool, arguments[i], words[named], kMaxWordLength + 1);
+    const int length = readArgument(tool, arguments.operands[i], words[named], kMaxWordLength + 1);
     if (length < 0) return kStatusError;
     lengths[named++] = length;
   }

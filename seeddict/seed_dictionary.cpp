@@ -3,6 +3,7 @@
 #include "seeddict/seed_dictionary.h"
 
 #include <cassert>
+#include <initializer_list>
 #include <string_view>
 
 #include "learning/failure_line.h"
@@ -38,6 +39,22 @@ struct Failure {
 };
 
 Failure noted; // one run of seeddict, one failure at most
+
+// "kept the memory it replaced in backups/NAME", once a replacement kept one; else empty.
+char keptLine[64 + kBackupNameCapacity];
+
+void noteKeptBackup(const PairBackup& backup) {
+  keptLine[0] = '\0';
+  if (backup.made[0] == '\0') return;
+  int length = 0;
+  for (const char* part : {"kept the memory it replaced in ", kBackupFolderName, "/",
+                           static_cast<const char*>(backup.made)}) {
+    for (; *part != '\0' && length + 1 < static_cast<int>(sizeof keptLine); ++part) {
+      keptLine[length++] = *part;
+    }
+  }
+  keptLine[length] = '\0';
+}
 
 // Notes the failure of `file` and returns its message.
 const char* fail(FileSystem& fileSystem, const char* message, const char* file) {
@@ -173,7 +190,7 @@ const char* seedMemory(FileSystem& fileSystem, Console& console, Clock& clock, A
   if (message == nullptr && answer == Answer::overwrite) {
     PairBackup backup{clock};
     switch (replacePair(fileSystem, folder, seedPairContents(), failure, backup)) {
-    case PairReplacement::done: break;
+    case PairReplacement::done: noteKeptBackup(backup); break;
     case PairReplacement::openFailed: message = fail(kOpenError, failure); break;
     case PairReplacement::writeFailed: message = fail(kWriteError, failure); break;
     case PairReplacement::linkedPair:
@@ -197,6 +214,7 @@ PairContents& seedPairContents() {
 int makeDictionary(FileSystem& fileSystem, Console& console, Clock& clock,
                    void (*warn)(const char* line)) {
   noted = Failure{};
+  keptLine[0] = '\0';
   Answer answer = Answer::overwrite;
   const char* message = seedMemory(fileSystem, console, clock, answer, warn);
   if (message != nullptr) {
@@ -206,5 +224,7 @@ int makeDictionary(FileSystem& fileSystem, Console& console, Clock& clock,
   }
   if (answer == Answer::noAnswer) return kExitFailure;
   if (answer == Answer::overwrite) console.writeText("Making of a dictionary was successful\n");
+  // Beside the screen's texts, in English: where the memory it replaced went.
+  if (warn != nullptr && keptLine[0] != '\0') warn(keptLine);
   return kExitSuccess;
 }

@@ -11,7 +11,8 @@ class PairContents;
 // ones; 1 when a file could not be opened or written, the dictionary is in use by
 // another process, or the input ended unanswered. `clock` names the backup.
 // `warn`, when given, receives each English line for standard error beside the screen
-// ("cannot remove backups/NAME: REASON", for a backup that pruning could not remove).
+// ("cannot remove backups/NAME: REASON", for a backup that pruning could not remove; after
+// a replacement that kept the old pair, "kept the memory it replaced in backups/NAME").
 int makeDictionary(FileSystem& fileSystem, Console& console, Clock& clock,
                    void (*warn)(const char* line) = nullptr);
 

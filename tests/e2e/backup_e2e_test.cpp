@@ -110,7 +110,8 @@ TEST_P(EachReplacement, KeepsThePairItReplacesAndARestoreGivesItBack) {
     replaced = seeddict("2026-12-20 19:30:00");
     // The console's line ends, as the terminal driver would make them.
     EXPECT_EQ(replaced.console,
-              utf8(u8"\r\nファイルが既に存在しています。\r\n上書きしますか？(y/n)>") + kSeeddictSuccess);
+              utf8(u8"\r\nファイルが既に存在しています。\r\n上書きしますか？(y/n)>") + kSeeddictSuccess +
+                  "seeddict: kept the memory it replaced in backups/" + kept + "\n");
     EXPECT_EQ(replaced.output, "");
     break;
   case Replacement::import:

@@ -125,7 +125,7 @@ TEST_F(MemoryToolTest, WaitsWhileAReplacementIsPendingAndExplainsItsErrors) {
   const ToolRun unknown = run({"remember"});
   EXPECT_EQ(unknown.status, 2);
   EXPECT_EQ(unknown.errors,
-            "kotoba-memory: unknown command remember (kotoba-memory --help shows the usage)\n");
+            "kotoba-memory: unknown command 'remember'\nTry 'kotoba-memory --help'.\n");
   const ToolRun help = runTool(work_, {"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.output.rfind("Usage: kotoba-memory", 0), 0u);

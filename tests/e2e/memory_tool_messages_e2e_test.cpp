@@ -27,6 +27,8 @@ TEST(MemoryToolMessages, SayWhatIsWrongAndWhatToDo) {
   writeFile(scratch / "slot.txt", "kotoba-memory export 2\nw 1 a ;\n");
   writeFile(scratch / "gap.txt", "kotoba-memory export 2\ns 1 a\ns 3 b\n");
   const std::vector<std::string> home = {"HOME=" + scratch.path()};
+  const std::string usual = scratch.path() + "/.local/share/kotoba";
+  const std::string tryHelp = "Try 'kotoba-memory --help'.\n";
 
   const struct {
     std::vector<std::string> arguments;
@@ -35,24 +37,28 @@ TEST(MemoryToolMessages, SayWhatIsWrongAndWhatToDo) {
     std::string output;
     std::string errors;
   } cases[] = {
-      {{"--memory", missing, "stats"}, {}, 2, "",
+      // A folder given by hand may be mistyped: no hint makes a memory there.
+      {{"--memory", missing, "stats"}, home, 2, "",
        "kotoba-memory: cannot enter the memory folder " + missing +
-           ": No such file or directory; run kotoba --memory " + missing +
-           " once to make her memory\n"},
+           ": No such file or directory; no memory there (kotoba keeps hers in " + usual + ")\n"},
+      {{"--memory", empty, "stats"}, home, 2, "",
+       "kotoba-memory: cannot open BUN.DAT in " + empty +
+           ": No such file or directory; no memory there (kotoba keeps hers in " + usual + ")\n"},
       {{"stats"}, home, 2, "",
        "kotoba-memory: cannot enter the memory folder " + scratch.path() +
            "/.local/share/kotoba: No such file or directory; run kotoba once to make her memory\n"},
-      {{"--memory", empty, "sentences"}, {}, 2, "",
+      {{"--memory", empty, "sentences"}, {"KOTOBA_MEMORY=" + memory}, 2, "",
        "kotoba-memory: cannot open BUN.DAT in " + empty +
-           ": No such file or directory; run kotoba --memory " + empty +
-           " once to make her memory\n"},
+           ": No such file or directory; no memory there (kotoba keeps hers in " + memory + ")\n"},
+      {{"sentences"}, {"KOTOBA_MEMORY=" + empty}, 2, "",
+       "kotoba-memory: cannot open BUN.DAT in " + empty +
+           ": No such file or directory; run kotoba once to make her memory\n"},
       {{"--memory", memory, "find", utf8(u8"いぬ")}, {}, 1, "",
        "kotoba-memory: find: nothing in BUN.DAT or MATRIX.DAT holds " + utf8(u8"いぬ") + "\n"},
       {{"--memory", memory, "sentences", "--from", "30"}, {}, 1, "",
        "kotoba-memory: BUN.DAT holds 8 sentences, none from 30 on\n"},
       {{"--memory", memory, "sentences", "--from", "5", "--to", "2"}, {}, 2, "",
-       "kotoba-memory: sentences: --to 2 comes before --from 5 (kotoba-memory --help shows the "
-       "usage)\n"},
+       "kotoba-memory: sentences: --to 2 comes before --from 5\n" + tryHelp},
       {{"--memory", memory, "words", utf8(u8"よい"), utf8(u8"いぬ")}, {}, 1,
        utf8(u8"よい") + "\t4 5 6\n",
        "kotoba-memory: no such word in MATRIX.DAT: " + utf8(u8"いぬ") + "\n"},
@@ -69,9 +75,50 @@ TEST(MemoryToolMessages, SayWhatIsWrongAndWhatToDo) {
        "kotoba-memory: cannot enter the memory folder " + scratch.path() +
            "/.local/share/kotoba: No such file or directory; run kotoba once to make her memory\n"},
       {{"--memory", memory, "folder", "x"}, {}, 2, "",
-       "kotoba-memory: folder takes no arguments (kotoba-memory --help shows the usage)\n"},
+       "kotoba-memory: folder takes no arguments\n" + tryHelp},
       {{"--memory", memory, "full"}, {}, 1, "", ""},
       {{"--memory", empty, "full"}, {}, 1, "", ""},
+      // The arguments as the standard commands read them.
+      {{"--memory", memory, "words", "--bogus", utf8(u8"ねこ")}, {}, 2, "",
+       "kotoba-memory: unrecognized option '--bogus'\n" + tryHelp},
+      {{"--memory", memory, "-x"}, {}, 2, "", "kotoba-memory: invalid option -- 'x'\n" + tryHelp},
+      {{"-x", "--memory", memory, "stats"}, {}, 2, "",
+       "kotoba-memory: invalid option -- 'x'\n" + tryHelp},
+      {{"--memory", memory, "stats", "--bogus=\x1b[2J"}, {}, 2, "",
+       "kotoba-memory: unrecognized option '--bogus=\\x1B[2J'\n" + tryHelp},
+      {{"--memory", memory, "sentences", "--from=7"}, {}, 0,
+       "    7  " + utf8(u8"うん") + "\n    8  " + utf8(u8"一号艇の船長さん") + "\n", ""},
+      {{"sentences", "--fr", "8", "--memory=" + memory}, {}, 0,
+       "    8  " + utf8(u8"一号艇の船長さん") + "\n", ""},
+      {{"--memory", memory, "sentences", "--from"}, {}, 2, "",
+       "kotoba-memory: option '--from' requires an argument\n" + tryHelp},
+      {{"--memory", memory, "sentences", "--from", "x"}, {}, 2, "",
+       "kotoba-memory: sentences: --from needs a number from 1, not x\n" + tryHelp},
+      {{"--memory", memory, "stats", "--help=1"}, {}, 2, "",
+       "kotoba-memory: option '--help' doesn't allow an argument\n" + tryHelp},
+      {{"--memory", memory, "init", "--e"}, {}, 2, "",
+       "kotoba-memory: option '--e' requires an argument\n" + tryHelp},
+      {{"--m", memory, "words", "--sent", utf8(u8"よい")}, {}, 0,
+       utf8(u8"よい") + "\n      4  " + utf8(u8"そうね") + "\n      5  " + utf8(u8"そうなの") +
+           "\n      6  " + utf8(u8"そう？") + "\n", ""},
+      {{"--memory", memory, "find", "--", "-x"}, {}, 1, "",
+       "kotoba-memory: find: nothing in BUN.DAT or MATRIX.DAT holds -x\n"},
+      {{"--memory", memory, "stat"}, {}, 2, "",
+       "kotoba-memory: unknown command 'stat': did you mean 'stats'?\n" + tryHelp},
+      {{"--memory", memory, "exprot"}, {}, 2, "",
+       "kotoba-memory: unknown command 'exprot': did you mean 'export'?\n" + tryHelp},
+      {{"--memory", memory, "remember"}, {}, 2, "",
+       "kotoba-memory: unknown command 'remember'\n" + tryHelp},
+      {{"--memory", memory}, {}, 2, "", "kotoba-memory: no command given\n" + tryHelp},
+      {{"--memory", memory, "restore"}, {}, 2, "",
+       "kotoba-memory: restore needs the NAME of one backup; kotoba-memory backups lists them\n" +
+           tryHelp},
+      // The TEXT as talk reads a line: a full-width space is a space.
+      {{"--memory", memory, "find", utf8(u8"なにか　用なの")}, {}, 0,
+       "    2  " + utf8(u8"なにか 用なの ？") + "\n", ""},
+      {{"--memory", memory, "find", utf8(u8"なにか　 \t用なの")}, {}, 0,
+       "    2  " + utf8(u8"なにか 用なの ？") + "\n", ""},
+      {{"--memory", memory, "backups"}, {}, 0, "", "kotoba-memory: no backups in " + memory + "\n"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> arguments = {KOTOBA_MEMORY_TOOL_PATH};

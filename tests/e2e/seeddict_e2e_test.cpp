@@ -127,7 +127,9 @@ INSTANTIATE_TEST_SUITE_P(
     Answers, PipedAnswerTest,
     ::testing::Values(PipedAnswer{"No", "n\n", Ending::exited(0), false},
                       PipedAnswer{"NoAnswer", "", Ending::exited(1), false},
-                      PipedAnswer{"OtherThenYes", "x\r\nyes\n", Ending::exited(0), true}),
+                      PipedAnswer{"OtherThenYes", "x\r\nyes\n", Ending::exited(0), true},
+                      // A byte at a time: m and a ask again, y replaces.
+                      PipedAnswer{"MaybeIsYes", "maybe\n", Ending::exited(0), true}),
     [](const auto& test) { return std::string(test.param.name); });
 
 } // namespace

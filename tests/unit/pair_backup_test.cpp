@@ -222,7 +222,8 @@ TEST(PairBackup, PruningGoesPastABackupItCannotRemove) {
   ScriptedConsole console("y\n");
   ASSERT_EQ(makeDictionary(fs, console, clock, [](const char* line) { said->push_back(line); }), 0);
   EXPECT_EQ(warnings, (std::vector<std::string>{
-                          "cannot remove backups/0001-20261220-120000: Directory not empty"}));
+                          "cannot remove backups/0001-20261220-120000: Directory not empty",
+                          "kept the memory it replaced in backups/0009-20261220-193000"}));
   std::vector<std::string> left;
   for (const std::string& folder : fs.folders) {
     if (folder.starts_with("backups/") && folder.find('/', 8) == std::string::npos) {
