@@ -5,6 +5,7 @@
 #include "memory_tool/memory_export.h"
 #include "memory_tool/memory_find.h"
 #include "memory_tool/memory_folder.h"
+#include "memory_tool/memory_forget.h"
 #include "memory_tool/memory_full.h"
 #include "memory_tool/memory_import.h"
 #include "memory_tool/memory_init.h"
@@ -185,7 +186,7 @@ int runMemoryTool(MemoryTool& tool, const ToolProcess& process, int argc, const 
              !sameText(command, "words") && !sameText(command, "find") &&
              !sameText(command, "check") && !sameText(command, "backups") &&
              !sameText(command, "restore") && !sameText(command, "full") && !isFolder &&
-             !isInit) {
+             !isInit && !sameText(command, "forget")) {
     return reportUsageError(tool, "unknown command ", command);
   }
   if ((sameText(command, "stats") || sameText(command, "check") || sameText(command, "backups") ||
@@ -228,6 +229,8 @@ int runMemoryTool(MemoryTool& tool, const ToolProcess& process, int argc, const 
   if (sameText(command, "backups")) return listBackups(tool);
   if (sameText(command, "restore")) return restoreMemory(tool, arguments[0]);
   if (sameText(command, "full")) return showWhetherFull(tool);
+  // getopt_long permutes the pointers, never the strings.
+  if (sameText(command, "forget")) return runForget(tool, count, const_cast<char**>(positional));
   if (isInit || isFolder) {
     // The path that kotoba enters, byte for byte.
     static char absolute[kPathCapacity];
