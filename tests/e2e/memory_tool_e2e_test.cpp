@@ -184,8 +184,9 @@ TEST_F(MemoryToolTest, AControlByteInTheImportFileNameIsEscaped) {
   const ToolRun imported = run({"import", file});
   EXPECT_EQ(imported.status, 2);
   EXPECT_EQ(imported.errors, "kotoba-memory: " + work_.path() +
-                                 "/bad\\x1B[31mRED.txt line 2: sentence 1 expected here, not 2; "
-                                 "nothing changed\n");
+                                 "/bad\\x1B[31mRED.txt line 2: sentence 1 expected here, not 2 "
+                                 "(kotoba-memory forget N takes a sentence out and renumbers "
+                                 "the rest); nothing changed\n");
 }
 
 TEST_F(MemoryToolTest, ImportIsRefusedWhileATalkRuns) {

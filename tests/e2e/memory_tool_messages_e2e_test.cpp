@@ -61,7 +61,8 @@ TEST(MemoryToolMessages, SayWhatIsWrongAndWhatToDo) {
            "/slot.txt line 2: a slot is not a number from 0 to 65535: \";\"; nothing changed\n"},
       {{"--memory", memory, "import", "gap.txt"}, {}, 2, "",
        "kotoba-memory: " + scratch.path() +
-           "/gap.txt line 3: sentence 2 expected here, not 3; nothing changed\n"},
+           "/gap.txt line 3: sentence 2 expected here, not 3 (kotoba-memory forget N takes a "
+           "sentence out and renumbers the rest); nothing changed\n"},
       // What kotoba asks: the folder's path as given, or made absolute; whether it is full.
       {{"--memory", memory, "folder"}, {}, 0, memory + "\n", ""},
       {{"--memory", "memory", "folder"}, {}, 0, memory + "\n", ""},
