@@ -50,7 +50,7 @@ TEST(ForgetFaults, AKillAtAnyStepLeavesTheOldPairOrTheNew) {
   writeFile(memory / "JYOGAI.TNG", readFile(exclusionSourcePath()));
   ForgetFaultPair old;
   for (int n = 1; n <= 12; ++n) old.sentences += sentenceRecordBytes("s" + std::to_string(n));
-  for (int n = 1; n <= 12; ++n) {
+  for (int n = 1; n <= 11; ++n) {
     old.entries += wordEntryBytes("w" + std::to_string(n), {static_cast<std::uint16_t>(n), 12});
   }
   const auto putOld = [&] {
@@ -97,6 +97,11 @@ TEST(ForgetFaults, AKillAtAnyStepLeavesTheOldPairOrTheNew) {
       const bool isNew = after == forgotten;
       EXPECT_TRUE(isOld || isNew) << context << ": " << after.sentences.size() << "+"
                                   << after.entries.size() << " bytes";
+      // And the memory tool, after the start, finds a whole clean memory.
+      RunOptions check;
+      check.directory = memory.path();
+      EXPECT_EQ(runProgram(KOTOBA_MEMORY_TOOL_PATH, {"--memory", memory.path(), "check"}, check).exitStatus, 0)
+          << context;
       oldSeen += isOld;
       newSeen += isNew;
       for (const char* leftover : {"BUN.TMP", "MATRIX.TMP", "PAIR.NEW"}) {

@@ -415,6 +415,25 @@ TEST(MemoryForget, AllSentencesForgottenLeaveTheEntriesThatNeverHadOne) {
   EXPECT_EQ(harness.fileSystem.files[kIndexFileName], wordEntryBytes("くも", {}));
 }
 
+// A BUN.DAT of more than 40000 records (damage: talk never stores one): the numbers talk
+// reads can be forgotten, and the records past them move up with their slots; a number past
+// them names the limit.
+TEST(MemoryForget, NumbersPastTheFortyThousandthAreRefusedAndTheRecordsThereMoveUp) {
+  std::string sentences;
+  for (int n = 1; n <= kMaxSentences + 2; ++n) sentences += sentenceRecordBytes("s" + std::to_string(n));
+  MemoryToolHarness harness;
+  harness.setPair(sentences, wordEntryBytes("a", {1, 40001, 40002}) + wordEntryBytes("b", {40000}));
+  ForgetRun run = forgetIn(harness, {"40001"});
+  EXPECT_EQ(run.status, kStatusFound);
+  EXPECT_EQ(run.errors, "kotoba-memory: forget: 40001 goes past sentence 40000, the last that talk "
+                        "reads; nothing changed\n");
+  run = forgetIn(harness, {"40000"});
+  EXPECT_EQ(run.status, kStatusSuccess) << run.errors;
+  EXPECT_EQ(harness.fileSystem.files[kSentenceFileName],
+            sentences.substr(0, (kMaxSentences - 1) * 68) + sentences.substr(kMaxSentences * 68));
+  EXPECT_EQ(harness.fileSystem.files[kIndexFileName], wordEntryBytes("a", {1, 40000, 40001}));
+}
+
 // The message of an import that misses a sentence line points at forget; one whose line
 // comes twice, or that misses a word entry, has nothing of forget to say.
 TEST(MemoryForget, AnImportThatMissesASentenceLineNamesForget) {
