@@ -346,20 +346,24 @@ void putSummary(TextOutput& out, const ForgetTally& tally, bool words, bool done
   out.put("\n");
 }
 
-// The listing of what goes, from the pair given (the live one, or the backup).
-PassResult listForgetting(MemoryTool& tool, const PairForReading& pair, bool words, bool done,
-                          ForgetTally& tally) {
+// The listing of what goes, from the pair given (the live one, or the backup): nullptr, or
+// the file that could not be read.
+const char* listForgetting(MemoryTool& tool, const PairForReading& pair, bool words, bool done,
+                           ForgetTally& tally) {
   ForgetListing listing(tool, done);
-  PassResult result = passSentences(tool.fileSystem, pair.sentenceFile, pair.sentenceSize, words,
-                                    listing, tally);
-  if (result == PassResult::done) {
-    result = passEntries(tool.fileSystem, pair.indexFile, pair.indexSize, words, listing, tally);
+  if (passSentences(tool.fileSystem, pair.sentenceFile, pair.sentenceSize, words, listing, tally) !=
+      PassResult::done) {
+    return kSentenceFileName;
   }
-  return result;
+  if (passEntries(tool.fileSystem, pair.indexFile, pair.indexSize, words, listing, tally) !=
+      PassResult::done) {
+    return kIndexFileName;
+  }
+  return nullptr;
 }
 
-// The backup just made holds what went: its pair opened for the listing, or 0 when it
-// cannot be (the summary is said without it).
+// The backup just made holds what went: true with its pair opened for the listing; false
+// when it cannot be (the summary is said without the listing).
 bool openBackup(MemoryTool& tool, const PairBackup& backup, PairForReading& pair) {
   if (backup.made[0] == '\0') return false;
   FileSystem& fileSystem = tool.fileSystem;
@@ -444,22 +448,19 @@ int checkOperands(MemoryTool& tool, const ForgetRequest& request, const PairForR
 int showForgetting(MemoryTool& tool, const ForgetRequest& request) {
   PairForReading pair;
   if (openPairForReading(tool, pair) != 0) return kStatusError;
-  int status = checkOperands(tool, request, pair);
-  if (status == kStatusSuccess) {
-    ForgetTally tally;
-    const PassResult result = listForgetting(tool, pair, request.words, false, tally);
-    if (result != PassResult::done) {
-      tool.out.flush();
-      reportReadFailure(tool, "the memory", tool.fileSystem.lastFailure());
-      status = kStatusError;
-    } else {
-      putSummary(tool.out, tally, request.words, false);
-      tool.out.put("nothing changed (--dry-run)\n");
-      status = finishListing(tool, kStatusSuccess);
-    }
+  const int status = checkOperands(tool, request, pair);
+  if (status != kStatusSuccess) {
+    closePair(tool, pair);
+    return status;
+  }
+  ForgetTally tally;
+  if (const char* unread = listForgetting(tool, pair, request.words, false, tally)) {
+    return failedListingRead(tool, pair, unread);
   }
   closePair(tool, pair);
-  return status;
+  putSummary(tool.out, tally, request.words, false);
+  tool.out.put("nothing changed (--dry-run)\n");
+  return finishListing(tool, kStatusSuccess);
 }
 
 // The pair replaced under the memory lock by the old one less what goes.

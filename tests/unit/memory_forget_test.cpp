@@ -495,6 +495,22 @@ TEST(MemoryForget, ARefusalOrAFaultLeavesThePairAsItWas) {
   }
 }
 
+// A dry run whose read fails says which file, as a listing does, and lists nothing more.
+TEST(MemoryForget, ADryRunWhoseReadFailsNamesTheFile) {
+  for (const auto& [plan, message] : std::vector<std::pair<std::string, std::string>>{
+           {"pread:1:eio", "kotoba-memory: cannot read BUN.DAT in .: Input/output error\n"},
+           {"pread:3:eio", "kotoba-memory: cannot read MATRIX.DAT in .: Input/output error\n"}}) {
+    MemoryToolHarness harness;
+    harness.setPair(seedSentenceRecords(), seedEntryRecords());
+    harness.fileSystem.planFaults(plan.c_str());
+    const ForgetRun run = forgetIn(harness, {"--dry-run", "1"});
+    EXPECT_EQ(run.status, kStatusError) << plan;
+    EXPECT_EQ(run.errors, message) << plan;
+    EXPECT_EQ(run.output.find("nothing changed"), std::string::npos) << run.output;
+    EXPECT_EQ(harness.fileSystem.openHandleCount(), 0) << plan;
+  }
+}
+
 // A replacement left pending by a killed import is completed first, then forgotten from.
 TEST(MemoryForget, CompletesAPendingReplacementFirst) {
   MemoryToolHarness harness;
