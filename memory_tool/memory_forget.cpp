@@ -30,7 +30,7 @@ constexpr int kWordOption = 257;
 // What the command line asks.
 struct ForgetRequest {
   bool dryRun = false;
-  bool words = false;       // the operands are words, not sentence numbers
+  bool words = false; // the operands are words, not sentence numbers
   char** operands = nullptr;
   int count = 0;
 };
@@ -50,7 +50,8 @@ FileRecordWriter forgetWriter; // its 64 KiB buffer
 int reportBadOption(MemoryTool& tool, const char* argument) {
   ToolMessage message(tool);
   if (optopt == kDryRunOption || optopt == kWordOption) {
-    message.text("option '").text(optopt == kDryRunOption ? "--dry-run" : "--word")
+    message.text("option '")
+        .text(optopt == kDryRunOption ? "--dry-run" : "--word")
         .text("' doesn't allow an argument");
   } else if (optopt != 0) {
     const char shown[2] = {static_cast<char>(optopt), '\0'};
@@ -244,7 +245,8 @@ public:
 
   bool writeSentences(FileSystem& fileSystem, int handle) override {
     return write(fileSystem, handle, kSentenceFileName, [&] {
-      return passSentences(fileSystem, old_.sentenceFile, old_.sentenceSize, words_, visitor_, tally_);
+      return passSentences(fileSystem, old_.sentenceFile, old_.sentenceSize, words_, visitor_,
+                           tally_);
     });
   }
   bool writeWordEntries(FileSystem& fileSystem, int handle) override {
@@ -255,7 +257,9 @@ public:
 
   const ForgetTally& tally() const { return tally_; }
   // The old pair could not be read: which file, and why.
-  const PairFailure* readFailure() const { return readFailure_.file != nullptr ? &readFailure_ : nullptr; }
+  const PairFailure* readFailure() const {
+    return readFailure_.file != nullptr ? &readFailure_ : nullptr;
+  }
 
 private:
   class Writer final : public ForgetVisitor {
@@ -297,7 +301,9 @@ public:
 
   bool keep(const unsigned char*, int) override { return true; }
   void forgetSentence(std::int64_t number, const unsigned char* record) override {
-    if (!sentenceHeading_) tool_.out.put(done_ ? "forgot these sentences:\n" : "would forget these sentences:\n");
+    if (!sentenceHeading_) {
+      tool_.out.put(done_ ? "forgot these sentences:\n" : "would forget these sentences:\n");
+    }
     sentenceHeading_ = true;
     putSentenceLine(tool_, number, record, 2);
   }
@@ -331,7 +337,9 @@ void putSummary(TextOutput& out, const ForgetTally& tally, bool words, bool done
     putCount(out, tally.sentences, "sentence", "sentences");
     if (tally.removedEntries > 0) out.put(" and ");
   }
-  if (words || tally.removedEntries > 0) putCount(out, tally.removedEntries, "word entry", "word entries");
+  if (words || tally.removedEntries > 0) {
+    putCount(out, tally.removedEntries, "word entry", "word entries");
+  }
   if (tally.droppedSlots > 0) {
     out.put(done ? "; dropped " : "; would drop ");
     putCount(out, tally.droppedSlots, "slot", "slots");
@@ -378,7 +386,8 @@ bool openBackup(MemoryTool& tool, const PairBackup& backup, PairForReading& pair
   return pair.sentenceSize >= 0 && pair.indexSize >= 0;
 }
 
-void reportForgotten(MemoryTool& tool, const ForgetTally& tally, bool words, const PairBackup& backup) {
+void reportForgotten(MemoryTool& tool, const ForgetTally& tally, bool words,
+                     const PairBackup& backup) {
   PairForReading kept;
   if (openBackup(tool, backup, kept)) {
     ForgetTally listed;
@@ -391,8 +400,15 @@ void reportForgotten(MemoryTool& tool, const ForgetTally& tally, bool words, con
 }
 
 void reportReadFailure(MemoryTool& tool, const char* file, const char* reason) {
-  ToolMessage(tool).text("cannot read ").text(file).text(" in ").text(tool.folder).text(": ")
-      .text(reason).text("; her memory is as it was").end();
+  ToolMessage(tool)
+      .text("cannot read ")
+      .text(file)
+      .text(" in ")
+      .text(tool.folder)
+      .text(": ")
+      .text(reason)
+      .text("; her memory is as it was")
+      .end();
 }
 
 // ---- All or nothing -----------------------------------------------------------------
@@ -415,8 +431,13 @@ int checkOperands(MemoryTool& tool, const ForgetRequest& request, const PairForR
     }
     for (int i = 0; i < request.count; ++i) {
       if (namedFound[i]) continue;
-      ToolMessage(tool).text("forget: no such word in ").text(kIndexFileName).text(": ")
-          .shown(namedWords[i], namedLengths[i]).text("; nothing changed").end();
+      ToolMessage(tool)
+          .text("forget: no such word in ")
+          .text(kIndexFileName)
+          .text(": ")
+          .shown(namedWords[i], namedLengths[i])
+          .text("; nothing changed")
+          .end();
       status = kStatusFound;
     }
     return status;
@@ -435,8 +456,11 @@ int checkOperands(MemoryTool& tool, const ForgetRequest& request, const PairForR
     if (range.to <= last) {
       message.text(" goes past sentence ").number(kMaxSentences).text(", the last that talk reads");
     } else {
-      message.text(" goes past the last sentence (").number(last).text(" in ")
-          .text(kSentenceFileName).text(")");
+      message.text(" goes past the last sentence (")
+          .number(last)
+          .text(" in ")
+          .text(kSentenceFileName)
+          .text(")");
     }
     message.text("; nothing changed").end();
     status = kStatusFound;
@@ -472,7 +496,8 @@ int forget(MemoryTool& tool, const ForgetRequest& request) {
   PairFailure failure;
   if (finishPendingReplacement(fileSystem, folder, failure) != 0) {
     fileSystem.close(folder);
-    return reportReplacementFailure(tool, PairReplacement::writeFailed, failure, "the replacement pending");
+    return reportReplacementFailure(tool, PairReplacement::writeFailed, failure,
+                                    "the replacement pending");
   }
   PairForReading pair;
   if (openPairForReading(tool, pair) != 0) {

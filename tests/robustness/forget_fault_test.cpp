@@ -30,17 +30,20 @@ ForgetFaultPair pairOf(const std::string& folder) {
   return {readFile(folder + "/BUN.DAT"), readFile(folder + "/MATRIX.DAT")};
 }
 
-RunResult forgetIn(const ScratchFolder& memory, const std::string& plan, const std::string& log = {}) {
+RunResult forgetIn(const ScratchFolder& memory, const std::string& plan,
+                   const std::string& log = {}) {
   RunOptions options;
   options.directory = memory.path();
   options.environment = {"TZ=UTC", "KOTOBA_FAULT=" + plan};
   if (!log.empty()) options.environment.push_back("KOTOBA_FAULT_LOG=" + log);
-  return runProgram(KOTOBA_MEMORY_TOOL_PATH, {"--memory", memory.path(), "forget", "2", "5-6"}, options);
+  return runProgram(KOTOBA_MEMORY_TOOL_PATH, {"--memory", memory.path(), "forget", "2", "5-6"},
+                    options);
 }
 
 void removeBackupsIn(const std::string& backups) {
   for (const std::string& name : namesIn(backups)) {
-    for (const std::string& file : namesIn(backups + "/" + name)) removeFile(backups + "/" + name + "/" + file);
+    for (const std::string& file : namesIn(backups + "/" + name))
+      removeFile(backups + "/" + name + "/" + file);
     ::rmdir((backups + "/" + name).c_str());
   }
 }
@@ -100,7 +103,9 @@ TEST(ForgetFaults, AKillAtAnyStepLeavesTheOldPairOrTheNew) {
       // And the memory tool, after the start, finds a whole clean memory.
       RunOptions check;
       check.directory = memory.path();
-      EXPECT_EQ(runProgram(KOTOBA_MEMORY_TOOL_PATH, {"--memory", memory.path(), "check"}, check).exitStatus, 0)
+      EXPECT_EQ(runProgram(KOTOBA_MEMORY_TOOL_PATH, {"--memory", memory.path(), "check"}, check)
+                    .exitStatus,
+                0)
           << context;
       oldSeen += isOld;
       newSeen += isNew;

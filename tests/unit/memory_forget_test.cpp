@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 #include <cstdint>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -70,7 +70,8 @@ void forgetOne(ForgetPair& pair, unsigned k) {
       if (s != k) slots.push_back(s > k ? s - 1 : s);
     }
     slots.resize(10, 0);
-    for (int slot = 0; slot < 10; ++slot) setSlot(entry, slot, slots[static_cast<std::size_t>(slot)]);
+    for (int slot = 0; slot < 10; ++slot)
+      setSlot(entry, slot, slots[static_cast<std::size_t>(slot)]);
     const bool has = std::any_of(slots.begin(), slots.end(), [](unsigned s) { return s != 0; });
     if (!had || has) kept.push_back(entry);
   }
@@ -162,13 +163,16 @@ TEST(SentenceForgetting, RenumbersEverySlotAndDropsTheForgottenOnes) {
     int dropped;
   } cases[] = {
       {{1, 2}, {1, 2}, EntryFate::unchanged, 0},
-      {{1, 3, 4}, {1, 3}, EntryFate::changed, 1},              // 4 moves up past 3
-      {{4, 11, 12}, {3, 6, 7}, EntryFate::changed, 0},          // moved only
-      {{3, 7, 8, 9, 10}, {}, EntryFate::removed, 5},            // nothing left
-      {{}, {}, EntryFate::unchanged, 0},                        // never had a slot: stays
-      {{5, 0, 3, 6}, {4, 0, 5}, EntryFate::changed, 1},         // an empty slot keeps its place
-      {{0, 3}, {0, 0}, EntryFate::removed, 1},                  // had one, past a gap
-      {{39999, 40000, 40001, 65535}, {39994, 39995, 65529}, EntryFate::changed, 1}, // past the end: still past
+      {{1, 3, 4}, {1, 3}, EntryFate::changed, 1},       // 4 moves up past 3
+      {{4, 11, 12}, {3, 6, 7}, EntryFate::changed, 0},  // moved only
+      {{3, 7, 8, 9, 10}, {}, EntryFate::removed, 5},    // nothing left
+      {{}, {}, EntryFate::unchanged, 0},                // never had a slot: stays
+      {{5, 0, 3, 6}, {4, 0, 5}, EntryFate::changed, 1}, // an empty slot keeps its place
+      {{0, 3}, {0, 0}, EntryFate::removed, 1},          // had one, past a gap
+      {{39999, 40000, 40001, 65535},
+       {39994, 39995, 65529},
+       EntryFate::changed,
+       1}, // past the end: still past
       {{1, 2, 4, 5, 6, 11, 12, 13, 14, 15}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, EntryFate::changed, 0},
   };
   for (const auto& c : cases) {
@@ -179,7 +183,8 @@ TEST(SentenceForgetting, RenumbersEverySlotAndDropsTheForgottenOnes) {
     EXPECT_EQ(forgetInEntry(forgotten, entry, dropped), c.fate) << c.before.size();
     EXPECT_EQ(dropped, c.dropped);
     for (int slot = 0; slot < kSentenceSlots; ++slot) {
-      const std::uint16_t expected = slot < static_cast<int>(c.after.size()) ? c.after[static_cast<std::size_t>(slot)] : 0;
+      const std::uint16_t expected =
+          slot < static_cast<int>(c.after.size()) ? c.after[static_cast<std::size_t>(slot)] : 0;
       if (c.fate != EntryFate::removed) {
         EXPECT_EQ(entry.sentenceNumbers[slot], expected) << slot;
       }
@@ -226,8 +231,9 @@ public:
     for (int i = 0; i < n; ++i) {
       const int from = 1 + below(count);
       const int to = std::min(count, from + below(4));
-      operands.push_back(to == from && below(2) == 0 ? std::to_string(from)
-                                                     : std::to_string(from) + "-" + std::to_string(to));
+      operands.push_back(to == from && below(2) == 0
+                             ? std::to_string(from)
+                             : std::to_string(from) + "-" + std::to_string(to));
     }
     return operands;
   }
@@ -251,12 +257,15 @@ TEST(MemoryForget, AgreesWithForgettingOneSentenceAtATimeOnRandomMemories) {
     const std::set<std::string> kindsBefore = findingKinds(harness);
 
     ForgetPair expected = splitPair(sentences, entries);
-    const std::vector<std::string> operands = maker.operands(static_cast<int>(expected.sentences.size()));
+    const std::vector<std::string> operands =
+        maker.operands(static_cast<int>(expected.sentences.size()));
     std::set<unsigned> numbers;
     for (const std::string& operand : operands) {
       const std::size_t dash = operand.find('-');
       const unsigned from = static_cast<unsigned>(std::stoul(operand.substr(0, dash)));
-      const unsigned to = dash == std::string::npos ? from : static_cast<unsigned>(std::stoul(operand.substr(dash + 1)));
+      const unsigned to = dash == std::string::npos
+                              ? from
+                              : static_cast<unsigned>(std::stoul(operand.substr(dash + 1)));
       for (unsigned n = from; n <= to; ++n) numbers.insert(n);
     }
     const std::size_t entriesBefore = expected.entries.size();
@@ -270,7 +279,8 @@ TEST(MemoryForget, AgreesWithForgettingOneSentenceAtATimeOnRandomMemories) {
     ASSERT_EQ(harness.fileSystem.files[kIndexFileName], entryBytes(expected)) << context;
     EXPECT_NE(run.output.find("forgot " + std::to_string(numbers.size()) +
                               (numbers.size() == 1 ? " sentence" : " sentences")),
-              std::string::npos) << context << run.output;
+              std::string::npos)
+        << context << run.output;
 
     // Through export and import, byte for byte.
     std::string sentencesBack;
@@ -311,16 +321,26 @@ TEST(MemoryForget, ReadsItsArgumentsAsCoreutilsDoes) {
       {{"2-"}, 2, "kotoba-memory: forget: not a sentence number N or a range N-M: 2-" + fix},
       {{"1-2-3"}, 2, "kotoba-memory: forget: not a sentence number N or a range N-M: 1-2-3" + fix},
       {{"+1"}, 2, "kotoba-memory: forget: not a sentence number N or a range N-M: +1" + fix},
-      {{"99999999999"}, 2, "kotoba-memory: forget: not a sentence number N or a range N-M: 99999999999" + fix},
+      {{"99999999999"},
+       2,
+       "kotoba-memory: forget: not a sentence number N or a range N-M: 99999999999" + fix},
       {{"--bogus", "1"}, 2, "kotoba-memory: unrecognized option '--bogus'\n" + tryHelp},
-      {{"--dry-run=yes", "1"}, 2, "kotoba-memory: option '--dry-run' doesn't allow an argument\n" + tryHelp},
+      {{"--dry-run=yes", "1"},
+       2,
+       "kotoba-memory: option '--dry-run' doesn't allow an argument\n" + tryHelp},
       {{"-n", "1"}, 2, "kotoba-memory: invalid option -- 'n'\n" + tryHelp},
       {{"-1"}, 2, "kotoba-memory: invalid option -- '1'\n" + tryHelp},
       {{"--bo\x1b[31m"}, 2, "kotoba-memory: unrecognized option '--bo\\x1B[31m'\n" + tryHelp},
       // All or nothing: a number past the end names itself.
-      {{"2", "5"}, 1, "kotoba-memory: forget: 5 goes past the last sentence (4 in BUN.DAT); nothing changed\n"},
-      {{"3-9", "1"}, 1, "kotoba-memory: forget: 3-9 goes past the last sentence (4 in BUN.DAT); nothing changed\n"},
-      {{"--word", "ねこ", "とり"}, 1, "kotoba-memory: forget: no such word in MATRIX.DAT: とり; nothing changed\n"},
+      {{"2", "5"},
+       1,
+       "kotoba-memory: forget: 5 goes past the last sentence (4 in BUN.DAT); nothing changed\n"},
+      {{"3-9", "1"},
+       1,
+       "kotoba-memory: forget: 3-9 goes past the last sentence (4 in BUN.DAT); nothing changed\n"},
+      {{"--word", "ねこ", "とり"},
+       1,
+       "kotoba-memory: forget: no such word in MATRIX.DAT: とり; nothing changed\n"},
   };
   for (const auto& c : cases) {
     MemoryToolHarness harness(TerminalEncoding::shiftJis);
@@ -348,7 +368,8 @@ TEST(MemoryForget, SaysWhatGoesAndWhereTheBackupIs) {
        "and these word entries, which had no other sentence:\n  すき\t1\n"
        "forgot 1 sentence and 1 word entry; dropped 1 slot of 1 other word entry; moved 3 later "
        "sentences up\n",
-       sentenceRecordBytes("いぬ だ") + sentenceRecordBytes("ねこ と いぬ") + sentenceRecordBytes("そら"),
+       sentenceRecordBytes("いぬ だ") + sentenceRecordBytes("ねこ と いぬ") +
+           sentenceRecordBytes("そら"),
        wordEntryBytes("ねこ", {2}) + wordEntryBytes("いぬ", {1, 2}) + wordEntryBytes("そら", {3}) +
            wordEntryBytes("くも", {})},
       {{"4", "--", "3-4"}, // options end; overlaps merge
@@ -375,9 +396,12 @@ TEST(MemoryForget, SaysWhatGoesAndWhereTheBackupIs) {
     const ForgetRun shown = forgetIn(harness, dry);
     EXPECT_EQ(shown.status, kStatusSuccess) << context << shown.errors;
     std::string wouldListing = c.listing;
-    for (const auto& [done, would] : std::vector<std::pair<std::string, std::string>>{
-             {"forgot these", "would forget these"}, {"which had", "which have"},
-             {"\nforgot ", "\nwould forget "}, {"; dropped", "; would drop"}, {"; moved", "; would move"}}) {
+    for (const auto& [done, would] :
+         std::vector<std::pair<std::string, std::string>>{{"forgot these", "would forget these"},
+                                                          {"which had", "which have"},
+                                                          {"\nforgot ", "\nwould forget "},
+                                                          {"; dropped", "; would drop"},
+                                                          {"; moved", "; would move"}}) {
       for (std::size_t at = wouldListing.find(done); at != std::string::npos;
            at = wouldListing.find(done, at + would.size())) {
         wouldListing.replace(at, done.size(), would);
@@ -391,14 +415,17 @@ TEST(MemoryForget, SaysWhatGoesAndWhereTheBackupIs) {
     EXPECT_EQ(run.status, kStatusSuccess) << context << run.errors;
     EXPECT_EQ(run.errors, "") << context;
     ASSERT_EQ(run.output.rfind(c.listing + "kept the memory it replaced in backups/", 0), 0u)
-        << context << "\n" << run.output;
+        << context << "\n"
+        << run.output;
     EXPECT_EQ(harness.fileSystem.files[kSentenceFileName], c.sentences) << context;
     EXPECT_EQ(harness.fileSystem.files[kIndexFileName], c.entries) << context;
     // The backup named holds the memory as it was, byte for byte.
     const std::size_t name = run.output.find("backups/");
     const std::string backup = run.output.substr(name, run.output.find('\n', name) - name);
-    EXPECT_EQ(harness.fileSystem.files[backup + "/BUN.DAT"], before.at(kSentenceFileName)) << context;
-    EXPECT_EQ(harness.fileSystem.files[backup + "/MATRIX.DAT"], before.at(kIndexFileName)) << context;
+    EXPECT_EQ(harness.fileSystem.files[backup + "/BUN.DAT"], before.at(kSentenceFileName))
+        << context;
+    EXPECT_EQ(harness.fileSystem.files[backup + "/MATRIX.DAT"], before.at(kIndexFileName))
+        << context;
     for (const char* leftover : {kSentenceTempName, kIndexTempName, kPairMarkerName}) {
       EXPECT_EQ(harness.fileSystem.files.count(leftover), 0u) << context << leftover;
     }
@@ -411,7 +438,8 @@ TEST(MemoryForget, AllSentencesForgottenLeaveTheEntriesThatNeverHadOne) {
   harness.setPair(seedSentenceRecords() + "torn", seedEntryRecords());
   const ForgetRun run = forgetIn(harness, {"1-4"});
   EXPECT_EQ(run.status, kStatusSuccess) << run.errors;
-  EXPECT_EQ(harness.fileSystem.files[kSentenceFileName], "torn") << "a torn tail stays for talk to cut";
+  EXPECT_EQ(harness.fileSystem.files[kSentenceFileName], "torn")
+      << "a torn tail stays for talk to cut";
   EXPECT_EQ(harness.fileSystem.files[kIndexFileName], wordEntryBytes("くも", {}));
 }
 
@@ -420,7 +448,8 @@ TEST(MemoryForget, AllSentencesForgottenLeaveTheEntriesThatNeverHadOne) {
 // them names the limit.
 TEST(MemoryForget, NumbersPastTheFortyThousandthAreRefusedAndTheRecordsThereMoveUp) {
   std::string sentences;
-  for (int n = 1; n <= kMaxSentences + 2; ++n) sentences += sentenceRecordBytes("s" + std::to_string(n));
+  for (int n = 1; n <= kMaxSentences + 2; ++n)
+    sentences += sentenceRecordBytes("s" + std::to_string(n));
   MemoryToolHarness harness;
   harness.setPair(sentences, wordEntryBytes("a", {1, 40001, 40002}) + wordEntryBytes("b", {40000}));
   ForgetRun run = forgetIn(harness, {"40001"});
@@ -471,8 +500,8 @@ TEST(MemoryForget, ARefusalOrAFaultLeavesThePairAsItWas) {
        [](MemoryFileSystem& fs) { fs.folderRefusal = "the folder is not yours"; }, "", 2,
        "the folder is not yours"},
       {"a linked pair",
-       [](MemoryFileSystem& fs) { fs.symbolicLinks[kSentenceFileName] = "/elsewhere/BUN.DAT"; }, "", 2,
-       "BUN.DAT is a link to /elsewhere/BUN.DAT: a replacement would turn it into a file"},
+       [](MemoryFileSystem& fs) { fs.symbolicLinks[kSentenceFileName] = "/elsewhere/BUN.DAT"; }, "",
+       2, "BUN.DAT is a link to /elsewhere/BUN.DAT: a replacement would turn it into a file"},
       {"a short write", [](MemoryFileSystem&) {}, "pwrite:1:short", 2, "her memory is as it was"},
       {"a failed sync", [](MemoryFileSystem&) {}, "fsync:1:eio", 2, "her memory is as it was"},
       {"a failed read of the old sentences", [](MemoryFileSystem&) {}, "pread:1:eio", 2,
