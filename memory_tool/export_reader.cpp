@@ -111,9 +111,14 @@ int emit(Reading& reading, const unsigned char* bytes, int count) {
   return kLineUnwritten;
 }
 
+// After a sentence line that comes too soon: one was deleted, and the way to take a
+// sentence out is another.
+constexpr char kForgetHint[] = " (kotoba-memory forget N takes a sentence out and renumbers the rest)";
+
 // "N " or "N" at the end: the record number, which must be `expected`. The offset after it.
+// `gapHint` follows the message of a number past `expected`.
 int readRecordNumber(Reading& reading, const char* rest, int length, std::int64_t expected,
-                     const char* what, std::int64_t limit) {
+                     const char* what, std::int64_t limit, const char* gapHint = nullptr) {
   std::int64_t number = 0;
   const int digits = Decimal::read(rest, length, limit, number);
   if (digits == 0 || (digits < length && rest[digits] != ' ')) {
@@ -124,8 +129,9 @@ int readRecordNumber(Reading& reading, const char* rest, int length, std::int64_
     return -1;
   }
   if (number != expected) {
-    ProblemText(reading.problem, reading.line)
-        .text(what).text(" ").number(expected).text(" expected here, not ").number(number);
+    ProblemText problem(reading.problem, reading.line);
+    problem.text(what).text(" ").number(expected).text(" expected here, not ").number(number);
+    if (number > expected) problem.text(gapHint);
     return -1;
   }
   return digits < length ? digits + 1 : digits;
@@ -149,7 +155,7 @@ int readSentenceLine(Reading& reading, const char* rest, int length) {
     return -1;
   }
   const int at = readRecordNumber(reading, rest, length, reading.sentences + 1, "sentence",
-                                  kMaxSentenceRecords);
+                                  kMaxSentenceRecords, kForgetHint);
   if (at < 0) return -1;
   unsigned char record[kSentenceRecordSize];
   if (readField(reading, rest + at, length - at, record, kSentenceRecordSize, "the sentence: ") < 0) {

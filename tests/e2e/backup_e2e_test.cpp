@@ -80,7 +80,7 @@ protected:
 };
 
 // Each way of replacing the pair, from the learned pair: the pair it puts in place.
-enum class Replacement { seeddict, import, restore };
+enum class Replacement { seeddict, import, restore, forget };
 struct ReplacementCase {
   const char* name;
   Replacement replacement;
@@ -119,6 +119,13 @@ TEST_P(EachReplacement, KeepsThePairItReplacesAndARestoreGivesItBack) {
     EXPECT_EQ(replaced.output, "imported 8 sentences and 61 word entries\n"
                                "kept the memory it replaced in backups/" + kept + "\n");
     break;
+  case Replacement::forget: // the sentence learned, and the word learned from it alone
+    replaced = tool({"forget", "9"}, "2026-12-20 19:30:00");
+    EXPECT_EQ(replaced.output, "forgot these sentences:\n" + utf8(u8"      9  ねこ が すき\n") +
+                                   "and these word entries, which had no other sentence:\n" +
+                                   utf8(u8"  ねこ\t9\n") + "forgot 1 sentence and 1 word entry\n"
+                                   "kept the memory it replaced in backups/" + kept + "\n");
+    break;
   case Replacement::restore:
     replaced = tool({"restore", "0001-20261219-080000"}, "2026-12-20 19:30:00");
     EXPECT_EQ(replaced.output, "restored backups/0001-20261219-080000: 8 sentences and 61 word "
@@ -141,7 +148,8 @@ TEST_P(EachReplacement, KeepsThePairItReplacesAndARestoreGivesItBack) {
 INSTANTIATE_TEST_SUITE_P(Replacements, EachReplacement,
                          ::testing::Values(ReplacementCase{"Seeddict", Replacement::seeddict},
                                            ReplacementCase{"Import", Replacement::import},
-                                           ReplacementCase{"Restore", Replacement::restore}),
+                                           ReplacementCase{"Restore", Replacement::restore},
+                                           ReplacementCase{"Forget", Replacement::forget}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 std::string listing(const std::vector<std::string>& names) {

@@ -1,5 +1,5 @@
 // The memory folder must be the user's own: the real talk, seeddict and kotoba-memory
-// import, restore and init, run as a second user (setpriv) in folders that another user
+// import, restore, forget and init, run as a second user (setpriv) in folders that another user
 // can write (by the mode bits, a group that others share, or an ACL entry) or owns, where
 // BUN.DAT is a link that the other user planted to a file of the runner's. The programs
 // refuse the folder and the runner's file stays byte for byte; folders of the runner's
@@ -211,6 +211,11 @@ TEST_P(RefusedFolder, TheProgramsThatWriteRefuseIt) {
       run(c.runner, {KOTOBA_MEMORY_TOOL_PATH, "--memory", memory_, "restore", "20260101-000000"});
   EXPECT_EQ(restored.exitStatus, 2) << restored.console;
   EXPECT_EQ(restored.console.rfind("kotoba-memory: " + line, 0), 0u) << restored.console;
+
+  const testkit::RunResult forgot =
+      run(c.runner, {KOTOBA_MEMORY_TOOL_PATH, "--memory", memory_, "forget", "1"});
+  EXPECT_EQ(forgot.exitStatus, 2) << forgot.console;
+  EXPECT_EQ(forgot.console.rfind("kotoba-memory: " + line, 0), 0u) << forgot.console;
 
   const testkit::RunResult initialized =
       run(c.runner, {KOTOBA_MEMORY_TOOL_PATH, "--memory", memory_, "init", "--exclusions",

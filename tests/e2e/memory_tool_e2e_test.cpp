@@ -184,8 +184,9 @@ TEST_F(MemoryToolTest, AControlByteInTheImportFileNameIsEscaped) {
   const ToolRun imported = run({"import", file});
   EXPECT_EQ(imported.status, 2);
   EXPECT_EQ(imported.errors, "kotoba-memory: " + work_.path() +
-                                 "/bad\\x1B[31mRED.txt line 2: sentence 1 expected here, not 2; "
-                                 "nothing changed\n");
+                                 "/bad\\x1B[31mRED.txt line 2: sentence 1 expected here, not 2 "
+                                 "(kotoba-memory forget N takes a sentence out and renumbers "
+                                 "the rest); nothing changed\n");
 }
 
 TEST_F(MemoryToolTest, ImportIsRefusedWhileATalkRuns) {
@@ -207,6 +208,32 @@ TEST_F(MemoryToolTest, ImportIsRefusedWhileATalkRuns) {
   EXPECT_EQ(talk.waitExit(), Ending::exited(0));
   EXPECT_EQ(run({"import", file}).status, 0);
   EXPECT_EQ(readFile(memory_ / "BUN.DAT").size(), sentences.size() + 68);
+}
+
+// forget waits for her as import does (status 3, nothing written); its --dry-run only
+// reads, as the listings do, and says meanwhile what would go.
+TEST_F(MemoryToolTest, ForgetIsRefusedWhileATalkRunsAndItsDryRunIsNot) {
+  TerminalSession talk(talkLaunch(memory_.path()));
+  ASSERT_TRUE(talk.waitForRow(21, "")) << talk.screen();
+  ASSERT_TRUE(talk.waitFor([&] { return talk.screen().find(utf8(u8"汐凪ミオ")) != std::string::npos; }));
+  const auto before = folderTree(memory_.path());
+  const ToolRun refused = run({"forget", "8"});
+  EXPECT_EQ(refused.status, 3);
+  EXPECT_NE(refused.errors.find("is in use (a talk or seeddict runs on it); nothing changed"),
+            std::string::npos) << refused.errors;
+  EXPECT_EQ(refused.output, "");
+  const ToolRun shown = run({"forget", "--dry-run", "8"});
+  EXPECT_EQ(shown.status, 0) << shown.errors;
+  EXPECT_EQ(shown.output.rfind("would forget these sentences:\n" + utf8(u8"      8  一号艇の船長さん\n"), 0), 0u)
+      << shown.output;
+  EXPECT_EQ(folderTree(memory_.path()), before);
+  talk.type("\r");
+  EXPECT_EQ(talk.waitExit(), Ending::exited(0));
+  const ToolRun forgot = run({"forget", "8"});
+  EXPECT_EQ(forgot.status, 0) << forgot.errors;
+  EXPECT_EQ(readFile(memory_ / "BUN.DAT").size(), 7u * 68);
+  EXPECT_EQ(run({"check"}).status, 0);
+  EXPECT_EQ(run({"words", "--sentences", utf8(u8"こうた")}).status, 1) << "learned from it alone";
 }
 
 // Killed at any moment, an import leaves the old pair or the new one, never a mixture:

@@ -67,7 +67,8 @@ TEST(MemoryToolMessages, SayWhatIsWrongAndWhatToDo) {
            "/slot.txt line 2: a slot is not a number from 0 to 65535: \";\"; nothing changed\n"},
       {{"--memory", memory, "import", "gap.txt"}, {}, 2, "",
        "kotoba-memory: " + scratch.path() +
-           "/gap.txt line 3: sentence 2 expected here, not 3; nothing changed\n"},
+           "/gap.txt line 3: sentence 2 expected here, not 3 (kotoba-memory forget N takes a "
+           "sentence out and renumbers the rest); nothing changed\n"},
       // What kotoba asks: the folder's path as given, or made absolute; whether it is full.
       {{"--memory", memory, "folder"}, {}, 0, memory + "\n", ""},
       {{"--memory", "memory", "folder"}, {}, 0, memory + "\n", ""},
@@ -94,6 +95,16 @@ TEST(MemoryToolMessages, SayWhatIsWrongAndWhatToDo) {
        "kotoba-memory: option '--from' requires an argument\n" + tryHelp},
       {{"--memory", memory, "sentences", "--from", "x"}, {}, 2, "",
        "kotoba-memory: sentences: --from needs a number from 1, not x\n" + tryHelp},
+      {{"--memory", memory, "forget", "--bogus", "1"}, {}, 2, "",
+       "kotoba-memory: unrecognized option '--bogus'\n" + tryHelp},
+      {{"--memory", memory, "forget", "--dry-run=yes", "1"}, {}, 2, "",
+       "kotoba-memory: option '--dry-run' doesn't allow an argument\n" + tryHelp},
+      {{"--memory", memory, "forget", "-n", "1"}, {}, 2, "",
+       "kotoba-memory: invalid option -- 'n'\n" + tryHelp},
+      {{"--memory", memory, "forget", "--bo\x1b[31m"}, {}, 2, "",
+       "kotoba-memory: unrecognized option '--bo\\x1B[31m'\n" + tryHelp},
+      {{"--memory", memory, "forget", "--dry", "--", "9"}, {}, 1, "",
+       "kotoba-memory: forget: 9 goes past the last sentence (8 in BUN.DAT); nothing changed\n"},
       {{"--memory", memory, "stats", "--help=1"}, {}, 2, "",
        "kotoba-memory: option '--help' doesn't allow an argument\n" + tryHelp},
       {{"--memory", memory, "init", "--e"}, {}, 2, "",

@@ -327,7 +327,8 @@ TEST(MemoryImport, AnErrorNamesItsLine) {
   } cases[] = {
       {"", "line 1: an empty file"},
       {"kotoba-memory export 3\n", "line 1: not an export"},
-      {header + "s 1 a\ns 3 b\n", "line 3: sentence 2 expected here, not 3"},
+      {header + "s 1 a\ns 3 b\n", "line 3: sentence 2 expected here, not 3 (kotoba-memory forget N "
+                                  "takes a sentence out and renumbers the rest)"},
       {header + "s 1 a\\q\n", "line 2: the sentence: a backslash"},
       {header + "s 1 \xC3\x28\n", "line 2: the sentence: bytes that are not UTF-8"},
       {header + "s 1 \xF0\x9F\x98\x80\n", "line 2: the sentence: a character that has no Shift-JIS form"},
@@ -441,7 +442,9 @@ TEST(MemoryImport, TheFileNameIsEscapedInEveryMessage) {
     const char* faults;
     std::string message;
   } cases[] = {
-      {"kotoba-memory export 1\ns 2 a\n", "", shown + " line 2: sentence 1 expected here, not 2; nothing changed\n"},
+      {"kotoba-memory export 1\ns 2 a\n", "",
+       shown + " line 2: sentence 1 expected here, not 2 (kotoba-memory forget N takes a sentence "
+               "out and renumbers the rest); nothing changed\n"},
       {"kotoba-memory export 1\n", "pread:1:eio", shown + ": cannot read the file: Input/output error; nothing changed\n"},
       {nullptr, "", shown + ": No such file or directory\n"},
   };
