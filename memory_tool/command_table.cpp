@@ -93,7 +93,8 @@ constexpr ToolCommand kCommands[] = {
      "puts the backup NAME back, all or nothing; the\nmemory it replaces is kept as a backup too",
      0},
     {"forget", "[--dry-run] N... | --word WORD...", kForgetOptions, 0, -1, nullptr, runForget,
-     "forgets the sentences N (or N-M, a range), or\nwith --word the entries of the words; "
+     "forgets the sentences N (or N-M, a range), or\nwith --word the entries of the words, "
+     "not\ntheir sentences (words --sentences WORD lists\nthose, forget N forgets them); "
      "--dry-run\nshows what would go",
      0},
     {"folder", "", nullptr, 0, 0, nullptr, runFolder, "the memory folder's absolute path",
