@@ -12,8 +12,6 @@
 
 namespace {
 
-FixedClock backupClock; // names the backups of the replaced pairs
-
 const std::string kNotice = "\nファイルが既に存在しています。\n上書きしますか？(y/n)>";
 const std::string kSuccess = "Making of a dictionary was successful\n";
 
