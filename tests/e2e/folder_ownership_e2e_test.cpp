@@ -77,10 +77,7 @@ long accountWithPrivateGroup() {
   return -1;
 }
 
-std::string realPath(const std::string& path) {
-  char resolved[PATH_MAX];
-  return ::realpath(path.c_str(), resolved) != nullptr ? resolved : path;
-}
+using testkit::realPath;
 
 class FolderOwnership : public ::testing::TestWithParam<OwnerCase> {
 protected:

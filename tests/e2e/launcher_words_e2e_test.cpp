@@ -21,10 +21,7 @@ namespace {
 
 const std::string kLauncher = KOTOBA_BUILD_DIR "/kotoba";
 
-std::string realPath(const std::string& path) {
-  char resolved[PATH_MAX];
-  return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
-}
+using testkit::realPath;
 
 struct WrongArguments {
   const char* name;

@@ -378,27 +378,7 @@ TEST_F(ExportFaults, ALinkIsWrittenThroughAndAnOldFileKeepsItsMode) {
   expectMemoryUnchanged("links and modes");
 }
 
-// ---- a memory in use ----
-
-TEST_F(ExportFaults, AMemoryInUseIsNotExportedAndTheStatusSaysSo) {
-  resetExportFolder();
-  const int folder = ::open(memory_.path().c_str(), O_RDONLY | O_DIRECTORY);
-  ASSERT_GE(folder, 0);
-  ASSERT_EQ(::flock(folder, LOCK_EX | LOCK_NB), 0); // as a talk holds it
-  const std::string inUse =
-      "kotoba-memory: the memory in " + memory_.path() +
-      " is in use (a talk or seeddict runs on it); nothing written, try again once it ends\n";
-  for (const bool toFile : {true, false}) {
-    const RunResult result = toFile ? tool({"export", exportPath()}) : tool({"export"});
-    EXPECT_EQ(result.exitStatus, 3) << toFile;
-    EXPECT_EQ(result.console, inUse) << toFile;
-    EXPECT_EQ(result.output, "") << toFile;
-    expectFolderHolds(work_.path(), kExportName, oldExport_, false, "in use");
-  }
-  ::close(folder);
-  EXPECT_EQ(tool({"export", exportPath()}).exitStatus, 0);
-  expectFolderHolds(work_.path(), kExportName, newExport_, false, "free again");
-}
+// A memory in use: tests/e2e/memory_lock_e2e_test.cpp, with every command that takes the lock.
 
 // ---- an import that replaces the pair while it is opened ----
 

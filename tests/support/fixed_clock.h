@@ -12,3 +12,6 @@ public:
   int localHour() override { return hour; }
   LocalTime localTime() override { return local; }
 };
+
+// Names the backups of the pairs a test replaces; read, never set.
+inline FixedClock backupClock;

@@ -26,3 +26,13 @@ inline std::string wordEntryBytes(std::string_view word, const std::vector<std::
   bytes.append(4, '\0');
   return bytes;
 }
+
+// The small pair the memory tool's tests start from: three sentences, two words.
+inline std::string seedSentences() {
+  return sentenceRecordBytes("こんにちは") + sentenceRecordBytes("そうね") +
+         sentenceRecordBytes("うん");
+}
+
+inline std::string seedEntries() {
+  return wordEntryBytes("はい", {1, 2}) + wordEntryBytes("こうた", {3});
+}

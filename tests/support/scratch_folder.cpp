@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -56,5 +57,10 @@ bool fileExists(const std::string& path) {
 }
 
 void removeFile(const std::string& path) { ::unlink(path.c_str()); }
+
+std::string realPath(const std::string& path) {
+  char resolved[PATH_MAX];
+  return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
+}
 
 } // namespace testkit

@@ -28,5 +28,7 @@ std::string readFile(const std::string& path); // empty when missing
 void writeFile(const std::string& path, const std::string& bytes);
 bool fileExists(const std::string& path);
 void removeFile(const std::string& path);
+// The path with every link and dot resolved; the path itself when it cannot be.
+std::string realPath(const std::string& path);
 
 } // namespace testkit

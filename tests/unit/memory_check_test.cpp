@@ -19,15 +19,6 @@
 
 namespace {
 
-std::string seedSentences() {
-  return sentenceRecordBytes("こんにちは") + sentenceRecordBytes("そうね") +
-         sentenceRecordBytes("うん");
-}
-
-std::string seedEntries() {
-  return wordEntryBytes("はい", {1, 2}) + wordEntryBytes("こうた", {3});
-}
-
 std::string withByte(std::string bytes, std::size_t at, char value) {
   bytes[at] = value;
   return bytes;

@@ -30,15 +30,6 @@ namespace {
 // Text as a UTF-8 terminal or editor has it (narrow literals here are Shift-JIS).
 std::string utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
 
-std::string seedSentences() {
-  return sentenceRecordBytes("こんにちは") + sentenceRecordBytes("そうね") +
-         sentenceRecordBytes("うん");
-}
-
-std::string seedEntries() {
-  return wordEntryBytes("はい", {1, 2}) + wordEntryBytes("こうた", {3});
-}
-
 // ---- The round trip ------------------------------------------------------------------
 
 class PairMaker {

@@ -23,8 +23,6 @@
 
 namespace {
 
-FixedClock backupClock; // names the backups of the replaced pairs
-
 using Files = PowerCutFileSystem::Files;
 
 constexpr int kSubsetsPerMoment = 100;

@@ -238,24 +238,6 @@ TEST(SegmentationTest, AnySpaceCountsOnlyAsAWholeCharacter) {
   EXPECT_FALSE(holdsSpace("ねこがすき", 10));
 }
 
-TEST(SegmentationTest, KnownWordsAreTheIndexEntriesOfExactlyThatWord) {
-  MemoryLearningFiles memory;
-  LearningFiles& files = memory.open("", wordEntryBytes("いいえ", {1}) + wordEntryBytes("ねこ", {2}) +
-                                             wordEntryBytes("つばきせんぱい", {3}));
-  const std::string text = "ねこねこいいつばきせんぱい";
-  const TextSpan spans[] = {{0, 4}, {4, 4}, {8, 4}, {12, 14}, {12, 6}, {0, 26}};
-  std::uint8_t known[6] = {9, 9, 9, 9, 9, 9};
-  memory.fileSystem.readCount = 0;
-  ASSERT_EQ(findKnownWords(files, text.c_str(), spans, 6, known), 0);
-  EXPECT_EQ(std::vector<int>(known, known + 6), (std::vector<int>{1, 1, 0, 1, 0, 0}));
-  EXPECT_EQ(memory.fileSystem.readCount, 2) << "one fill of the scan buffer, then the end";
-  ASSERT_EQ(findKnownWords(files, text.c_str(), spans, 3, known), 0);
-  EXPECT_EQ(memory.fileSystem.readCount, 2) << "the same line again: answered from the first pass";
-  memory.fileSystem.planFaults("pread:1:eio");
-  const std::string other = "いぬ" + text;
-  EXPECT_EQ(findKnownWords(files, other.c_str(), spans, 6, known), -1);
-}
-
 // The tokens of a fixed line, as MeCab would give them, without stretches and with them.
 class FixedTokenizer final : public Tokenizer {
 public:

@@ -190,13 +190,13 @@ TEST_F(FullSentenceFileTest, TheFortyThousandthRecordIsTheLastCompared) {
 
 // Few distinct bytes, so that prefixes and near misses abound: single bytes, two
 // double-byte characters, and the space.
-const char* const kPieces[] = {"a", "b", "\x82\xa0", "\x82\xa2", " "};
+const char* const kSentencePieces[] = {"a", "b", "\x82\xa0", "\x82\xa2", " "};
 
 std::string randomText(std::mt19937& random, int maxBytes) {
   std::string text;
   const int target = std::uniform_int_distribution<int>(0, maxBytes)(random);
   while (static_cast<int>(text.size()) < target) {
-    const std::string piece = kPieces[std::uniform_int_distribution<int>(0, 4)(random)];
+    const std::string piece = kSentencePieces[std::uniform_int_distribution<int>(0, 4)(random)];
     if (static_cast<int>(text.size() + piece.size()) > maxBytes) break;
     text += piece;
   }
