@@ -14,7 +14,7 @@
 #include "memory_tool/memory_tool.h"
 #include "memory_tool/memory_words.h"
 #include "memory_tool/text_output.h"
-#include "platform/tool_process.h"
+#include "platform/file_system.h"
 
 namespace {
 
@@ -78,10 +78,10 @@ const char* valueAfter(const char* argument, const char* option) {
 }
 
 // FILE as a path that stays right after the memory folder is entered.
-const char* absolutePath(const ToolProcess& process, const char* file) {
+const char* absolutePath(FileSystem& fileSystem, const char* file) {
   static char path[kPathCapacity];
   if (file[0] == '/') return file;
-  const int length = process.currentFolder(path, kPathCapacity);
+  const int length = fileSystem.currentFolder(path, kPathCapacity);
   if (length < 0) return nullptr;
   int at = length;
   if (at + 1 >= kPathCapacity) return nullptr;
@@ -95,7 +95,7 @@ const char* absolutePath(const ToolProcess& process, const char* file) {
 }
 
 // init's options; the exit status of a usage error, or -1.
-int readFirstRun(MemoryTool& tool, const ToolProcess& process, int count,
+int readFirstRun(MemoryTool& tool, int count,
                  const char* const* arguments, FirstRun& run) {
   for (int i = 0; i < count; ++i) {
     const char* argument = arguments[i];
@@ -112,7 +112,7 @@ int readFirstRun(MemoryTool& tool, const ToolProcess& process, int count,
     }
     // Still the same file once the memory folder is entered.
     static char paths[2][kPathCapacity];
-    const char* path = absolutePath(process, arguments[++i]);
+    const char* path = absolutePath(tool.fileSystem, arguments[++i]);
     if (path == nullptr) return reportUsageError(tool, "the path is too long: ", arguments[i]);
     char* kept = paths[isFrom ? 0 : 1];
     int length = 0;
@@ -164,7 +164,7 @@ int runMemoryTool(MemoryTool& tool, const ToolProcess& process, int argc, const 
   const bool isInit = sameText(command, "init");
   FirstRun firstRun;
   if (isInit) {
-    const int status = readFirstRun(tool, process, argumentCount, arguments, firstRun);
+    const int status = readFirstRun(tool, argumentCount, arguments, firstRun);
     if (status >= 0) return status;
   }
   const bool isExport = sameText(command, "export");
@@ -177,7 +177,7 @@ int runMemoryTool(MemoryTool& tool, const ToolProcess& process, int argc, const 
                                              : "export takes at most one FILE");
     }
     if (argumentCount == 1 && !sameText(arguments[0], "-")) {
-      file = absolutePath(process, arguments[0]);
+      file = absolutePath(tool.fileSystem, arguments[0]);
       if (file == nullptr) return reportUsageError(tool, "the path is too long: ", arguments[0]);
     }
     if (isImport && file == nullptr) return reportUsageError(tool, "import needs a FILE, not -");
@@ -205,17 +205,18 @@ int runMemoryTool(MemoryTool& tool, const ToolProcess& process, int argc, const 
   }
   tool.folder = folder;
   tool.folderOption = memoryOption;
-  const char* reason = nullptr;
   // The first run makes the folder it needs, each missing folder 0700.
-  if (isInit && process.makeFolders(folder, reason) != 0) {
-    ToolMessage(tool).text("cannot make the memory folder ").text(folder).text(": ").text(reason).end();
+  if (isInit && tool.fileSystem.makeFolders(folder) != 0) {
+    ToolMessage(tool).text("cannot make the memory folder ").text(folder).text(": ")
+        .text(tool.fileSystem.lastFailure()).end();
     return kStatusError;
   }
-  const int entered = process.enterFolder(folder, reason);
+  const int entered = tool.fileSystem.enterFolder(folder);
   if (entered != 0) {
     ToolMessage message(tool);
-    message.text("cannot enter the memory folder ").text(folder).text(": ").text(reason);
-    if (entered == kNoSuchFolder) message.makeMemoryFix();
+    message.text("cannot enter the memory folder ").text(folder).text(": ")
+        .text(tool.fileSystem.lastFailure());
+    if (entered == FileSystem::kNoSuchName) message.makeMemoryFix();
     message.end();
     return kStatusError;
   }
@@ -233,7 +234,7 @@ int runMemoryTool(MemoryTool& tool, const ToolProcess& process, int argc, const 
     static char absolute[kPathCapacity];
     const char* path = folder;
     if (folder[0] != '/') {
-      if (process.currentFolder(absolute, kPathCapacity) < 0) {
+      if (tool.fileSystem.currentFolder(absolute, kPathCapacity) < 0) {
         reportError(tool, "cannot tell the path of the memory folder ", folder);
         return kStatusError;
       }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/system_reason.h"
+#include "platform/whole_transfer.h"
 
 namespace {
 
@@ -58,19 +59,13 @@ const char* kindOf(mode_t mode) {
 int readConfiguration(const char* configuration, char* text, const Reason& whyIs) {
   const int descriptor = ::open(configuration, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (descriptor < 0) return whyIs("cannot read %s (%s)", configuration, systemReason(errno));
-  int length = 0;
   struct stat status {};
-  bool read = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
-  while (read && length < kLongestConfiguration) {
-    const ssize_t got =
-        ::read(descriptor, text + length, static_cast<std::size_t>(kLongestConfiguration - length));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      read = got == 0;
-      break;
-    }
-    length += static_cast<int>(got);
-  }
+  const bool regular = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+  const Transferred got = regular ? transferWhole(kLongestConfiguration, [&](int done) {
+    return ::read(descriptor, text + done, static_cast<std::size_t>(kLongestConfiguration - done));
+  }) : Transferred{0, true};
+  const bool read = !got.failed;
+  const int length = got.moved;
   ::close(descriptor);
   if (!read) return whyIs("cannot read %s as MeCab's configuration", configuration);
   text[length] = '\0';

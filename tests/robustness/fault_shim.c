@@ -5,7 +5,7 @@
  * folder "." itself, and the files that KOTOBA_FAULT_WATCH names, are watched; and for the
  * backups of the pair, a link made to one of those files (link) and the folders made,
  * removed and renamed inside the folder "backups" (mkdir, rmdir, renamedir: renameat2,
- * which a folder's rename goes through);
+ * which a folder's rename goes through; rmdir also as unlinkat with AT_REMOVEDIR);
  * every other file and the console pass through untouched. The descriptors opened on
  * those names are followed through dup, dup2, dup3, fcntl(F_DUPFD) and close.
  *
@@ -631,6 +631,9 @@ int renameat(int fromDirectory, const char* from, int toDirectory, const char* t
   return renameWatched(fromDirectory, from, toDirectory, to);
 }
 
+static int inBackups(const char* path);
+static int folderWatched(int kind, int directory, const char* path, mode_t mode);
+
 static int unlinkWatched(int directory, const char* path, int flags) {
   unsigned long number;
   const int fault = countOperation(kUnlink, &number);
@@ -653,6 +656,10 @@ int unlink(const char* path) {
 
 int unlinkat(int directory, const char* path, int flags) {
   setUp();
+  if ((flags & AT_REMOVEDIR) != 0) {
+    if (!inBackups(path)) return real_unlinkat(directory, path, flags);
+    return folderWatched(kRmdir, directory, path, 0);
+  }
   if (watchedName(path) == 0) return real_unlinkat(directory, path, flags);
   return unlinkWatched(directory, path, flags);
 }
@@ -705,7 +712,8 @@ static int folderWatched(int kind, int directory, const char* path, mode_t mode)
   int result;
   int error;
   CALL_UNLESS_FAULT(fault, result, error,
-                    kind == kRmdir ? real_rmdir(path) : real_mkdirat(directory, path, mode));
+                    kind == kRmdir ? real_unlinkat(directory, path, AT_REMOVEDIR)
+                                   : real_mkdirat(directory, path, mode));
   logOperation(kind, number, baseName(path), -1, 0, 0, result, error, NULL, 0);
   endOperation(fault, error);
   return result;
