@@ -12,7 +12,7 @@
 
 namespace {
 
-FixedClock backupClock; // names the backups of the replaced pairs
+FixedClock seedingClock; // names the backups of the replaced pairs
 
 const std::string kNotice = "\nファイルが既に存在しています。\n上書きしますか？(y/n)>";
 const std::string kSuccess = "Making of a dictionary was successful\n";
@@ -32,7 +32,7 @@ std::string inUse(const std::string& file) {
 TEST(SeedDictionary, FreshFilesHoldTheExactSeedBytes) {
   MemoryFileSystem fs;
   ScriptedConsole console;
-  EXPECT_EQ(makeDictionary(fs, console, backupClock), 0);
+  EXPECT_EQ(makeDictionary(fs, console, seedingClock), 0);
   EXPECT_EQ(console.text, kSuccess);
 
   const std::string& sentences = fs.files["BUN.DAT"];
@@ -76,7 +76,7 @@ TEST_P(OverwriteQuestion, AsksUntilYesOrNo) {
   fs.files["BUN.DAT"] = "old sentences";
   fs.files["MATRIX.DAT"] = "old index";
   ScriptedConsole console(c.keys);
-  EXPECT_EQ(makeDictionary(fs, console, backupClock), c.status);
+  EXPECT_EQ(makeDictionary(fs, console, seedingClock), c.status);
   std::string expected;
   for (int i = 0; i < c.notices; ++i) expected += kNotice;
   if (c.replaced) expected += kSuccess;
@@ -102,7 +102,7 @@ TEST(SeedDictionary, OneExistingFileIsReplacedWithoutAQuestion) {
     MemoryFileSystem fs;
     fs.files[present] = "old";
     ScriptedConsole console;
-    EXPECT_EQ(makeDictionary(fs, console, backupClock), 0);
+    EXPECT_EQ(makeDictionary(fs, console, seedingClock), 0);
     EXPECT_EQ(console.text, kSuccess);
     EXPECT_EQ(fs.files["BUN.DAT"].size(), 544u);
     EXPECT_EQ(fs.files["MATRIX.DAT"].size(), 2806u);
@@ -129,7 +129,7 @@ TEST_P(ReplaceFailures, LeaveTheOldPairUntouched) {
   fs.files["MATRIX.DAT"] = oldIndex;
   c.arrange(fs);
   ScriptedConsole console("y\n");
-  EXPECT_EQ(makeDictionary(fs, console, backupClock), 1);
+  EXPECT_EQ(makeDictionary(fs, console, seedingClock), 1);
   EXPECT_EQ(console.text, kNotice + c.message);
   EXPECT_EQ(fs.files["BUN.DAT"], oldSentences);
   EXPECT_EQ(fs.files["MATRIX.DAT"], oldIndex);
@@ -183,7 +183,7 @@ TEST(SeedDictionary, OddTempIsLeftAsItIs) {
     fs.files[temp] = "a fifo";
     fs.oddNames.push_back(temp);
     ScriptedConsole console("y\n");
-    EXPECT_EQ(makeDictionary(fs, console, backupClock), 1);
+    EXPECT_EQ(makeDictionary(fs, console, seedingClock), 1);
     EXPECT_EQ(console.text, kNotice + "FILE open error\n" + temp + ": not a regular file" + kOpenFix);
     EXPECT_EQ(fs.files[temp], "a fifo");
     EXPECT_EQ(fs.files["BUN.DAT"], "old sentences");
@@ -197,7 +197,7 @@ TEST(SeedDictionary, StaleTempFilesFromACrashAreReplaced) {
   fs.files["BUN.TMP"] = "half";
   fs.files["MATRIX.TMP"] = "half";
   ScriptedConsole console;
-  EXPECT_EQ(makeDictionary(fs, console, backupClock), 0);
+  EXPECT_EQ(makeDictionary(fs, console, seedingClock), 0);
   EXPECT_EQ(console.text, kSuccess);
   EXPECT_EQ(fs.files["BUN.DAT"].size(), 544u);
   EXPECT_EQ(fs.files["MATRIX.DAT"].size(), 2806u);
@@ -215,7 +215,7 @@ TEST(SeedDictionary, ARenameLeftPendingIsCompletedByTheNextStart) {
     fs.files["MATRIX.DAT"] = wordEntryBytes("old", {20});
     fs.planFaults("rename:2:eio"); // MATRIX.DAT's is the first
     ScriptedConsole console("y\n");
-    EXPECT_EQ(makeDictionary(fs, console, backupClock), 1);
+    EXPECT_EQ(makeDictionary(fs, console, seedingClock), 1);
     EXPECT_EQ(console.text, kNotice + "FILE write error\nBUN.DAT: Input/output error" + kWriteFix);
     EXPECT_TRUE(fs.exists("PAIR.NEW"));
     fs.planFaults("");
@@ -226,7 +226,7 @@ TEST(SeedDictionary, ARenameLeftPendingIsCompletedByTheNextStart) {
       EXPECT_EQ(talkConsole.text, "");
     } else {
       ScriptedConsole again("n\n");
-      EXPECT_EQ(makeDictionary(fs, again, backupClock), 0);
+      EXPECT_EQ(makeDictionary(fs, again, seedingClock), 0);
       EXPECT_EQ(again.text, kNotice);
     }
     EXPECT_EQ(fs.files["BUN.DAT"].size(), 544u);
@@ -269,7 +269,7 @@ TEST(SeedDictionary, DictionaryInUseChangesNothing) {
     if (indexPresent) fs.files["MATRIX.DAT"] = "in use too";
     fs.lockedByOthers.push_back(".");
     ScriptedConsole console("y\n");
-    EXPECT_EQ(makeDictionary(fs, console, backupClock), 1);
+    EXPECT_EQ(makeDictionary(fs, console, seedingClock), 1);
     EXPECT_EQ(console.text, inUse("BUN.DAT"));
     EXPECT_EQ(console.keysRead, 0);
     EXPECT_EQ(fs.files["BUN.DAT"], "in use");
@@ -283,7 +283,7 @@ TEST(SeedDictionary, FailureInAnEmptyFolderCreatesNothing) {
   MemoryFileSystem fs;
   fs.planFaults("pwrite:9:enospc"); // the first entry, on a full disk
   ScriptedConsole console;
-  EXPECT_EQ(makeDictionary(fs, console, backupClock), 1);
+  EXPECT_EQ(makeDictionary(fs, console, seedingClock), 1);
   EXPECT_EQ(console.text, "FILE write error\nMATRIX.TMP: No space left on device" + kWriteFix);
   EXPECT_TRUE(fs.files.empty());
 }
