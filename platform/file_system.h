@@ -41,7 +41,8 @@ inline bool sameFile(const FileIdentity& a, const FileIdentity& b) {
   return a.device == b.device && a.inode == b.inode;
 }
 
-enum class FileKind { regular, folder, other }; // other: a FIFO, a device, a socket
+// What a name stands for; all but regular and folder are never memory.
+enum class FileKind { regular, folder, fifo, device, socket, other };
 
 // What a name stands for (describe).
 struct FileDescription {
@@ -126,8 +127,9 @@ public:
   // device or a socket, which is never memory. Opening such a name never waits.
   virtual int openAt(int at, const char* name, FileOpenMode mode) = 0;
   // fstatat: what `name` is, links followed (the handle `at` itself for ""): 0;
-  // kNoSuchName when nothing is under it (a link that leads nowhere included; not noted
-  // for lastFailure, as a missing name is no failure), or -1 when it cannot be told.
+  // kNoSuchName when nothing is under it (a link that leads nowhere, or a path through a
+  // file, included; not noted for lastFailure, as a missing name is no failure), or -1
+  // when it cannot be told.
   virtual int describeAt(int at, const char* name, FileDescription& description) = 0;
   // readlinkat: when `name` itself is a symbolic link, what it points to, NUL-terminated
   // and cut to `size`, and its length; -1 when it is no link (or is missing).

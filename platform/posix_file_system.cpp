@@ -99,7 +99,12 @@ int aclLetsOthersWrite(int handle, uid_t owner) {
 }
 
 FileKind kindOf(mode_t mode) {
-  return S_ISREG(mode) ? FileKind::regular : S_ISDIR(mode) ? FileKind::folder : FileKind::other;
+  if (S_ISREG(mode)) return FileKind::regular;
+  if (S_ISDIR(mode)) return FileKind::folder;
+  if (S_ISFIFO(mode)) return FileKind::fifo;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return FileKind::device;
+  if (S_ISSOCK(mode)) return FileKind::socket;
+  return FileKind::other;
 }
 
 static_assert(FileSystem::kMemoryFolder == AT_FDCWD, "the memory folder is the current one");
@@ -157,7 +162,7 @@ public:
   int describeAt(int at, const char* name, FileDescription& description) override {
     struct stat attributes;
     if (::fstatat(at, name, &attributes, name[0] == '\0' ? AT_EMPTY_PATH : 0) != 0) {
-      if (errno == ENOENT) return kNoSuchName;
+      if (errno == ENOENT || errno == ENOTDIR) return kNoSuchName;
       noteSystemFailure();
       return -1;
     }

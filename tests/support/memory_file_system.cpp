@@ -341,7 +341,7 @@ int MemoryFileSystem::describeAt(int at, const char* name, FileDescription& desc
     description.mode = modes.count(path) != 0 ? modes[path] : 0600;
     description.identity = {2, inodeOf(path)};
   } else if (std::find(oddNames.begin(), oddNames.end(), path) != oddNames.end()) {
-    description.kind = FileKind::other;
+    description.kind = FileKind::fifo;
     description.identity = {3, std::hash<std::string>{}(path)};
   } else {
     return kNoSuchName;
