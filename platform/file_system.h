@@ -24,6 +24,9 @@ enum class FileOpenMode {
   folder,           // a folder, never through a symbolic link at its last name: for
                     // lockExclusive (a lock no rename can replace), syncToDisk (renames
                     // and removals on disk), and as the folder that names are read from
+  folderNames,      // a folder only as the folder that names are read from (and for
+                    // describeOpen): it needs no permission to read the folder, and is
+                    // never through a symbolic link at its last name
 };
 
 // How a rename treats a name `to` that exists already.

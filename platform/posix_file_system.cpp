@@ -122,9 +122,10 @@ public:
     case FileOpenMode::createNew: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
     case FileOpenMode::readOnlyNoFollow: flags |= O_RDONLY | O_NOFOLLOW; break;
     case FileOpenMode::folder: flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC; break;
+    case FileOpenMode::folderNames: flags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC; break;
     }
     const int fd = retried([&] { return ::openat(at, name, flags, 0600); });
-    if (mode == FileOpenMode::folder) {
+    if (mode == FileOpenMode::folder || mode == FileOpenMode::folderNames) {
       if (fd < 0) noteSystemFailure();
       return fd;
     }

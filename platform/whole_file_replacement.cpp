@@ -38,7 +38,8 @@ bool folderLiesWithin(FileSystem& fileSystem, int folder, const FileIdentity& an
       within = true;
       break;
     }
-    const int parent = fileSystem.openFolder("..", current >= 0 ? current : folder);
+    const int parent =
+        fileSystem.open("..", FileOpenMode::folderNames, current >= 0 ? current : folder);
     if (current >= 0) fileSystem.close(current);
     current = parent;
     FileDescription above;
@@ -116,7 +117,7 @@ int WholeFileReplacement::find(const char* path) {
   }
   char folder[kPathCapacity];
   if (fileSystem_.realPath(current, folder, sizeof folder) != 0) return fail();
-  folder_ = fileSystem_.openFolder(folder);
+  folder_ = fileSystem_.open(folder, FileOpenMode::folderNames);
   if (folder_ < 0) return fail();
   state_ = State::found;
   return 0;
@@ -173,7 +174,13 @@ int WholeFileReplacement::finish() {
   if (fileSystem_.rename(temporary_, name_, RenameMode::replace, folder_) != 0) return fail();
   temporary_[0] = '\0';
   state_ = State::replaced;
-  return fileSystem_.syncToDisk(folder_) == 0 ? 0 : fail();
+  // The folder opened for reading only now: one that its user may write but not read
+  // takes the export, and says that it could not be synced.
+  const int folder = fileSystem_.openFolder(".", folder_);
+  if (folder < 0) return fail();
+  const bool synced = fileSystem_.syncToDisk(folder) == 0;
+  fileSystem_.close(folder);
+  return synced ? 0 : fail();
 }
 
 void WholeFileReplacement::abandon() {

@@ -3,8 +3,8 @@
 // through the file system (file_system.h) like every other file.
 //
 //   1. find     the path's links are followed to the file they lead to (the target), which
-//               need not exist yet; its real folder, opened as a handle that every later
-//               name is read from, its name there, its identity and mode
+//               need not exist yet; its real folder, opened as the handle that every
+//               later name is read from, its name there, its identity and mode
 //   2. begin    a temporary file ".NAME.PID-N.tmp" is created beside the target
 //               (createNew, mode 0600; an existing target's owner and mode are given to it)
 //   3. append   the new bytes go to the temporary file only

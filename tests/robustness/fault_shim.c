@@ -2,7 +2,7 @@
  * operations on the learning files on purpose.
  *
  * Only files whose base name is BUN.DAT, MATRIX.DAT, BUN.TMP, MATRIX.TMP or PAIR.NEW, the
- * folder "." itself, and the files that KOTOBA_FAULT_WATCH names, are watched; and for the
+ * folder "." itself (not "." read from another folder's handle), and the files that KOTOBA_FAULT_WATCH names, are watched; and for the
  * backups of the pair, a link made to one of those files (link) and the folders made,
  * removed and renamed inside the folder "backups" (mkdir, rmdir, renamedir: renameat2,
  * which a folder's rename goes through; rmdir also as unlinkat with AT_REMOVEDIR);
@@ -191,6 +191,13 @@ static int watchedName(const char* path) {
   return 0;
 }
 
+/* The same for a name read from the folder `directory`: "." there is that other folder
+ * (an export's), not the memory folder. */
+static int watchedNameAt(int directory, const char* path) {
+  if (directory != AT_FDCWD && path != NULL && strcmp(path, ".") == 0) return 0;
+  return watchedName(path);
+}
+
 /* A watched name index as the log shows it. */
 static const char* watchedNameText(int name) {
   return name == kWatchedNameCount + 1 ? shim.extraName : kWatchedNames[name - 1];
@@ -356,7 +363,7 @@ int openat(int directory, const char* path, int flags, ...) {
   va_start(arguments, flags);
   const mode_t mode = modeArgument(flags, arguments);
   va_end(arguments);
-  const int name = watchedName(path);
+  const int name = watchedNameAt(directory, path);
   if (name == 0) return real_openat(directory, path, flags, mode);
   return openWatched(directory, path, flags, mode, name, real_openat);
 }
@@ -367,7 +374,7 @@ int openat64(int directory, const char* path, int flags, ...) {
   va_start(arguments, flags);
   const mode_t mode = modeArgument(flags, arguments);
   va_end(arguments);
-  const int name = watchedName(path);
+  const int name = watchedNameAt(directory, path);
   if (name == 0) return real_openat64(directory, path, flags, mode);
   return openWatched(directory, path, flags, mode, name, real_openat64);
 }

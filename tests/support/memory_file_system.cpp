@@ -47,7 +47,7 @@ int MemoryFileSystem::newHandle(const Handle& handle) {
 int MemoryFileSystem::openAt(int at, const char* given, FileOpenMode mode) {
   const std::string path = pathAt(at, given);
   const char* name = path.c_str();
-  if (mode == FileOpenMode::folder) {
+  if (mode == FileOpenMode::folder || mode == FileOpenMode::folderNames) {
     if (path != "." && folders.count(path) == 0) return fail("No such file or directory");
     Handle handle;
     handle.name = path;

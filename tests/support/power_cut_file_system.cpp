@@ -77,7 +77,7 @@ std::string PowerCutFileSystem::pathAt(int at, const char* name) {
 
 int PowerCutFileSystem::openAt(int at, const char* given, FileOpenMode mode) {
   const std::string name = pathAt(at, given);
-  if (mode == FileOpenMode::folder) {
+  if (mode == FileOpenMode::folder || mode == FileOpenMode::folderNames) {
     if (name != "." && folders_.count(name) == 0) return -1;
     handles_.push_back({-1, name});
     return static_cast<int>(handles_.size()) - 1;
@@ -86,6 +86,7 @@ int PowerCutFileSystem::openAt(int at, const char* given, FileOpenMode mode) {
   int file = found == names_.end() ? -1 : found->second;
   switch (mode) {
   case FileOpenMode::folder:
+  case FileOpenMode::folderNames:
   case FileOpenMode::readOnly:
   case FileOpenMode::readOnlyNoFollow:
   case FileOpenMode::readWrite:
