@@ -95,8 +95,7 @@ const char* absolutePath(FileSystem& fileSystem, const char* file) {
 }
 
 // init's options; the exit status of a usage error, or -1.
-int readFirstRun(MemoryTool& tool, int count,
-                 const char* const* arguments, FirstRun& run) {
+int readFirstRun(MemoryTool& tool, int count, const char* const* arguments, FirstRun& run) {
   for (int i = 0; i < count; ++i) {
     const char* argument = arguments[i];
     if (sameText(argument, "--launcher")) { // kotoba's own lines begin "kotoba: "
