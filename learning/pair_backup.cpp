@@ -154,7 +154,7 @@ private:
 };
 
 bool syncFolder(FileSystem& fileSystem, const char* name) {
-  const int handle = fileSystem.openSubfolder(name);
+  const int handle = fileSystem.openFolder(name);
   if (handle < 0) return false;
   const bool synced = fileSystem.syncToDisk(handle) == 0;
   fileSystem.close(handle);
@@ -290,7 +290,7 @@ int listBackupFolder(FileSystem& fileSystem, BackupList& list) {
   list.highest = 0;
   if (!fileSystem.exists(kBackupFolderName)) return 0;
   // Never through a link: a backups/ elsewhere is no part of this memory.
-  const int folder = fileSystem.openSubfolder(kBackupFolderName);
+  const int folder = fileSystem.openFolder(kBackupFolderName);
   if (folder < 0) return kBackupsNotAFolder;
   fileSystem.close(folder);
   ListedNames names(list);
@@ -304,7 +304,7 @@ BackupCheck checkBackup(FileSystem& fileSystem, const char* name) {
   char folderPath[kBackupPathCapacity];
   backupPath(name, nullptr, folderPath);
   // Never through a link: what it leads to is no backup made here.
-  const int folder = fileSystem.openSubfolder(folderPath);
+  const int folder = fileSystem.openFolder(folderPath);
   if (folder < 0) {
     check.state = BackupState::notAFolder;
     return check;
@@ -371,7 +371,7 @@ int nameKeptPair(FileSystem& fileSystem, PairBackup* backup, PairFailure& failur
   Clock& clock = backup != nullptr ? backup->clock : systemClock();
   nameFor(replacementList.highest + 1, clock.localTime(), name);
   backupPath(name, nullptr, path);
-  if (fileSystem.renameFolder(kIncompleteFolder, path) != 0 ||
+  if (fileSystem.rename(kIncompleteFolder, path, RenameMode::keepExisting) != 0 ||
       !syncFolder(fileSystem, kBackupFolderName)) {
     noteFailure(fileSystem, failure, kBackupFolderName);
     return -1;

@@ -7,7 +7,7 @@
 #include "memory_tool/memory_folder.h"
 #include "memory_tool/memory_tool.h"
 #include "memory_tool/text_output.h"
-#include "platform/tool_process.h"
+#include "platform/file_system.h"
 
 // Read as the standard commands read theirs (getopt_long): --opt=VALUE or --opt VALUE, any
 // unambiguous abbreviation, -- to end the options. The options before the command are read
@@ -151,9 +151,9 @@ int answerCommon(MemoryTool& tool, const ToolProcess& process, const CommonChoic
 
 // `file` as a path that stays right after the memory folder is entered, in `path`; nullptr
 // when it does not fit.
-const char* absolutePath(const ToolProcess& process, const char* file, char (&path)[kPathCapacity]) {
+const char* absolutePath(FileSystem& fileSystem, const char* file, char (&path)[kPathCapacity]) {
   if (file[0] == '/') return file;
-  const int length = process.currentFolder(path, kPathCapacity);
+  const int length = fileSystem.currentFolder(path, kPathCapacity);
   if (length < 0) return nullptr;
   int at = length;
   if (at + 1 >= kPathCapacity) return nullptr;
@@ -167,14 +167,14 @@ const char* absolutePath(const ToolProcess& process, const char* file, char (&pa
 }
 
 // The paths the command is given, made absolute; -1 after the message.
-int keepPaths(MemoryTool& tool, const ToolProcess& process, const ToolCommand& command,
+int keepPaths(MemoryTool& tool, const ToolCommand& command,
               CommandArguments& arguments, const char** operands) {
   static char paths[kMostOptions][kPathCapacity];
   int used = 0;
   auto keep = [&](const char*& value) {
     if (value == nullptr || value[0] == '\0' || sameText(value, "-")) return true;
     if (used == kMostOptions) return false;
-    const char* path = absolutePath(process, value, paths[used++]);
+    const char* path = absolutePath(tool.fileSystem, value, paths[used++]);
     if (path == nullptr) {
       reportUsageError(tool, "the path is too long: ", value);
       return false;
@@ -226,16 +226,17 @@ int enterMemoryFolder(MemoryTool& tool, const ToolProcess& process, const ToolCo
                          kPathCapacity) >= 0) {
     tool.usualFolder = usual;
   }
-  const char* reason = nullptr;
-  if ((command.needs & kMakesTheFolder) != 0 && process.makeFolders(folder, reason) != 0) {
-    ToolMessage(tool).text("cannot make the memory folder ").text(folder).text(": ").text(reason).end();
+  if ((command.needs & kMakesTheFolder) != 0 && tool.fileSystem.makeFolders(folder) != 0) {
+    ToolMessage(tool).text("cannot make the memory folder ").text(folder).text(": ")
+        .text(tool.fileSystem.lastFailure()).end();
     return -1;
   }
-  const int entered = process.enterFolder(folder, reason);
+  const int entered = tool.fileSystem.enterFolder(folder);
   if (entered != 0) {
     ToolMessage message(tool);
-    message.text("cannot enter the memory folder ").text(folder).text(": ").text(reason);
-    if (entered == kNoSuchFolder) message.makeMemoryFix();
+    message.text("cannot enter the memory folder ").text(folder).text(": ")
+        .text(tool.fileSystem.lastFailure());
+    if (entered == FileSystem::kNoSuchName) message.makeMemoryFix();
     message.end();
     return -1;
   }
@@ -281,7 +282,7 @@ int runMemoryTool(MemoryTool& tool, const ToolProcess& process, int argc, const 
     if (command->countRule != nullptr) return reportUsageError(tool, command->countRule);
     return reportUsageError(tool, command->name, " takes no arguments");
   }
-  if (keepPaths(tool, process, *command, given, operands) != 0) return kStatusError;
+  if (keepPaths(tool, *command, given, operands) != 0) return kStatusError;
 
   if (enterMemoryFolder(tool, process, *command, common.memory) != 0) return kStatusError;
   if ((command->needs & kNamesTheFolder) != 0) {
@@ -289,7 +290,7 @@ int runMemoryTool(MemoryTool& tool, const ToolProcess& process, int argc, const 
     static char absolute[kPathCapacity];
     given.folderPath = tool.folder;
     if (tool.folder[0] != '/') {
-      if (process.currentFolder(absolute, kPathCapacity) < 0) {
+      if (tool.fileSystem.currentFolder(absolute, kPathCapacity) < 0) {
         reportError(tool, "cannot tell the path of the memory folder ", tool.folder);
         return kStatusError;
       }

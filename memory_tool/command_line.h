@@ -9,10 +9,7 @@ struct ToolProcess {
   const char* memoryVariable; // KOTOBA_MEMORY
   const char* dataHome;       // XDG_DATA_HOME
   const char* home;           // HOME
-  int (*enterFolder)(const char* path, const char*& reason); // 0, or < 0 (tool_process.h)
-  int (*currentFolder)(char* out, int capacity);             // its length, or -1
-  int (*makeFolders)(const char* path, const char*& reason);  // 0, or -1 (tool_process.h)
-  const char* version;                                       // the text of --version
+  const char* version;        // the text of --version
 };
 
 // The whole command line (argv[0] is the program): options, the memory folder entered,

@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   TextDecoder decoder;
   MemoryTool tool{posixFileSystem(), out, errors, forms, decoder, processTerminalEncoding()};
   const ToolProcess process{environmentValue("KOTOBA_MEMORY"), environmentValue("XDG_DATA_HOME"),
-                            environmentValue("HOME"), enterFolder, currentFolder, makeFolders,
+                            environmentValue("HOME"),
                             "kotoba-memory (kotoba) " KOTOBA_VERSION "\n"};
   return runMemoryTool(tool, process, argc, argv);
 }

@@ -56,7 +56,7 @@ int refuseMemoryFile(MemoryTool& tool, WholeFileReplacement& exportFile, const c
   }
   FileDescription memoryFolder;
   if (fileSystem.describe(".", memoryFolder) == 0 &&
-      fileSystem.describe(exportFile.folder(), found) == 0 &&
+      fileSystem.describeOpen(exportFile.folder(), found) == 0 &&
       sameFile(memoryFolder.identity, found.identity)) {
     const char* kept = keptName(exportFile, kMemoryOwnFiles);
     if (kept == nullptr) kept = keptName(exportFile, kMemoryOwnFolders);

@@ -73,8 +73,15 @@ int completeOlderFirstRun(MemoryTool& tool, int folder) {
     for (const char* name : kFirstRunFiles) {
       char moved[kPathCapacity];
       joinPath(kOlderDecidedFolder, name, moved);
+      // A link or a FIFO is no file of the pair, and goes with the folder; a file that is
+      // there but cannot be opened stays with it, never removed unread.
       const int handle = fileSystem.open(moved, FileOpenMode::readOnlyNoFollow);
-      if (handle < 0) continue;
+      if (handle == FileSystem::kNotRegularFile) continue;
+      if (handle < 0 && !fileSystem.exists(moved)) continue;
+      if (handle < 0) {
+        reportFileFailure(tool, "move in", moved);
+        return -1;
+      }
       fileSystem.close(handle);
       if (isPresent(fileSystem, name)) continue; // her own file wins over the older run's
       if (fileSystem.rename(moved, name) != 0) {

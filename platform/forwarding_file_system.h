@@ -1,6 +1,7 @@
 #pragma once
-// A FileSystem that passes every call to another one: the base of a wrapper that watches
-// or changes a few calls (a benchmark's counting, a test's faults) and writes only those.
+// A FileSystem that passes every primitive to another one: the base of a wrapper that
+// watches or changes a few calls (a benchmark's counting, a test's faults) and writes
+// only those.
 
 #include "platform/file_system.h"
 
@@ -8,8 +9,28 @@ class ForwardingFileSystem : public FileSystem {
 public:
   explicit ForwardingFileSystem(FileSystem& inner) : inner_(inner) {}
 
-  bool exists(const char* name) override { return inner_.exists(name); }
-  int open(const char* name, FileOpenMode mode) override { return inner_.open(name, mode); }
+  int openAt(int at, const char* name, FileOpenMode mode) override {
+    return inner_.openAt(at, name, mode);
+  }
+  int describeAt(int at, const char* name, FileDescription& description) override {
+    return inner_.describeAt(at, name, description);
+  }
+  int readLinkAt(int at, const char* name, char* buffer, int size) override {
+    return inner_.readLinkAt(at, name, buffer, size);
+  }
+  int renameAt(int at, const char* from, const char* to, RenameMode mode) override {
+    return inner_.renameAt(at, from, to, mode);
+  }
+  int removeAt(int at, const char* name, FileKind kind) override {
+    return inner_.removeAt(at, name, kind);
+  }
+  int makeFolderAt(int at, const char* name) override { return inner_.makeFolderAt(at, name); }
+  int linkAt(int at, const char* from, const char* to) override {
+    return inner_.linkAt(at, from, to);
+  }
+  int listFolderAt(int at, const char* name, FolderNames& names) override {
+    return inner_.listFolderAt(at, name, names);
+  }
   int readAt(int handle, void* buffer, int count, std::int32_t offset) override {
     return inner_.readAt(handle, buffer, count, offset);
   }
@@ -21,33 +42,16 @@ public:
   void close(int handle) override { inner_.close(handle); }
   int lockExclusive(int handle) override { return inner_.lockExclusive(handle); }
   int syncToDisk(int handle) override { return inner_.syncToDisk(handle); }
-  int rename(const char* from, const char* to) override { return inner_.rename(from, to); }
-  int remove(const char* name) override { return inner_.remove(name); }
-  int openFolder() override { return inner_.openFolder(); }
-  bool isOpenUnder(int handle, const char* name) override { return inner_.isOpenUnder(handle, name); }
-  int makeFolder(const char* name) override { return inner_.makeFolder(name); }
-  int link(const char* from, const char* to) override { return inner_.link(from, to); }
-  int listFolder(const char* name, FolderNames& names) override {
-    return inner_.listFolder(name, names);
-  }
-  int removeFolder(const char* name) override { return inner_.removeFolder(name); }
-  int renameFolder(const char* from, const char* to) override { return inner_.renameFolder(from, to); }
-  int openSubfolder(const char* name) override { return inner_.openSubfolder(name); }
-  int describe(const char* name, FileDescription& description) override {
-    return inner_.describe(name, description);
-  }
-  int realPath(const char* path, char* buffer, int size) override {
-    return inner_.realPath(path, buffer, size);
-  }
   int setOwner(int handle, long owner, long group) override {
     return inner_.setOwner(handle, owner, group);
   }
   int setMode(int handle, unsigned mode) override { return inner_.setMode(handle, mode); }
-  int readLink(const char* name, char* buffer, int size) override {
-    return inner_.readLink(name, buffer, size);
+  int realPath(const char* path, char* buffer, int size) override {
+    return inner_.realPath(path, buffer, size);
   }
+  int enterFolder(const char* path) override { return inner_.enterFolder(path); }
+  int currentFolder(char* out, int capacity) override { return inner_.currentFolder(out, capacity); }
   int checkOwnFolder(int handle) override { return inner_.checkOwnFolder(handle); }
-  void folderPath(char* buffer, int size) override { inner_.folderPath(buffer, size); }
   const char* lastFailure() override { return inner_.lastFailure(); }
 
 protected:

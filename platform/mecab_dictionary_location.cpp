@@ -1,15 +1,11 @@
 #include "platform/mecab_dictionary_location.h"
 
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include "platform/system_reason.h"
+#include "platform/file_system.h"
 
 namespace {
 
@@ -36,43 +32,48 @@ struct Reason {
 bool fits(const char* text, int size) { return std::strlen(text) < static_cast<std::size_t>(size); }
 
 // 1 when `path` is a regular file (through symlinks), 0 when it is missing, -1 when it is
-// something else, with `mode` its type.
-int regularFile(const char* path, mode_t& mode) {
-  struct stat status {};
-  if (::stat(path, &status) != 0) return errno == ENOENT || errno == ENOTDIR ? 0 : -1;
-  mode = status.st_mode;
-  return S_ISREG(status.st_mode) ? 1 : -1;
+// something else, with `kind` its kind.
+int regularFile(const char* path, FileKind& kind) {
+  FileDescription description;
+  const int described = posixFileSystem().describe(path, description);
+  if (described != 0) return described == FileSystem::kNoSuchName ? 0 : -1;
+  kind = description.kind;
+  return kind == FileKind::regular ? 1 : -1;
 }
 
-const char* kindOf(mode_t mode) {
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISDIR(mode)) return "a folder";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-  if (S_ISSOCK(mode)) return "a socket";
+const char* kindOf(FileKind kind) {
+  switch (kind) {
+  case FileKind::fifo: return "a FIFO";
+  case FileKind::folder: return "a folder";
+  case FileKind::device: return "a device";
+  case FileKind::socket: return "a socket";
+  case FileKind::regular:
+  case FileKind::other: break;
+  }
   return "no regular file";
+}
+
+// Whether the file can be opened for reading, as MeCab will open it.
+bool isReadable(const char* path) {
+  FileSystem& fileSystem = posixFileSystem();
+  const int handle = fileSystem.open(path, FileOpenMode::readOnly);
+  if (handle >= 0) fileSystem.close(handle);
+  return handle >= 0;
 }
 
 // The configuration's text, NUL-terminated, into `text` (kLongestConfiguration + 1 bytes; a
 // longer one is cut there): 0, or -1 with `why` filled. Opened without blocking and read
 // only when it is a regular file, since it may have become a FIFO since it was looked at.
 int readConfiguration(const char* configuration, char* text, const Reason& whyIs) {
-  const int descriptor = ::open(configuration, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (descriptor < 0) return whyIs("cannot read %s (%s)", configuration, systemReason(errno));
-  int length = 0;
-  struct stat status {};
-  bool read = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
-  while (read && length < kLongestConfiguration) {
-    const ssize_t got =
-        ::read(descriptor, text + length, static_cast<std::size_t>(kLongestConfiguration - length));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      read = got == 0;
-      break;
-    }
-    length += static_cast<int>(got);
+  FileSystem& fileSystem = posixFileSystem();
+  const int handle = fileSystem.open(configuration, FileOpenMode::readOnly);
+  if (handle == FileSystem::kNotRegularFile) {
+    return whyIs("cannot read %s as MeCab's configuration", configuration);
   }
-  ::close(descriptor);
-  if (!read) return whyIs("cannot read %s as MeCab's configuration", configuration);
+  if (handle < 0) return whyIs("cannot read %s (%s)", configuration, fileSystem.lastFailure());
+  const int length = fileSystem.readAt(handle, text, kLongestConfiguration, 0);
+  fileSystem.close(handle);
+  if (length < 0) return whyIs("cannot read %s as MeCab's configuration", configuration);
   text[length] = '\0';
   return 0;
 }
@@ -133,32 +134,32 @@ int findMecabDictionary(const char* systemConfiguration, MecabDictionaryLocation
   const Reason whyIs{why, whySize};
   char* configuration = location.configuration;
   configuration[0] = '\0';
-  mode_t mode = 0;
+  FileKind kind = FileKind::other;
   const char* home = std::getenv("HOME");
   if (home != nullptr && home[0] != '\0') {
     std::snprintf(configuration, MecabDictionaryLocation::kPathSize, "%s/.mecabrc", home);
-    const int found = regularFile(configuration, mode);
+    const int found = regularFile(configuration, kind);
     fix = "remove ~/.mecabrc or make it a file that names the dictionary (dicdir = ...)";
-    if (found < 0) return whyIs("%s is %s, not MeCab's configuration", configuration, kindOf(mode));
+    if (found < 0) return whyIs("%s is %s, not MeCab's configuration", configuration, kindOf(kind));
     // MeCab passes over a ~/.mecabrc it cannot open.
-    if (found == 0 || ::access(configuration, R_OK) != 0) configuration[0] = '\0';
+    if (found == 0 || !isReadable(configuration)) configuration[0] = '\0';
   }
   const char* variable = std::getenv("MECABRC");
   if (configuration[0] == '\0' && variable != nullptr && variable[0] != '\0') {
     fix = "unset MECABRC, or set it to MeCab's configuration file";
     if (!fits(variable, MecabDictionaryLocation::kPathSize)) return whyIs("MECABRC is too long");
     std::snprintf(configuration, MecabDictionaryLocation::kPathSize, "%s", variable);
-    const int found = regularFile(configuration, mode);
+    const int found = regularFile(configuration, kind);
     if (found == 0) return whyIs("MECABRC=%s names no file", variable);
     if (found < 0)
-      return whyIs("MECABRC=%s names %s, not MeCab's configuration", variable, kindOf(mode));
+      return whyIs("MECABRC=%s names %s, not MeCab's configuration", variable, kindOf(kind));
   }
   if (configuration[0] == '\0') {
     std::snprintf(configuration, MecabDictionaryLocation::kPathSize, "%s", systemConfiguration);
     fix = "install libmecab2 and mecab-ipadic-utf8";
-    const int found = regularFile(configuration, mode);
+    const int found = regularFile(configuration, kind);
     if (found == 0) return whyIs("MeCab's configuration %s is missing", configuration);
-    if (found < 0) return whyIs("%s is %s, not MeCab's configuration", configuration, kindOf(mode));
+    if (found < 0) return whyIs("%s is %s, not MeCab's configuration", configuration, kindOf(kind));
   }
   fix = "make it a readable file with a line dicdir = FOLDER, the dictionary's folder";
   if (readFolder(configuration, location.folder, whyIs) != 0) return -1;
@@ -166,12 +167,12 @@ int findMecabDictionary(const char* systemConfiguration, MecabDictionaryLocation
   for (const char* name : kDictionaryFiles) {
     char path[MecabDictionaryLocation::kPathSize + 16];
     std::snprintf(path, sizeof path, "%s/%s", location.folder, name);
-    const int found = regularFile(path, mode);
+    const int found = regularFile(path, kind);
     if (found == 0)
       return whyIs("the dictionary folder %s (from %s) has no %s", location.folder, configuration,
                    name);
     if (found < 0)
-      return whyIs("%s in the dictionary folder %s is %s", name, location.folder, kindOf(mode));
+      return whyIs("%s in the dictionary folder %s is %s", name, location.folder, kindOf(kind));
   }
   return 0;
 }

@@ -3,8 +3,8 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
+#include <cstdio> // renameat, renameat2
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "platform/file_system.h"
+#include "platform/interrupted_call.h"
 #include "platform/system_reason.h"
 #include "platform/whole_transfer.h"
 #include "text/sjis_text.h"
@@ -97,31 +98,22 @@ int aclLetsOthersWrite(int handle, uid_t owner) {
   return namedWriter && maskAllowsWrite ? 1 : 0;
 }
 
-// A system call made again while a signal cuts it short: the one such loop of the file
-// system (transfers have theirs in whole_transfer.h).
-template <typename Call>
-auto retried(Call call) {
-  decltype(call()) result;
-  do {
-    result = call();
-  } while (result < 0 && errno == EINTR);
-  return result;
+FileKind kindOf(mode_t mode) {
+  if (S_ISREG(mode)) return FileKind::regular;
+  if (S_ISDIR(mode)) return FileKind::folder;
+  if (S_ISFIFO(mode)) return FileKind::fifo;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return FileKind::device;
+  if (S_ISSOCK(mode)) return FileKind::socket;
+  return FileKind::other;
 }
 
-FileKind kindOf(mode_t mode) {
-  return S_ISREG(mode) ? FileKind::regular : S_ISDIR(mode) ? FileKind::folder : FileKind::other;
-}
+static_assert(FileSystem::kMemoryFolder == AT_FDCWD, "the memory folder is the current one");
 
 class PosixFileSystem final : public FileSystem {
 public:
-  bool exists(const char* name) override {
-    struct stat attributes;
-    return ::stat(name, &attributes) == 0;
-  }
-
   // O_NONBLOCK: a FIFO opens at once (and is then refused) instead of waiting for a
   // writer; on a regular file it changes nothing.
-  int open(const char* name, FileOpenMode mode) override {
+  int openAt(int at, const char* name, FileOpenMode mode) override {
     int flags = O_CLOEXEC | O_NONBLOCK;
     switch (mode) {
     case FileOpenMode::readOnly: flags |= O_RDONLY; break;
@@ -129,8 +121,14 @@ public:
     case FileOpenMode::createReadWrite: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
     case FileOpenMode::createNew: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
     case FileOpenMode::readOnlyNoFollow: flags |= O_RDONLY | O_NOFOLLOW; break;
+    case FileOpenMode::folder: flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC; break;
+    case FileOpenMode::folderNames: flags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC; break;
     }
-    const int fd = retried([&] { return ::open(name, flags, 0600); });
+    const int fd = retried([&] { return ::openat(at, name, flags, 0600); });
+    if (mode == FileOpenMode::folder || mode == FileOpenMode::folderNames) {
+      if (fd < 0) noteSystemFailure();
+      return fd;
+    }
     if (fd < 0) {
       noteSystemFailure();
       if (errno == EEXIST && mode == FileOpenMode::createNew) return kNameTaken;
@@ -140,8 +138,8 @@ public:
       }
       // A socket cannot be opened at all; it is as odd as a FIFO.
       struct stat attributes;
-      if (errno == ENXIO && ::stat(name, &attributes) == 0 && !S_ISREG(attributes.st_mode) &&
-          !S_ISDIR(attributes.st_mode)) {
+      if (errno == ENXIO && ::fstatat(at, name, &attributes, 0) == 0 &&
+          !S_ISREG(attributes.st_mode) && !S_ISDIR(attributes.st_mode)) {
         note(kNotRegular);
         return kNotRegularFile;
       }
@@ -160,6 +158,75 @@ public:
       return -1;
     }
     return fd;
+  }
+
+  int describeAt(int at, const char* name, FileDescription& description) override {
+    struct stat attributes;
+    if (::fstatat(at, name, &attributes, name[0] == '\0' ? AT_EMPTY_PATH : 0) != 0) {
+      if (errno == ENOENT || errno == ENOTDIR) return kNoSuchName;
+      noteSystemFailure();
+      return -1;
+    }
+    description.kind = kindOf(attributes.st_mode);
+    description.identity = {static_cast<std::uint64_t>(attributes.st_dev),
+                            static_cast<std::uint64_t>(attributes.st_ino)};
+    description.mode = attributes.st_mode & 07777;
+    description.owner = static_cast<long>(attributes.st_uid);
+    description.group = static_cast<long>(attributes.st_gid);
+    return 0;
+  }
+
+  int readLinkAt(int at, const char* name, char* buffer, int size) override {
+    if (size <= 0) return -1;
+    const ssize_t length = ::readlinkat(at, name, buffer, static_cast<std::size_t>(size - 1));
+    if (length < 0) return succeeded(false);
+    buffer[length] = '\0';
+    return static_cast<int>(length);
+  }
+
+  // RENAME_NOREPLACE: a plain rename would put a folder over an empty one of that name. A
+  // file system without it gets the test first (the caller holds the memory lock).
+  int renameAt(int at, const char* from, const char* to, RenameMode mode) override {
+    if (mode == RenameMode::replace) return succeeded(::renameat(at, from, at, to) == 0);
+    if (::renameat2(at, from, at, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return succeeded(false);
+    struct stat attributes;
+    if (::fstatat(at, to, &attributes, AT_SYMLINK_NOFOLLOW) == 0) {
+      errno = EEXIST;
+      return succeeded(false);
+    }
+    return succeeded(::renameat(at, from, at, to) == 0);
+  }
+
+  int removeAt(int at, const char* name, FileKind kind) override {
+    return succeeded(::unlinkat(at, name, kind == FileKind::folder ? AT_REMOVEDIR : 0) == 0);
+  }
+
+  int makeFolderAt(int at, const char* name) override {
+    if (::mkdirat(at, name, 0700) == 0) return 0;
+    noteSystemFailure();
+    return errno == EEXIST ? kNameTaken : -1;
+  }
+
+  int linkAt(int at, const char* from, const char* to) override {
+    return succeeded(::linkat(at, from, at, to, 0) == 0);
+  }
+
+  int listFolderAt(int at, const char* name, FolderNames& names) override {
+    const int fd = retried([&] { return ::openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    DIR* folder = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (folder == nullptr) {
+      noteSystemFailure();
+      if (fd >= 0) ::close(fd);
+      return -1;
+    }
+    while (const dirent* entry = ::readdir(folder)) {
+      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+        names.take(entry->d_name);
+      }
+    }
+    ::closedir(folder);
+    return 0;
   }
 
   std::int32_t size(int handle) override {
@@ -225,93 +292,14 @@ public:
     return succeeded(false);
   }
 
-  int rename(const char* from, const char* to) override {
-    return succeeded(std::rename(from, to) == 0);
+  int setOwner(int handle, long owner, long group) override {
+    return succeeded(retried([&] {
+      return ::fchown(handle, static_cast<uid_t>(owner), static_cast<gid_t>(group));
+    }) == 0);
   }
 
-  int remove(const char* name) override { return succeeded(::unlink(name) == 0); }
-
-  int openFolder() override {
-    const int fd = retried([] { return ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-    if (fd < 0) noteSystemFailure();
-    return fd;
-  }
-
-  int makeFolder(const char* name) override { return succeeded(::mkdir(name, 0700) == 0); }
-
-  int link(const char* from, const char* to) override {
-    return succeeded(::link(from, to) == 0);
-  }
-
-  int listFolder(const char* name, FolderNames& names) override {
-    DIR* folder = ::opendir(name);
-    if (folder == nullptr) return succeeded(false);
-    while (const dirent* entry = ::readdir(folder)) {
-      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-        names.take(entry->d_name);
-      }
-    }
-    ::closedir(folder);
-    return 0;
-  }
-
-  // Relative to the folder's own handle: a name inside it that is a link is removed, never
-  // followed.
-  int removeFolder(const char* name) override {
-    const int folder =
-        retried([&] { return ::open(name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
-    if (folder < 0) return succeeded(false);
-    struct Remover final : FolderNames {
-      int folder;
-      int error = 0; // the first removal that failed
-      void take(const char* entry) override {
-        if (::unlinkat(folder, entry, 0) != 0 && error == 0) error = errno;
-      }
-    } remover;
-    remover.folder = folder;
-    const int listed = listFolder(name, remover);
-    ::close(folder);
-    if (listed != 0) return -1;
-    if (remover.error != 0) {
-      errno = remover.error;
-      return succeeded(false);
-    }
-    return succeeded(::rmdir(name) == 0);
-  }
-
-  // RENAME_NOREPLACE: rename() would put the folder over an empty one of that name. A
-  // file system without it gets the test first (the caller holds the memory lock).
-  int renameFolder(const char* from, const char* to) override {
-    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return succeeded(false);
-    struct stat attributes;
-    if (::lstat(to, &attributes) == 0) {
-      errno = EEXIST;
-      return succeeded(false);
-    }
-    return succeeded(std::rename(from, to) == 0);
-  }
-
-  int openSubfolder(const char* name) override {
-    const int fd =
-        retried([&] { return ::open(name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
-    if (fd < 0) noteSystemFailure();
-    return fd;
-  }
-
-  int describe(const char* name, FileDescription& description) override {
-    struct stat attributes;
-    if (::stat(name, &attributes) != 0) {
-      noteSystemFailure();
-      return errno == ENOENT ? kNoSuchName : -1;
-    }
-    description.kind = kindOf(attributes.st_mode);
-    description.identity = {static_cast<std::uint64_t>(attributes.st_dev),
-                            static_cast<std::uint64_t>(attributes.st_ino)};
-    description.mode = attributes.st_mode & 07777;
-    description.owner = static_cast<long>(attributes.st_uid);
-    description.group = static_cast<long>(attributes.st_gid);
-    return 0;
+  int setMode(int handle, unsigned mode) override {
+    return succeeded(retried([&] { return ::fchmod(handle, static_cast<mode_t>(mode)); }) == 0);
   }
 
   int realPath(const char* path, char* buffer, int size) override {
@@ -325,29 +313,15 @@ public:
     return 0;
   }
 
-  int setOwner(int handle, long owner, long group) override {
-    return succeeded(retried([&] {
-      return ::fchown(handle, static_cast<uid_t>(owner), static_cast<gid_t>(group));
-    }) == 0);
+  int enterFolder(const char* path) override {
+    if (::chdir(path) == 0) return 0;
+    noteSystemFailure();
+    return errno == ENOENT ? kNoSuchName : -1;
   }
 
-  int setMode(int handle, unsigned mode) override {
-    return succeeded(retried([&] { return ::fchmod(handle, static_cast<mode_t>(mode)); }) == 0);
-  }
-
-  int readLink(const char* name, char* buffer, int size) override {
-    if (size <= 0) return -1;
-    const ssize_t length = ::readlink(name, buffer, static_cast<std::size_t>(size - 1));
-    if (length < 0) return succeeded(false);
-    buffer[length] = '\0';
-    return static_cast<int>(length);
-  }
-
-  bool isOpenUnder(int handle, const char* name) override {
-    struct stat opened;
-    struct stat named;
-    return ::fstat(handle, &opened) == 0 && ::stat(name, &named) == 0 &&
-           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+  int currentFolder(char* out, int capacity) override {
+    if (capacity < 2 || ::getcwd(out, static_cast<size_t>(capacity)) == nullptr) return -1;
+    return static_cast<int>(std::strlen(out));
   }
 
   int checkOwnFolder(int handle) override {
@@ -375,19 +349,7 @@ public:
     return 0;
   }
 
-  void folderPath(char* buffer, int size) override {
-    if (size <= 0) return;
-    char path[4096];
-    const char* shown = ::getcwd(path, sizeof path) != nullptr ? path : ".";
-    int length = 0;
-    for (; shown[length] != '\0' && length < size - 1; ++length) {
-      const auto byte = static_cast<unsigned char>(shown[length]);
-      buffer[length] = byte >= 0x20 && byte < 0x7F ? shown[length] : '?';
-    }
-    buffer[length] = '\0';
-  }
-
-  const char* lastFailure() override { return lastFailure_; }
+  const char* lastFailure() override { return lastFailure_.text(); }
 
 private:
   int succeeded(bool ok) {
@@ -396,13 +358,11 @@ private:
   }
 
   // The reason in English, so that the English hint stays English everywhere.
-  void noteSystemFailure() {
-    note(systemReason(errno));
-  }
+  void noteSystemFailure() { lastFailure_.noteSystem(errno); }
 
-  void note(const char* reason) { SjisText::copy(lastFailure_, sizeof lastFailure_, reason); }
+  void note(const char* reason) { lastFailure_.note(reason); }
 
-  char lastFailure_[96] = {};
+  FailureReason lastFailure_;
 };
 
 } // namespace

@@ -4,14 +4,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/interrupted_call.h"
+
 int guardStandardDescriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
     // The lowest free descriptor is this one, since those below it are open.
-    int opened;
-    do {
-      opened = ::open("/dev/null", O_RDWR);
-    } while (opened < 0 && errno == EINTR);
+    const int opened = retried([] { return ::open("/dev/null", O_RDWR); });
     if (opened == fd) continue;
     if (opened >= 0) ::close(opened);
     static constexpr char kMessage[] = "a standard stream is closed and /dev/null cannot be opened\n";

@@ -11,3 +11,9 @@ const char* systemReason(int number) {
   errno = saved;
   return reason != nullptr ? reason : "unknown error";
 }
+
+void FailureReason::note(const char* reason) {
+  int length = 0;
+  for (; reason[length] != '\0' && length + 1 < kCapacity; ++length) text_[length] = reason[length];
+  text_[length] = '\0';
+}

@@ -16,6 +16,8 @@ constexpr int kMaxLinks = 40;
 // The part of the target's name that a temporary name keeps, so that it stays a name.
 constexpr int kNameInTemporary = 200;
 constexpr int kTemporaryTries = 100;
+// Every folder of a path takes two bytes at least ("a/").
+constexpr int kPathCapacityHalf = WholeFileReplacement::kPathCapacity / 2;
 
 // `a` and `b` joined into `out`: false when it does not fit.
 bool join(char* out, int capacity, const char* a, const char* b) {
@@ -25,21 +27,33 @@ bool join(char* out, int capacity, const char* a, const char* b) {
 
 } // namespace
 
-bool folderLiesWithin(FileSystem& fileSystem, const char* realFolder, const FileIdentity& ancestor) {
-  char folder[WholeFileReplacement::kPathCapacity];
-  if (!join(folder, sizeof folder, realFolder, "")) return false;
-  for (;;) {
-    FileDescription description;
-    if (fileSystem.describe(folder, description) == 0 && sameFile(description.identity, ancestor)) {
-      return true;
+bool folderLiesWithin(FileSystem& fileSystem, int folder, const FileIdentity& ancestor) {
+  FileDescription here;
+  if (fileSystem.describeOpen(folder, here) != 0) return false;
+  int current = -1; // a parent's handle of ours, or -1 while at `folder`
+  bool within = false;
+  // The root is its own parent; a path holds fewer folders than this.
+  for (int depth = 0; depth < kPathCapacityHalf; ++depth) {
+    if (sameFile(here.identity, ancestor)) {
+      within = true;
+      break;
     }
-    char* slash = std::strrchr(folder, '/');
-    if (slash == nullptr || (slash == folder && folder[1] == '\0')) return false;
-    slash[slash == folder ? 1 : 0] = '\0';
+    const int parent =
+        fileSystem.open("..", FileOpenMode::folderNames, current >= 0 ? current : folder);
+    if (current >= 0) fileSystem.close(current);
+    current = parent;
+    FileDescription above;
+    if (current < 0 || fileSystem.describeOpen(current, above) != 0 ||
+        sameFile(above.identity, here.identity)) {
+      break;
+    }
+    here = above;
   }
+  if (current >= 0) fileSystem.close(current);
+  return within;
 }
 
-const char* WholeFileReplacement::folder() const {
+int WholeFileReplacement::folder() const {
   assert(state_ != State::unfound);
   return folder_;
 }
@@ -60,8 +74,7 @@ const FileIdentity& WholeFileReplacement::identity() const {
 }
 
 int WholeFileReplacement::find(const char* path) {
-  abandon();
-  state_ = State::unfound;
+  forget();
   exists_ = false;
   target_ = FileDescription{};
   reason_ = nullptr;
@@ -102,7 +115,10 @@ int WholeFileReplacement::find(const char* path) {
   } else {
     *slash = '\0';
   }
-  if (fileSystem_.realPath(current, folder_, sizeof folder_) != 0) return fail();
+  char folder[kPathCapacity];
+  if (fileSystem_.realPath(current, folder, sizeof folder) != 0) return fail();
+  folder_ = fileSystem_.open(folder, FileOpenMode::folderNames);
+  if (folder_ < 0) return fail();
   state_ = State::found;
   return 0;
 }
@@ -114,14 +130,14 @@ int WholeFileReplacement::begin() {
     return fail(target_.kind == FileKind::folder ? systemReason(EISDIR) : "not a regular file");
   }
   for (int attempt = 1; attempt <= kTemporaryTries && handle_ < 0; ++attempt) {
-    const int written = std::snprintf(temporary_, sizeof temporary_, "%s/.%.*s.%ld-%d.tmp",
-                                      folder_, kNameInTemporary, name_,
+    const int written = std::snprintf(temporary_, sizeof temporary_, ".%.*s.%ld-%d.tmp",
+                                      kNameInTemporary, name_,
                                       static_cast<long>(::getpid()), attempt);
     if (written < 0 || written >= static_cast<int>(sizeof temporary_)) {
       temporary_[0] = '\0';
       return fail(systemReason(ENAMETOOLONG));
     }
-    handle_ = fileSystem_.open(temporary_, FileOpenMode::createNew);
+    handle_ = fileSystem_.open(temporary_, FileOpenMode::createNew, folder_);
     if (handle_ >= 0) break;
     temporary_[0] = '\0';
     if (handle_ != FileSystem::kNameTaken) {
@@ -155,14 +171,12 @@ int WholeFileReplacement::finish() {
   if (fileSystem_.syncToDisk(handle_) != 0) return fail();
   fileSystem_.close(handle_);
   handle_ = -1;
-  char target[kPathCapacity];
-  if (std::snprintf(target, sizeof target, "%s/%s", folder_, name_) >= kPathCapacity) {
-    return fail(systemReason(ENAMETOOLONG));
-  }
-  if (fileSystem_.rename(temporary_, target) != 0) return fail();
+  if (fileSystem_.rename(temporary_, name_, RenameMode::replace, folder_) != 0) return fail();
   temporary_[0] = '\0';
   state_ = State::replaced;
-  const int folder = fileSystem_.openSubfolder(folder_);
+  // The folder opened for reading only now: one that its user may write but not read
+  // takes the export, and says that it could not be synced.
+  const int folder = fileSystem_.openFolder(".", folder_);
   if (folder < 0) return fail();
   const bool synced = fileSystem_.syncToDisk(folder) == 0;
   fileSystem_.close(folder);
@@ -172,9 +186,16 @@ int WholeFileReplacement::finish() {
 void WholeFileReplacement::abandon() {
   if (handle_ >= 0) fileSystem_.close(handle_);
   handle_ = -1;
-  if (temporary_[0] != '\0') fileSystem_.remove(temporary_);
+  if (temporary_[0] != '\0') fileSystem_.remove(temporary_, folder_);
   temporary_[0] = '\0';
   if (state_ == State::writing) state_ = State::found;
+}
+
+void WholeFileReplacement::forget() {
+  abandon();
+  if (folder_ >= 0) fileSystem_.close(folder_);
+  folder_ = -1;
+  state_ = State::unfound;
 }
 
 int WholeFileReplacement::fail(const char* reason) {

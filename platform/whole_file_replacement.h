@@ -3,7 +3,8 @@
 // through the file system (file_system.h) like every other file.
 //
 //   1. find     the path's links are followed to the file they lead to (the target), which
-//               need not exist yet; its real folder, its name there, its identity and mode
+//               need not exist yet; its real folder, opened as the handle that every
+//               later name is read from, its name there, its identity and mode
 //   2. begin    a temporary file ".NAME.PID-N.tmp" is created beside the target
 //               (createNew, mode 0600; an existing target's owner and mode are given to it)
 //   3. append   the new bytes go to the temporary file only
@@ -23,9 +24,9 @@
 
 #include "platform/file_system.h"
 
-// Whether the folder `realFolder` (a path without links) is the folder `ancestor` or lies
-// anywhere within it.
-bool folderLiesWithin(FileSystem& fileSystem, const char* realFolder, const FileIdentity& ancestor);
+// Whether the folder open as `folder` is the folder `ancestor` or lies anywhere within it
+// (its parents read through "..", which no link can stand for).
+bool folderLiesWithin(FileSystem& fileSystem, int folder, const FileIdentity& ancestor);
 
 class WholeFileReplacement {
 public:
@@ -42,14 +43,14 @@ public:
   explicit WholeFileReplacement(FileSystem& fileSystem) : fileSystem_(fileSystem) {}
   WholeFileReplacement(const WholeFileReplacement&) = delete;
   WholeFileReplacement& operator=(const WholeFileReplacement&) = delete;
-  ~WholeFileReplacement() { abandon(); }
+  ~WholeFileReplacement() { forget(); }
 
   // 1. Where `path` leads. 0; -1 with failure() when a link cannot be followed or the
-  // folder cannot be found. A target that is no regular file is found, and refused by
-  // begin.
+  // folder cannot be found or opened. A target that is no regular file is found, and
+  // refused by begin.
   int find(const char* path);
   // Once found:
-  const char* folder() const; // real, without links
+  int folder() const;         // the target's folder's handle
   const char* name() const;   // the target's name in it
   bool exists() const;
   const FileIdentity& identity() const; // when it exists
@@ -72,12 +73,14 @@ public:
 
 private:
   int fail(const char* reason = nullptr);
+  // abandon, and the folder's handle closed: back to unfound.
+  void forget();
 
   FileSystem& fileSystem_;
   State state_ = State::unfound;
-  char folder_[kPathCapacity] = {};    // the target's folder, real (realPath)
+  int folder_ = -1;                    // the target's folder's handle, once found
   char name_[kNameCapacity] = {};      // the target's name in folder_
-  char temporary_[kPathCapacity] = {}; // its path while it exists, "" otherwise
+  char temporary_[kNameCapacity] = {}; // its name in folder_ while it exists, "" otherwise
   FileDescription target_;             // the target, when exists_
   bool exists_ = false;                // whether the target is there already
   int handle_ = -1;                    // the temporary file's, while open

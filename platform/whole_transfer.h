@@ -5,7 +5,7 @@
 // included, or one that moves no byte). Every loop of this kind in the platform layer
 // is this one.
 
-#include <cerrno>
+#include "platform/interrupted_call.h"
 
 struct Transferred {
   int moved;   // the bytes transferred, `count` unless the system stopped short
@@ -18,8 +18,7 @@ template <typename Transfer>
 Transferred transferWhole(int count, Transfer transfer) {
   int done = 0;
   while (done < count) {
-    const auto n = transfer(done);
-    if (n < 0 && errno == EINTR) continue;
+    const auto n = retried([&] { return transfer(done); });
     if (n <= 0) return {done, n < 0};
     done += static_cast<int>(n);
   }

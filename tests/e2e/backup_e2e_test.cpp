@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/command_run.h"
 #include "tests/e2e/programs.h"
 #include "tests/e2e/terminal_session.h"
 #include "tests/support/record_bytes.h"
@@ -174,6 +175,37 @@ TEST_F(BackupTest, TheSixthDropsTheOldestAndARestoredOldestStays) {
   EXPECT_EQ(tool({"backups"}, time).output,
             listing({"0002" + stamp, "0004" + stamp, "0005" + stamp, "0006" + stamp,
                      "0007" + stamp}));
+  EXPECT_EQ(pair(), seeds_);
+}
+
+// A folder of the backups is removed through its own handle: a link inside it is removed,
+// never what it leads to, and a link in place of the folder is never entered.
+TEST_F(BackupTest, RemovingABackupNeverReachesWhereALinkLeads) {
+  const std::string time = "2026-12-20 19:30:00";
+  const std::string stamp = "-20261220-193000";
+  for (int run = 0; run < 5; ++run) ASSERT_EQ(seeddict(time).exitStatus, 0);
+  writeFile(work_ / "kept.txt", "outside the memory");
+  const std::string oldest = memory_ / ("backups/0001" + stamp);
+  ASSERT_EQ(::unlink((oldest + "/BUN.DAT").c_str()), 0);
+  ASSERT_EQ(::symlink((work_ / "kept.txt").c_str(), (oldest + "/BUN.DAT").c_str()), 0);
+  ASSERT_EQ(::symlink(work_.path().c_str(), (oldest + "/elsewhere").c_str()), 0);
+  const auto outside = folderTree(work_.path());
+  // A folder left half made by a run cut short, as a link to a folder outside: refused.
+  const std::string incomplete = memory_ / "backups/.incomplete";
+  ASSERT_EQ(::symlink(work_.path().c_str(), incomplete.c_str()), 0);
+  const testkit::RunResult refused = seeddict(time);
+  EXPECT_EQ(refused.exitStatus, 1) << refused.console;
+  EXPECT_NE(refused.console.find("backups/.incomplete: Not a directory"), std::string::npos)
+      << refused.console;
+  EXPECT_EQ(folderTree(work_.path()), outside);
+  EXPECT_TRUE(fileExists(oldest + "/elsewhere"));
+
+  ASSERT_EQ(::unlink(incomplete.c_str()), 0);
+  const testkit::RunResult sixth = seeddict(time);
+  EXPECT_EQ(sixth.exitStatus, 0) << sixth.console;
+  EXPECT_FALSE(fileExists(oldest + "/elsewhere")) << "the oldest is pruned";
+  EXPECT_EQ(folderTree(work_.path()), outside);
+  EXPECT_EQ(readFile(work_ / "kept.txt"), "outside the memory");
   EXPECT_EQ(pair(), seeds_);
 }
 

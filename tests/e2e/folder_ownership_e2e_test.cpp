@@ -239,6 +239,19 @@ TEST_P(AcceptedFolder, StaysUsable) {
   const testkit::RunResult imported = import(c.runner);
   EXPECT_EQ(imported.exitStatus, 0) << imported.console;
 
+  // An export into a folder that its user may write but not read: it takes the export,
+  // which says that the folder could not be synced.
+  const std::string writeOnly = outside_ + "/write-only";
+  ASSERT_EQ(::mkdir(writeOnly.c_str(), 0300), 0);
+  ASSERT_EQ(::chown(writeOnly.c_str(), second_, group_), 0);
+  const testkit::RunResult exported =
+      run(c.runner, {KOTOBA_MEMORY_TOOL_PATH, "--memory", memory_, "export", writeOnly + "/x.txt"});
+  EXPECT_EQ(exported.exitStatus, 2);
+  EXPECT_NE(exported.console.find("x.txt, but its folder could not be synced: Permission denied"),
+            std::string::npos)
+      << exported.console;
+  EXPECT_TRUE(fileExists(writeOnly + "/x.txt"));
+
   const std::string elsewhere = outside_ + "/BUN.DAT";
   ASSERT_EQ(::rename((memory_ + "/BUN.DAT").c_str(), elsewhere.c_str()), 0);
   ASSERT_EQ(::symlink(elsewhere.c_str(), (memory_ + "/BUN.DAT").c_str()), 0);

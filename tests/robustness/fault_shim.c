@@ -2,10 +2,10 @@
  * operations on the learning files on purpose.
  *
  * Only files whose base name is BUN.DAT, MATRIX.DAT, BUN.TMP, MATRIX.TMP or PAIR.NEW, the
- * folder "." itself, and the files that KOTOBA_FAULT_WATCH names, are watched; and for the
+ * folder "." itself (not "." read from another folder's handle), and the files that KOTOBA_FAULT_WATCH names, are watched; and for the
  * backups of the pair, a link made to one of those files (link) and the folders made,
  * removed and renamed inside the folder "backups" (mkdir, rmdir, renamedir: renameat2,
- * which a folder's rename goes through);
+ * which a folder's rename goes through; rmdir also as unlinkat with AT_REMOVEDIR);
  * every other file and the console pass through untouched. The descriptors opened on
  * those names are followed through dup, dup2, dup3, fcntl(F_DUPFD) and close.
  *
@@ -191,6 +191,13 @@ static int watchedName(const char* path) {
   return 0;
 }
 
+/* The same for a name read from the folder `directory`: "." there is that other folder
+ * (an export's), not the memory folder. */
+static int watchedNameAt(int directory, const char* path) {
+  if (directory != AT_FDCWD && path != NULL && strcmp(path, ".") == 0) return 0;
+  return watchedName(path);
+}
+
 /* A watched name index as the log shows it. */
 static const char* watchedNameText(int name) {
   return name == kWatchedNameCount + 1 ? shim.extraName : kWatchedNames[name - 1];
@@ -356,7 +363,7 @@ int openat(int directory, const char* path, int flags, ...) {
   va_start(arguments, flags);
   const mode_t mode = modeArgument(flags, arguments);
   va_end(arguments);
-  const int name = watchedName(path);
+  const int name = watchedNameAt(directory, path);
   if (name == 0) return real_openat(directory, path, flags, mode);
   return openWatched(directory, path, flags, mode, name, real_openat);
 }
@@ -367,7 +374,7 @@ int openat64(int directory, const char* path, int flags, ...) {
   va_start(arguments, flags);
   const mode_t mode = modeArgument(flags, arguments);
   va_end(arguments);
-  const int name = watchedName(path);
+  const int name = watchedNameAt(directory, path);
   if (name == 0) return real_openat64(directory, path, flags, mode);
   return openWatched(directory, path, flags, mode, name, real_openat64);
 }
@@ -631,6 +638,9 @@ int renameat(int fromDirectory, const char* from, int toDirectory, const char* t
   return renameWatched(fromDirectory, from, toDirectory, to);
 }
 
+static int inBackups(const char* path);
+static int folderWatched(int kind, int directory, const char* path, mode_t mode);
+
 static int unlinkWatched(int directory, const char* path, int flags) {
   unsigned long number;
   const int fault = countOperation(kUnlink, &number);
@@ -653,6 +663,10 @@ int unlink(const char* path) {
 
 int unlinkat(int directory, const char* path, int flags) {
   setUp();
+  if ((flags & AT_REMOVEDIR) != 0) {
+    if (!inBackups(path)) return real_unlinkat(directory, path, flags);
+    return folderWatched(kRmdir, directory, path, 0);
+  }
   if (watchedName(path) == 0) return real_unlinkat(directory, path, flags);
   return unlinkWatched(directory, path, flags);
 }
@@ -705,7 +719,8 @@ static int folderWatched(int kind, int directory, const char* path, mode_t mode)
   int result;
   int error;
   CALL_UNLESS_FAULT(fault, result, error,
-                    kind == kRmdir ? real_rmdir(path) : real_mkdirat(directory, path, mode));
+                    kind == kRmdir ? real_unlinkat(directory, path, AT_REMOVEDIR)
+                                   : real_mkdirat(directory, path, mode));
   logOperation(kind, number, baseName(path), -1, 0, 0, result, error, NULL, 0);
   endOperation(fault, error);
   return result;

@@ -23,11 +23,49 @@ int MemoryFileSystem::failAs(int mode) {
                                                           : "Input/output error");
 }
 
-bool MemoryFileSystem::exists(const char* name) {
-  return files.count(name) != 0 || folders.count(name) != 0;
+std::string MemoryFileSystem::pathAt(int at, const char* name) {
+  if (at == kMemoryFolder || name[0] == '/') return name;
+  const Handle* folder = find(at);
+  const std::string base = folder != nullptr ? folder->name : "?";
+  if (name[0] == '\0' || std::strcmp(name, ".") == 0) return base;
+  if (std::strcmp(name, "..") == 0) return parentOf(base);
+  return base == "." ? std::string(name) : base + "/" + name;
 }
 
-int MemoryFileSystem::open(const char* name, FileOpenMode mode) {
+std::uint64_t MemoryFileSystem::inodeOf(const std::string& path) {
+  const auto found = inodes_.find(path);
+  if (found != inodes_.end()) return found->second;
+  return inodes_[path] = nextInode_++;
+}
+
+int MemoryFileSystem::newHandle(const Handle& handle) {
+  handles_.push_back(handle);
+  handles_.back().open = true;
+  return static_cast<int>(handles_.size()) - 1;
+}
+
+int MemoryFileSystem::openAt(int at, const char* given, FileOpenMode mode) {
+  std::string path = pathAt(at, given);
+  // As open(2): a link is followed, but by a no-follow open, which takes it for no file,
+  // and by an exclusive creation, which finds the name taken (below).
+  if (symbolicLinks.count(path) != 0 && mode != FileOpenMode::createNew) {
+    if (mode == FileOpenMode::readOnlyNoFollow) {
+      fail("not a regular file");
+      return kNotRegularFile;
+    }
+    for (int links = 0; symbolicLinks.count(path) != 0; ++links) {
+      if (links == 40) return fail("Too many levels of symbolic links");
+      path = symbolicLinks[path];
+    }
+  }
+  const char* name = path.c_str();
+  if (mode == FileOpenMode::folder || mode == FileOpenMode::folderNames) {
+    if (path != "." && folders.count(path) == 0) return fail("No such file or directory");
+    Handle handle;
+    handle.name = path;
+    handle.folder = true;
+    return newHandle(handle);
+  }
   if (std::find(oddNames.begin(), oddNames.end(), name) != oddNames.end()) {
     fail("not a regular file");
     return kNotRegularFile;
@@ -51,9 +89,8 @@ int MemoryFileSystem::open(const char* name, FileOpenMode mode) {
   Handle handle;
   handle.name = name;
   handle.writable = !reading;
-  handle.open = true;
-  handles_.push_back(handle);
-  return static_cast<int>(handles_.size()) - 1;
+  handle.inode = inodeOf(name);
+  return newHandle(handle);
 }
 
 MemoryFileSystem::Handle* MemoryFileSystem::find(int handle) {
@@ -143,18 +180,10 @@ int MemoryFileSystem::syncToDisk(int handle) {
   Handle* h = find(handle);
   if (h == nullptr) return -1;
   // The backups' folders are not the memory folder: the shim does not watch them either.
-  const int planned = h->folder ? kFaultNone : fault(kFaultFsync);
+  const int planned = h->folder && h->name != "." ? kFaultNone : fault(kFaultFsync);
   if (planned != kFaultNone) return failAs(planned);
-  ++(h->name == "." || h->folder ? folderSyncCount : syncCount);
+  ++(h->folder ? folderSyncCount : syncCount);
   return 0;
-}
-
-int MemoryFileSystem::openFolder() {
-  Handle handle;
-  handle.name = ".";
-  handle.open = true;
-  handles_.push_back(handle);
-  return static_cast<int>(handles_.size()) - 1;
 }
 
 int MemoryFileSystem::checkOwnFolder(int handle) {
@@ -164,128 +193,128 @@ int MemoryFileSystem::checkOwnFolder(int handle) {
   return folderOfAnotherUser ? kAnotherUsersFolder : -1;
 }
 
-void MemoryFileSystem::folderPath(char* buffer, int size) {
-  std::snprintf(buffer, static_cast<std::size_t>(size), "%s", "/memory");
+int MemoryFileSystem::enterFolder(const char* path) {
+  if (std::strcmp(path, ".") == 0 || folders.count(path) != 0) return 0;
+  fail("No such file or directory");
+  return kNoSuchName;
 }
 
-int MemoryFileSystem::rename(const char* from, const char* to) {
-  const int planned = fault(kFaultRename);
+int MemoryFileSystem::currentFolder(char* out, int capacity) {
+  return std::snprintf(out, static_cast<std::size_t>(capacity), "%s", "/memory");
+}
+
+int MemoryFileSystem::renameAt(int at, const char* fromName, const char* toName, RenameMode mode) {
+  const std::string source = pathAt(at, fromName);
+  const std::string target = pathAt(at, toName);
+  const bool folder = folders.count(source) != 0;
+  const int planned = fault(folder ? kFaultRenameFolder : kFaultRename);
   if (planned != kFaultNone) return failAs(planned);
-  auto it = files.find(from);
+  if ((folder || mode == RenameMode::keepExisting) && exists(target.c_str())) {
+    return fail("File exists");
+  }
+  if (folder) {
+    const auto moved = [&](const std::string& path) { return target + path.substr(source.size()); };
+    std::map<std::string, std::string> renamedFiles;
+    std::map<std::string, std::uint64_t> renamedInodes;
+    for (const auto& [path, bytes] : files) {
+      const std::string now = isBelow(path, source) ? moved(path) : path;
+      renamedFiles[now] = bytes;
+      renamedInodes[now] = inodeOf(path);
+    }
+    files = renamedFiles;
+    inodes_ = renamedInodes;
+    std::set<std::string> renamedFolders;
+    for (const std::string& path : folders) {
+      renamedFolders.insert(path == source || isBelow(path, source) ? moved(path) : path);
+    }
+    folders = renamedFolders;
+    for (Handle& h : handles_) {
+      if (h.open && (h.name == source || isBelow(h.name, source))) h.name = moved(h.name);
+    }
+    return 0;
+  }
+  auto it = files.find(source);
   if (it == files.end()) return fail("No such file or directory");
   std::string data = it->second;
+  const std::uint64_t inode = inodeOf(source);
   files.erase(it);
-  files[to] = data;
+  inodes_.erase(source);
+  files[target] = data;
+  inodes_[target] = inode;
   for (Handle& h : handles_) {
-    if (h.open && h.name == to) h.unnamed = true;
-  }
-  for (Handle& h : handles_) {
-    if (h.open && h.name == from) h.name = to;
+    if (h.open && h.name == source) h.name = target;
   }
   return 0;
 }
 
-int MemoryFileSystem::remove(const char* name) {
+int MemoryFileSystem::removeAt(int at, const char* given, FileKind kind) {
+  const std::string name = pathAt(at, given);
+  if (kind == FileKind::folder) {
+    const int planned = fault(kFaultRmdir);
+    if (planned != kFaultNone) return failAs(planned);
+    if (folders.count(name) == 0) return fail("No such file or directory");
+    for (const auto& [path, bytes] : files) {
+      if (isBelow(path, name)) return fail("Directory not empty");
+    }
+    for (const std::string& path : folders) {
+      if (isBelow(path, name)) return fail("Directory not empty");
+    }
+    folders.erase(name);
+    return 0;
+  }
   const int planned = fault(kFaultUnlink);
   if (planned != kFaultNone) return failAs(planned);
-  for (Handle& h : handles_) {
-    if (h.open && h.name == name) h.unnamed = true;
-  }
+  if (folders.count(name) != 0) return fail("Is a directory");
+  inodes_.erase(name);
   return files.erase(name) == 1 ? 0 : -1;
 }
 
-int MemoryFileSystem::makeFolder(const char* name) {
+int MemoryFileSystem::makeFolderAt(int at, const char* given) {
+  const std::string name = pathAt(at, given);
   const int planned = fault(kFaultMkdir);
   if (planned != kFaultNone) return failAs(planned);
-  if (exists(name)) return fail("File exists");
+  if (exists(name.c_str())) {
+    fail("File exists");
+    return kNameTaken;
+  }
   const std::string parent = parentOf(name);
   if (parent != "." && folders.count(parent) == 0) return fail("No such file or directory");
   folders.insert(name);
   return 0;
 }
 
-int MemoryFileSystem::link(const char* from, const char* to) {
+int MemoryFileSystem::linkAt(int at, const char* fromName, const char* toName) {
+  const std::string from = pathAt(at, fromName);
+  const std::string to = pathAt(at, toName);
   const int planned = fault(kFaultLink);
   if (planned != kFaultNone) return failAs(planned);
   const auto found = files.find(from);
   if (found == files.end()) return fail("No such file or directory");
-  if (exists(to)) return fail("File exists");
+  if (exists(to.c_str())) return fail("File exists");
   const std::string parent = parentOf(to);
   if (parent != "." && folders.count(parent) == 0) return fail("No such file or directory");
   files[to] = found->second;
   return 0;
 }
 
-int MemoryFileSystem::listFolder(const char* name, FolderNames& names) {
+int MemoryFileSystem::listFolderAt(int at, const char* given, FolderNames& names) {
+  const std::string name = pathAt(at, given);
   listings.push_back(name);
-  if (folders.count(name) == 0) return fail("No such file or directory");
+  if (name != "." && folders.count(name) == 0) return fail("No such file or directory");
   std::vector<std::string> inside;
+  const std::size_t prefix = name == "." ? 0 : name.size() + 1;
   for (const auto& [path, bytes] : files) {
-    if (parentOf(path) == name) inside.push_back(path.substr(std::strlen(name) + 1));
+    if (parentOf(path) == name) inside.push_back(path.substr(prefix));
   }
   for (const std::string& path : folders) {
-    if (parentOf(path) == name) inside.push_back(path.substr(std::strlen(name) + 1));
+    if (parentOf(path) == name) inside.push_back(path.substr(prefix));
   }
   for (const std::string& entry : inside) names.take(entry.c_str());
   return 0;
 }
 
-int MemoryFileSystem::removeFolder(const char* name) {
-  if (folders.count(name) == 0) return fail("No such file or directory");
-  for (auto it = files.begin(); it != files.end();) {
-    if (parentOf(it->first) != name) {
-      ++it;
-      continue;
-    }
-    const int planned = fault(kFaultUnlink);
-    if (planned != kFaultNone) return failAs(planned);
-    it = files.erase(it);
-  }
-  const int planned = fault(kFaultRmdir);
-  if (planned != kFaultNone) return failAs(planned);
-  for (const std::string& path : folders) {
-    if (isBelow(path, name)) return fail("Directory not empty");
-  }
-  folders.erase(name);
-  return 0;
-}
-
-int MemoryFileSystem::renameFolder(const char* from, const char* to) {
-  const int planned = fault(kFaultRenameFolder);
-  if (planned != kFaultNone) return failAs(planned);
-  if (folders.count(from) == 0) return fail("No such file or directory");
-  if (exists(to)) return fail("File exists");
-  const std::string source = from;
-  const std::string target = to;
-  const auto moved = [&](const std::string& path) { return target + path.substr(source.size()); };
-  std::map<std::string, std::string> renamedFiles;
-  for (const auto& [path, bytes] : files) {
-    renamedFiles[isBelow(path, source) ? moved(path) : path] = bytes;
-  }
-  files = renamedFiles;
-  std::set<std::string> renamedFolders;
-  for (const std::string& path : folders) {
-    renamedFolders.insert(path == source || isBelow(path, source) ? moved(path) : path);
-  }
-  folders = renamedFolders;
-  for (Handle& h : handles_) {
-    if (h.open && (h.name == source || isBelow(h.name, source))) h.name = moved(h.name);
-  }
-  return 0;
-}
-
-int MemoryFileSystem::openSubfolder(const char* name) {
-  if (folders.count(name) == 0) return fail("No such file or directory");
-  Handle handle;
-  handle.name = name;
-  handle.open = true;
-  handle.folder = true;
-  handles_.push_back(handle);
-  return static_cast<int>(handles_.size()) - 1;
-}
-
-int MemoryFileSystem::readLink(const char* name, char* buffer, int size) {
-  const auto found = symbolicLinks.find(name);
+int MemoryFileSystem::readLinkAt(int at, const char* name, char* buffer, int size) {
+  const auto found = symbolicLinks.find(pathAt(at, name));
   if (found == symbolicLinks.end() || size <= 0) return fail("Invalid argument");
   const int length = std::min(static_cast<int>(found->second.size()), size - 1);
   found->second.copy(buffer, static_cast<std::size_t>(length));
@@ -293,31 +322,42 @@ int MemoryFileSystem::readLink(const char* name, char* buffer, int size) {
   return length;
 }
 
-bool MemoryFileSystem::isOpenUnder(int handle, const char* name) {
-  const Handle* h = find(handle);
-  return h != nullptr && !h->unnamed && h->name == name && files.count(name) != 0;
-}
-
-int MemoryFileSystem::describe(const char* name, FileDescription& description) {
-  std::string path = name;
+int MemoryFileSystem::describeAt(int at, const char* name, FileDescription& description) {
+  description = FileDescription{};
+  if (name[0] == '\0') {
+    const Handle* h = find(at);
+    if (h == nullptr) return fail("Bad file descriptor");
+    if (h->folder) {
+      description.kind = FileKind::folder;
+      description.mode = 0700;
+      description.identity = {1, std::hash<std::string>{}(h->name)};
+    } else {
+      description.kind = FileKind::regular;
+      description.mode = modes.count(h->name) != 0 ? modes[h->name] : 0600;
+      description.identity = {2, h->inode};
+    }
+    description.owner = description.group = 0;
+    return 0;
+  }
+  std::string path = pathAt(at, name);
   for (int links = 0; symbolicLinks.count(path) != 0; ++links) {
     if (links == 40) return fail("Too many levels of symbolic links");
     path = symbolicLinks[path];
   }
-  description = FileDescription{};
   if (path == "." || folders.count(path) != 0) {
     description.kind = FileKind::folder;
     description.mode = 0700;
+    description.identity = {1, std::hash<std::string>{}(path)};
   } else if (files.count(path) != 0) {
     description.kind = FileKind::regular;
     description.mode = modes.count(path) != 0 ? modes[path] : 0600;
+    description.identity = {2, inodeOf(path)};
   } else if (std::find(oddNames.begin(), oddNames.end(), path) != oddNames.end()) {
-    description.kind = FileKind::other;
+    description.kind = FileKind::fifo;
+    description.identity = {3, std::hash<std::string>{}(path)};
   } else {
-    fail("No such file or directory");
     return kNoSuchName;
   }
-  description.identity = {1, std::hash<std::string>{}(path)};
   description.owner = description.group = 0;
   return 0;
 }

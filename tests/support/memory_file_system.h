@@ -33,45 +33,43 @@ public:
   int readCount = 0;  // readAt calls
   int syncCount = 0;
 
-  bool exists(const char* name) override;
-  int open(const char* name, FileOpenMode mode) override;
+  // Names are paths here: a folder's handle reads them from its path.
+  int openAt(int at, const char* name, FileOpenMode mode) override;
+  // Links followed through symbolicLinks; every file has an identity of its own (a hard
+  // link is a copy here), kept through renames; "." and the folders are folders, oddNames
+  // are neither file nor folder. A handle keeps its file's identity, under whatever name.
+  int describeAt(int at, const char* name, FileDescription& description) override;
+  // symbolicLinks names the links and what they point to (nothing else follows them here).
+  int readLinkAt(int at, const char* name, char* buffer, int size) override;
+  // A handle follows its file's name through renames.
+  int renameAt(int at, const char* from, const char* to, RenameMode mode) override;
+  int removeAt(int at, const char* name, FileKind kind) override;
+  int makeFolderAt(int at, const char* name) override;
+  int linkAt(int at, const char* from, const char* to) override;
+  int listFolderAt(int at, const char* name, FolderNames& names) override;
   int readAt(int handle, void* buffer, int count, std::int32_t offset) override;
   int writeAt(int handle, const void* buffer, int count, std::int32_t offset) override;
   std::int32_t size(int handle) override;
   int setLength(int handle, std::int32_t length) override;
   void close(int handle) override;
+  // lockedByOthers can name the folder "." too.
   int lockExclusive(int handle) override;
   int syncToDisk(int handle) override;
-  int rename(const char* from, const char* to) override;
-  int remove(const char* name) override;
-  // A handle named ".", which lockedByOthers can name too.
-  int openFolder() override;
-  int makeFolder(const char* name) override;
-  int link(const char* from, const char* to) override;
-  int listFolder(const char* name, FolderNames& names) override;
-  int removeFolder(const char* name) override;
-  int renameFolder(const char* from, const char* to) override;
-  int openSubfolder(const char* name) override;
-  // A handle follows its file's name through renames; a rename over the name it had, or
-  // its removal, leaves it under no name.
-  bool isOpenUnder(int handle, const char* name) override;
-  // symbolicLinks names the links and what they point to (nothing else follows them here).
-  int readLink(const char* name, char* buffer, int size) override;
-  std::map<std::string, std::string> symbolicLinks;
-  // The folders listed, one entry per listFolder call.
-  std::vector<std::string> listings;
-  // Links followed through symbolicLinks; a name's identity is its path's (a hard link is
-  // a copy here), "." and the folders are folders, oddNames are neither file nor folder.
-  int describe(const char* name, FileDescription& description) override;
-  // A folder's real path is the path it is known by (no link leads to a folder here).
-  int realPath(const char* path, char* buffer, int size) override;
   // Owners are not kept; the modes given are, by name.
   int setOwner(int handle, long owner, long group) override;
   int setMode(int handle, unsigned mode) override;
-  std::map<std::string, unsigned> modes;
+  // A folder's real path is the path it is known by (no link leads to a folder here).
+  int realPath(const char* path, char* buffer, int size) override;
+  // The folder stays "/memory": entering one that is there only succeeds.
+  int enterFolder(const char* path) override;
+  int currentFolder(char* out, int capacity) override;
   int checkOwnFolder(int handle) override;
-  void folderPath(char* buffer, int size) override;
   const char* lastFailure() override { return lastFailure_.c_str(); }
+
+  std::map<std::string, std::string> symbolicLinks;
+  // The folders listed, one entry per listFolder call.
+  std::vector<std::string> listings;
+  std::map<std::string, unsigned> modes;
 
   // checkOwnFolder fails with this reason; empty: the folder is the user's own.
   std::string folderRefusal;
@@ -94,12 +92,19 @@ private:
   bool diskFull_ = false;
 
   struct Handle {
-    std::string name;
+    std::string name;        // the path it was opened by, renamed with its file
     bool writable = false;
     bool open = false;
-    bool folder = false; // openSubfolder's
-    bool unnamed = false; // a rename put another file under its name, or it was removed
+    bool folder = false;     // opened as a folder
+    std::uint64_t inode = 0; // its file's identity (a file's handle)
   };
+  // The path that `name` stands for, read from the folder `at`.
+  std::string pathAt(int at, const char* name);
+  // The identity of the file under `path`, given when it is first asked for.
+  std::uint64_t inodeOf(const std::string& path);
+  std::map<std::string, std::uint64_t> inodes_;
+  std::uint64_t nextInode_ = 1;
+  int newHandle(const Handle& handle);
   std::vector<Handle> handles_;
   std::string lastFailure_;
   Handle* find(int handle);

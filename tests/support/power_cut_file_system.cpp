@@ -67,14 +67,26 @@ PowerCutFileSystem::Handle* PowerCutFileSystem::find(int handle) {
   return h.open ? &h : nullptr;
 }
 
-bool PowerCutFileSystem::exists(const char* name) {
-  return names_.count(name) != 0 || folders_.count(name) != 0;
+std::string PowerCutFileSystem::pathAt(int at, const char* name) {
+  if (at == kMemoryFolder || name[0] == '/') return name;
+  const Handle* folder = find(at);
+  const std::string base = folder != nullptr && folder->file < 0 ? folder->folder : "?";
+  if (name[0] == '\0' || std::strcmp(name, ".") == 0) return base;
+  return base == "." ? std::string(name) : base + "/" + name;
 }
 
-int PowerCutFileSystem::open(const char* name, FileOpenMode mode) {
+int PowerCutFileSystem::openAt(int at, const char* given, FileOpenMode mode) {
+  const std::string name = pathAt(at, given);
+  if (mode == FileOpenMode::folder || mode == FileOpenMode::folderNames) {
+    if (name != "." && folders_.count(name) == 0) return -1;
+    handles_.push_back({-1, name});
+    return static_cast<int>(handles_.size()) - 1;
+  }
   const auto found = names_.find(name);
   int file = found == names_.end() ? -1 : found->second;
   switch (mode) {
+  case FileOpenMode::folder:
+  case FileOpenMode::folderNames:
   case FileOpenMode::readOnly:
   case FileOpenMode::readOnlyNoFollow:
   case FileOpenMode::readWrite:
@@ -93,7 +105,7 @@ int PowerCutFileSystem::open(const char* name, FileOpenMode mode) {
     }
     break;
   }
-  handles_.push_back({file});
+  handles_.push_back({file, {}});
   return static_cast<int>(handles_.size()) - 1;
 }
 
@@ -148,104 +160,99 @@ int PowerCutFileSystem::syncToDisk(int handle) {
   return 0;
 }
 
-int PowerCutFileSystem::rename(const char* from, const char* to) {
-  const auto found = names_.find(from);
-  if (found == names_.end()) return -1;
+int PowerCutFileSystem::renameAt(int at, const char* fromName, const char* toName, RenameMode mode) {
+  const std::string source = pathAt(at, fromName);
+  const std::string target = pathAt(at, toName);
+  if (folders_.count(source) != 0) {
+    if (exists(target.c_str())) return -1;
+    const auto moved = [&](const std::string& path) { return target + path.substr(source.size()); };
+    std::map<std::string, int> renamed;
+    for (const auto& [path, file] : names_) renamed[isBelow(path, source) ? moved(path) : path] = file;
+    names_ = renamed;
+    std::set<std::string> renamedFolders;
+    for (const std::string& path : folders_) {
+      renamedFolders.insert(path == source || isBelow(path, source) ? moved(path) : path);
+    }
+    folders_ = renamedFolders;
+    changed();
+    return 0;
+  }
+  const auto found = names_.find(source);
+  if (found == names_.end() || (mode == RenameMode::keepExisting && exists(target.c_str()))) {
+    return -1;
+  }
   const int file = found->second;
   names_.erase(found);
-  names_[to] = file;
+  names_[target] = file;
   changed();
   return 0;
 }
 
-int PowerCutFileSystem::remove(const char* name) {
-  if (names_.erase(name) == 0) return -1;
+int PowerCutFileSystem::removeAt(int at, const char* given, FileKind kind) {
+  const std::string name = pathAt(at, given);
+  if (kind == FileKind::folder) {
+    if (folders_.count(name) == 0) return -1;
+    for (const auto& [path, file] : names_) {
+      if (isBelow(path, name)) return -1;
+    }
+    for (const std::string& path : folders_) {
+      if (isBelow(path, name)) return -1;
+    }
+    folders_.erase(name);
+  } else if (names_.erase(name) == 0) {
+    return -1;
+  }
   changed();
   return 0;
 }
 
-void PowerCutFileSystem::folderPath(char* buffer, int size) {
-  std::snprintf(buffer, static_cast<std::size_t>(size), "%s", ".");
+int PowerCutFileSystem::currentFolder(char* out, int capacity) {
+  return std::snprintf(out, static_cast<std::size_t>(capacity), "%s", ".");
 }
 
-int PowerCutFileSystem::openFolder() {
-  handles_.push_back({-1});
-  return static_cast<int>(handles_.size()) - 1;
-}
-
-int PowerCutFileSystem::makeFolder(const char* name) {
-  if (exists(name)) return -1;
+int PowerCutFileSystem::makeFolderAt(int at, const char* given) {
+  const std::string name = pathAt(at, given);
+  if (exists(name.c_str())) return kNameTaken;
   folders_.insert(name);
   changed();
   return 0;
 }
 
-int PowerCutFileSystem::link(const char* from, const char* to) {
-  const auto found = names_.find(from);
-  if (found == names_.end() || exists(to)) return -1;
+int PowerCutFileSystem::linkAt(int at, const char* fromName, const char* toName) {
+  const std::string to = pathAt(at, toName);
+  const auto found = names_.find(pathAt(at, fromName));
+  if (found == names_.end() || exists(to.c_str())) return -1;
   names_[to] = found->second;
   changed();
   return 0;
 }
 
-int PowerCutFileSystem::listFolder(const char* name, FolderNames& names) {
-  if (folders_.count(name) == 0) return -1;
+int PowerCutFileSystem::listFolderAt(int at, const char* given, FolderNames& names) {
+  const std::string name = pathAt(at, given);
+  if (name != "." && folders_.count(name) == 0) return -1;
+  const std::size_t prefix = name == "." ? 0 : name.size() + 1;
   std::vector<std::string> inside;
   for (const auto& [path, file] : names_) {
-    if (parentOf(path) == name) inside.push_back(path.substr(std::strlen(name) + 1));
+    if (parentOf(path) == name) inside.push_back(path.substr(prefix));
   }
   for (const std::string& path : folders_) {
-    if (parentOf(path) == name) inside.push_back(path.substr(std::strlen(name) + 1));
+    if (parentOf(path) == name) inside.push_back(path.substr(prefix));
   }
   for (const std::string& entry : inside) names.take(entry.c_str());
   return 0;
 }
 
-int PowerCutFileSystem::removeFolder(const char* name) {
-  if (folders_.count(name) == 0) return -1;
-  for (auto it = names_.begin(); it != names_.end();) {
-    it = parentOf(it->first) == name ? names_.erase(it) : std::next(it);
-  }
-  for (const std::string& path : folders_) {
-    if (isBelow(path, name)) return -1;
-  }
-  folders_.erase(name);
-  changed();
-  return 0;
-}
-
-int PowerCutFileSystem::renameFolder(const char* from, const char* to) {
-  if (folders_.count(from) == 0 || exists(to)) return -1;
-  const std::string source = from;
-  const std::string target = to;
-  const auto moved = [&](const std::string& path) { return target + path.substr(source.size()); };
-  std::map<std::string, int> renamed;
-  for (const auto& [path, file] : names_) renamed[isBelow(path, source) ? moved(path) : path] = file;
-  names_ = renamed;
-  std::set<std::string> renamedFolders;
-  for (const std::string& path : folders_) {
-    renamedFolders.insert(path == source || isBelow(path, source) ? moved(path) : path);
-  }
-  folders_ = renamedFolders;
-  changed();
-  return 0;
-}
-
-int PowerCutFileSystem::openSubfolder(const char* name) {
-  if (folders_.count(name) == 0) return -1;
-  handles_.push_back({-1});
-  return static_cast<int>(handles_.size()) - 1;
-}
-
-bool PowerCutFileSystem::isOpenUnder(int handle, const char* name) {
-  const Handle* h = find(handle);
-  const auto found = names_.find(name);
-  return h != nullptr && h->file >= 0 && found != names_.end() && found->second == h->file;
-}
-
-int PowerCutFileSystem::describe(const char* name, FileDescription& description) {
+int PowerCutFileSystem::describeAt(int at, const char* given, FileDescription& description) {
   description = FileDescription{};
-  if (std::string(name) == "." || folders_.count(name) != 0) {
+  if (given[0] == '\0') {
+    const Handle* h = find(at);
+    if (h == nullptr) return -1;
+    description.kind = h->file < 0 ? FileKind::folder : FileKind::regular;
+    description.identity.inode = h->file < 0 ? 0 : static_cast<std::uint64_t>(h->file) + 1;
+    return 0;
+  }
+  const std::string name = pathAt(at, given);
+  if (name == "." || folders_.count(name) != 0) {
     description.kind = FileKind::folder;
   } else if (names_.count(name) != 0) {
     description.kind = FileKind::regular;

@@ -36,8 +36,15 @@ public:
   // The files a power cut now would leave, the unsynced writes kept or lost at random.
   Files afterPowerCut(std::mt19937& random) const;
 
-  bool exists(const char* name) override;
-  int open(const char* name, FileOpenMode mode) override;
+  int openAt(int at, const char* name, FileOpenMode mode) override;
+  // What the pair's replacement asks of a name: whether it is there, a file or a folder.
+  int describeAt(int at, const char* name, FileDescription& description) override;
+  int readLinkAt(int, const char*, char*, int) override { return -1; }
+  int renameAt(int at, const char* from, const char* to, RenameMode mode) override;
+  int removeAt(int at, const char* name, FileKind kind) override;
+  int makeFolderAt(int at, const char* name) override;
+  int linkAt(int at, const char* from, const char* to) override;
+  int listFolderAt(int at, const char* name, FolderNames& names) override;
   int readAt(int handle, void* buffer, int count, std::int32_t offset) override;
   int writeAt(int handle, const void* buffer, int count, std::int32_t offset) override;
   std::int32_t size(int handle) override;
@@ -45,24 +52,12 @@ public:
   void close(int handle) override;
   int lockExclusive(int handle) override;
   int syncToDisk(int handle) override;
-  int rename(const char* from, const char* to) override;
-  int remove(const char* name) override;
-  int openFolder() override;
-  int makeFolder(const char* name) override;
-  int link(const char* from, const char* to) override;
-  int listFolder(const char* name, FolderNames& names) override;
-  int removeFolder(const char* name) override;
-  int renameFolder(const char* from, const char* to) override;
-  int openSubfolder(const char* name) override;
-  bool isOpenUnder(int handle, const char* name) override;
-  int readLink(const char*, char*, int) override { return -1; }
-  int checkOwnFolder(int) override { return 0; }
-  // What the pair's replacement asks of a name: whether it is there, a file or a folder.
-  int describe(const char* name, FileDescription& description) override;
-  int realPath(const char*, char*, int) override { return -1; }
   int setOwner(int, long, long) override { return 0; }
   int setMode(int, unsigned) override { return 0; }
-  void folderPath(char* buffer, int size) override;
+  int realPath(const char*, char*, int) override { return -1; }
+  int enterFolder(const char*) override { return 0; }
+  int currentFolder(char* out, int capacity) override;
+  int checkOwnFolder(int) override { return 0; }
   const char* lastFailure() override { return "failed"; }
 
 private:
@@ -78,9 +73,12 @@ private:
     std::vector<Change> unsynced;
   };
   struct Handle {
-    int file; // -1 for the folder
+    int file;           // -1 for a folder
+    std::string folder; // a folder's path ("." for the memory folder)
     bool open = true;
   };
+  // The path that `name` stands for, read from the folder `at`.
+  std::string pathAt(int at, const char* name);
 
   static void apply(std::string& bytes, const Change& change);
   int newFile();

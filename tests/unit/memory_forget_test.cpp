@@ -504,8 +504,11 @@ TEST(MemoryForget, ARefusalOrAFaultLeavesThePairAsItWas) {
        [](MemoryFileSystem& fs) { fs.folderRefusal = "the folder is not yours"; }, "", 2,
        "the folder is not yours"},
       {"a linked pair",
-       [](MemoryFileSystem& fs) { fs.symbolicLinks[kSentenceFileName] = "/elsewhere/BUN.DAT"; }, "",
-       2, "BUN.DAT is a link to /elsewhere/BUN.DAT: a replacement would turn it into a file"},
+       [](MemoryFileSystem& fs) {
+         fs.files["/elsewhere/BUN.DAT"] = fs.files[kSentenceFileName];
+         fs.symbolicLinks[kSentenceFileName] = "/elsewhere/BUN.DAT";
+       },
+       "", 2, "BUN.DAT is a link to /elsewhere/BUN.DAT: a replacement would turn it into a file"},
       {"a short write", [](MemoryFileSystem&) {}, "pwrite:1:short", 2, "her memory is as it was"},
       {"a failed sync", [](MemoryFileSystem&) {}, "fsync:1:eio", 2, "her memory is as it was"},
       {"a failed read of the old sentences", [](MemoryFileSystem&) {}, "pread:1:eio", 2,

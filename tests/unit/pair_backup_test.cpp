@@ -214,7 +214,7 @@ TEST(PairBackup, PruningGoesPastABackupItCannotRemove) {
     putBackup(fs, name);
   }
   fs.files.erase("backups/0005-20261220-120000/MATRIX.DAT"); // incomplete, kept uncounted
-  // A folder inside the oldest: removing it fails.
+  // A folder inside the oldest: removing it fails, as unlink fails on a folder.
   fs.folders.insert("backups/0001-20261220-120000/stuck");
   std::vector<std::string> warnings;
   static std::vector<std::string>* said = nullptr;
@@ -222,7 +222,7 @@ TEST(PairBackup, PruningGoesPastABackupItCannotRemove) {
   ScriptedConsole console("y\n");
   ASSERT_EQ(makeDictionary(fs, console, clock, [](const char* line) { said->push_back(line); }), 0);
   EXPECT_EQ(warnings, (std::vector<std::string>{
-                          "cannot remove backups/0001-20261220-120000: Directory not empty",
+                          "cannot remove backups/0001-20261220-120000: Is a directory",
                           "kept the memory it replaced in backups/0009-20261220-193000"}));
   std::vector<std::string> left;
   for (const std::string& folder : fs.folders) {
