@@ -48,8 +48,8 @@ inline constexpr int kUnremovedNoted = 4;
 
 // A backup that pruning could not remove, and why.
 struct UnremovedBackup {
-  char name[kBackupNameCapacity] = {};
-  char reason[64] = {};
+  char name[kBackupNameCapacity] = {}; // the backup's name in backups/
+  char reason[64] = {};                // why its removal failed
 };
 
 // One replacement's backup.
@@ -59,20 +59,20 @@ struct PairBackup {
   char made[kBackupNameCapacity] = {}; // the backup made; empty when there was nothing to keep
   bool madeFolder = false;             // backups/ itself was made for it
   bool pending = false;                // backups/.incomplete holds it, to be named
-  UnremovedBackup unremoved[kUnremovedNoted] = {};
+  UnremovedBackup unremoved[kUnremovedNoted] = {}; // the first backups pruning left
   int unremovedCount = 0; // beyond kUnremovedNoted, counted only
 };
 
 // One backup in a listing: its name and its place in the order of making.
 struct BackupEntry {
-  char name[kBackupNameCapacity];
+  char name[kBackupNameCapacity]; // its folder's name in backups/
   std::int64_t sequence; // 0 for a name of older versions
 };
 
 // backups/ listed once: the newest kBackupsListed backups, oldest first.
 struct BackupList {
-  BackupEntry entries[kBackupsListed];
-  int count = 0;
+  BackupEntry entries[kBackupsListed]; // the backups held, oldest first
+  int count = 0;                       // how many of entries are held
   std::int64_t older = 0;   // backups older than all of entries, not held
   std::int64_t highest = 0; // the highest sequence seen
 };
@@ -113,10 +113,10 @@ enum class BackupState {
   notAFolder, // the backup itself is a link or a file (`file` nullptr)
 };
 struct BackupCheck {
-  BackupState state = BackupState::whole;
+  BackupState state = BackupState::whole; // what the backup holds
   const char* file = nullptr;   // BUN.DAT or MATRIX.DAT, when not whole
   std::int32_t sentences = 0;   // the whole records, when whole
-  std::int32_t wordEntries = 0;
+  std::int32_t wordEntries = 0; // likewise
 };
 BackupCheck checkBackup(FileSystem& fileSystem, const char* name);
 

@@ -23,13 +23,13 @@ constexpr int kMarkerCapacity = 64; // the names and two sizes of up to ten digi
 // The sizes a whole marker states; kSizeUnstated for the form without them.
 constexpr std::int32_t kSizeUnstated = -1;
 struct MarkedSizes {
-  std::int32_t sentences = kSizeUnstated;
-  std::int32_t index = kSizeUnstated;
+  std::int32_t sentences = kSizeUnstated; // BUN.TMP's size in bytes
+  std::int32_t index = kSizeUnstated;     // MATRIX.TMP's size in bytes
 };
 
 struct Rename {
-  const char* from;
-  const char* to;
+  const char* from; // the temporary name
+  const char* to;   // the pair's name it replaces
   std::int32_t MarkedSizes::*size; // what the marker says `from` holds
 };
 // The index first. The marker alone makes the replacement safe; the order only decides

@@ -39,7 +39,7 @@ public:
 
 private:
   static constexpr int kWords = (kMaxSentences + 63) / 64;
-  std::uint64_t bits_[kWords];
+  std::uint64_t bits_[kWords];     // bit n-1 set: sentence n is forgotten
   std::int32_t below_[kWords + 1]; // forgotten numbers in the words before each word
 };
 

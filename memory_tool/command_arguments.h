@@ -8,7 +8,7 @@ struct CommandArguments {
 
   const char* values[kOptionLetters] = {}; // an option's last value, "" for a flag; nullptr: not given
   int count = 0;                           // the operands
-  const char* const* operands = nullptr;
+  const char* const* operands = nullptr; // the operands, in order
   const char* folderPath = nullptr; // the memory folder's absolute path, for init and folder
 
   bool given(char option) const { return value(option) != nullptr; }

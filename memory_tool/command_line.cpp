@@ -31,8 +31,8 @@ constexpr option kCommonOptions[] = {
 
 // A command's options and the common ones, ending in {}.
 struct OptionList {
-  option entries[kMostOptions + 1] = {};
-  int count = 0;
+  option entries[kMostOptions + 1] = {}; // getopt_long's table
+  int count = 0;                         // entries before the ending {}
 };
 
 OptionList optionsOf(const ToolCommand* command) {
@@ -99,10 +99,10 @@ int reportRefusedOption(MemoryTool& tool, const OptionList& list, const char* ar
 
 // What the common options ask, the same in either phase.
 struct CommonChoices {
-  const char* memory = nullptr;
-  bool help = false;
-  bool version = false;
-  bool encoding = false;
+  const char* memory = nullptr; // --memory's folder; nullptr: the usual one
+  bool help = false;            // --help
+  bool version = false;         // --version
+  bool encoding = false;        // --console-encoding
 };
 
 // Reads the options of `arguments` (its first one is the command, or the program) into

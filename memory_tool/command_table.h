@@ -19,10 +19,10 @@ enum CommandNeed : unsigned {
 };
 
 struct ToolCommand {
-  const char* name;
+  const char* name;      // as typed after kotoba-memory
   const char* operands;  // as the usage writes them after the name
   const option* options; // its own long options, each with a letter, ending in {}; nullptr: none
-  int leastOperands;
+  int leastOperands;     // the fewest operands it takes
   int mostOperands;      // -1: any number
   const char* countRule; // said when the operands are too few or too many
   int (*run)(MemoryTool& tool, const CommandArguments& arguments); // nullptr: the usage

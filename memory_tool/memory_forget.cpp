@@ -23,10 +23,10 @@ namespace {
 
 // What the command line asks.
 struct ForgetRequest {
-  bool dryRun = false;
+  bool dryRun = false; // --dry-run: say what would go, change nothing
   bool words = false; // the operands are words, not sentence numbers
-  const char* const* operands = nullptr;
-  int count = 0;
+  const char* const* operands = nullptr; // the sentence numbers or words, as typed
+  int count = 0;                         // how many operands
 };
 
 // The sentence numbers and words to forget, in static storage: no heap, and the same
@@ -41,8 +41,8 @@ FileRecordWriter forgetWriter; // its 64 KiB buffer
 // ---- The command line ---------------------------------------------------------------
 
 struct SentenceRange {
-  std::int64_t from = 0;
-  std::int64_t to = 0;
+  std::int64_t from = 0; // the first number of N or N-M
+  std::int64_t to = 0;   // the last (from again for N alone)
 };
 
 enum class RangeText { read, malformed, zero, reversed };
@@ -252,11 +252,11 @@ private:
     return result == PassResult::done && forgetWriter.flush() == 0;
   }
 
-  const PairForReading& old_;
-  bool words_;
-  Writer visitor_;
-  ForgetTally tally_;
-  PairFailure readFailure_;
+  const PairForReading& old_; // the pair read from
+  bool words_;                // words are forgotten, not sentence numbers
+  Writer visitor_;            // keeps what stays into forgetWriter
+  ForgetTally tally_;         // what went and what moved
+  PairFailure readFailure_;   // the old pair's read failure; file nullptr: none
 };
 
 // ---- What is said -------------------------------------------------------------------
@@ -296,10 +296,10 @@ public:
   }
 
 private:
-  MemoryTool& tool_;
-  bool done_;
-  bool sentenceHeading_ = false;
-  bool entryHeading_ = false;
+  MemoryTool& tool_;             // says the lines
+  bool done_;                    // forgot (true) or would forget (a dry run)
+  bool sentenceHeading_ = false; // the sentences' heading is said
+  bool entryHeading_ = false;    // the entries' heading is said
 };
 
 // "forgot 2 sentences and 1 word entry; dropped 5 slots of 4 other word entries; moved 113

@@ -61,8 +61,8 @@ public:
   }
 
 private:
-  const char* sentences_;
-  const char* index_;
+  const char* sentences_; // the older BUN.DAT's path; nullptr: none
+  const char* index_;     // the older MATRIX.DAT's path; nullptr: none
 };
 
 // first-run.new's files moved in where their names are free, then the folder removed;

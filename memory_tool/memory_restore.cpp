@@ -32,7 +32,7 @@ private:
     return copyFileInto(fileSystem, path, handle);
   }
 
-  const char* backup_;
+  const char* backup_; // the backup's name in backups/
 };
 
 // A name of `backups` that is a backup's folder. Its form rules out any path: no "/", no "..".

@@ -37,8 +37,8 @@ enum class RenameMode {
 
 // Which file a name stands for: what two names of one file have in common.
 struct FileIdentity {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
+  std::uint64_t device = 0; // the device that holds it
+  std::uint64_t inode = 0;  // its number on that device
 };
 inline bool sameFile(const FileIdentity& a, const FileIdentity& b) {
   return a.device == b.device && a.inode == b.inode;
@@ -49,11 +49,11 @@ enum class FileKind { regular, folder, fifo, device, socket, other };
 
 // What a name stands for (describe).
 struct FileDescription {
-  FileKind kind = FileKind::other;
-  FileIdentity identity;
+  FileKind kind = FileKind::other; // regular, folder, ...
+  FileIdentity identity;           // which file it is
   unsigned mode = 0; // the permission bits, set-id and sticky bits included
   long owner = -1;   // user and group ids
-  long group = -1;
+  long group = -1;  // likewise
 };
 
 // The names in a folder, one call each (listFolder).
@@ -223,8 +223,8 @@ inline int FileSystem::removeFolder(const char* name) {
   if (folder < 0) return -1;
   struct Remover final : FolderNames {
     Remover(FileSystem& owner, int handle) : fileSystem(owner), folder(handle) {}
-    FileSystem& fileSystem;
-    int folder;
+    FileSystem& fileSystem; // removes the entries
+    int folder;             // the folder's handle
     bool failed = false; // a removal failed; the others were made still
     void take(const char* entry) override {
       if (fileSystem.removeAt(folder, entry, FileKind::regular) != 0) failed = true;

@@ -58,5 +58,5 @@ protected:
   ~ForwardingFileSystem() = default;
 
 private:
-  FileSystem& inner_;
+  FileSystem& inner_; // the file system every call goes to
 };

@@ -362,7 +362,7 @@ private:
 
   void note(const char* reason) { lastFailure_.note(reason); }
 
-  FailureReason lastFailure_;
+  FailureReason lastFailure_; // lastFailure's reason
 };
 
 } // namespace

@@ -16,5 +16,5 @@ public:
   const char* text() const { return text_; }
 
 private:
-  char text_[kCapacity] = {};
+  char text_[kCapacity] = {}; // the reason, terminated
 };

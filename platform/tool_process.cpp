@@ -21,8 +21,8 @@ public:
   const char* failure() const override { return failure_.text(); }
 
 private:
-  int descriptor_;
-  FailureReason failure_;
+  int descriptor_;        // written to, never closed here
+  FailureReason failure_; // the last write's failure
 };
 
 } // namespace

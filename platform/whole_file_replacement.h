@@ -76,8 +76,8 @@ private:
   // abandon, and the folder's handle closed: back to unfound.
   void forget();
 
-  FileSystem& fileSystem_;
-  State state_ = State::unfound;
+  FileSystem& fileSystem_;       // every call goes through it
+  State state_ = State::unfound; // the step reached, asserted at each entry
   int folder_ = -1;                    // the target's folder's handle, once found
   char name_[kNameCapacity] = {};      // the target's name in folder_
   char temporary_[kNameCapacity] = {}; // its name in folder_ while it exists, "" otherwise
