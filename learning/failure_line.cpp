@@ -1,25 +1,17 @@
 #include "learning/failure_line.h"
 
 #include "platform/console.h"
-
-namespace {
-
-void append(char* out, int capacity, int& at, const char* text) {
-  for (; *text != '\0' && at < capacity - 1; ++text) out[at++] = *text;
-  out[at] = '\0';
-}
-
-} // namespace
+#include "text/sjis_text.h"
 
 int formatFailureLine(char* out, int capacity, const char* file, const char* reason,
                       const char* fix) {
   int at = 0;
   out[0] = '\0';
-  append(out, capacity, at, file);
-  append(out, capacity, at, ": ");
-  append(out, capacity, at, reason);
-  append(out, capacity, at, " - ");
-  append(out, capacity, at, fix);
+  SjisText::append(out, capacity, at, file);
+  SjisText::append(out, capacity, at, ": ");
+  SjisText::append(out, capacity, at, reason);
+  SjisText::append(out, capacity, at, " - ");
+  SjisText::append(out, capacity, at, fix);
   return at;
 }
 

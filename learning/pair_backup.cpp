@@ -7,6 +7,8 @@
 #include "learning/record_formats.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
+#include "text/byte_class.h"
+#include "text/decimal.h"
 #include "text/sjis_text.h"
 
 namespace {
@@ -29,25 +31,20 @@ constexpr std::int64_t kLargestSequence = 999999999;
 // The one listing of backups/ that a replacement makes and prunes from.
 BackupList replacementList;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
 // Whether `text` starts with YYYYMMDD-HHMMSS.
 bool isStamp(const char* text) {
   for (int i = 0; i < kStampLength; ++i) {
     const bool dash = i == 8;
-    if (text[i] == '\0' || (dash ? text[i] != '-' : !isDigit(text[i]))) return false;
+    if (text[i] == '\0' || (dash ? text[i] != '-' : !ByteClass::isAsciiDigit(text[i]))) return false;
   }
   return true;
 }
 
 // The sequence of a sequenced name ("0042-..." is 42); 0 for the older form.
 std::int64_t sequenceOf(const char* name) {
-  int digits = 0;
   std::int64_t value = 0;
-  while (isDigit(name[digits]) && digits <= kLargestSequenceDigits) {
-    value = value * 10 + (name[digits] - '0');
-    ++digits;
-  }
+  // One digit past the most is read, so that a longer run is refused below.
+  const int digits = Decimal::read(name, kLargestSequenceDigits + 1, kLargestSequence, value);
   if (digits < kSequenceDigits || digits > kLargestSequenceDigits || name[digits] != '-') return 0;
   if (digits > kSequenceDigits && name[0] == '0') return 0; // one spelling per number
   if (!isStamp(name + digits + 1) || name[digits + 1 + kStampLength] != '\0') return 0;
@@ -57,9 +54,10 @@ std::int64_t sequenceOf(const char* name) {
 // The -N of an older version's name, 1 for none.
 long suffixOf(const char* name) {
   if (name[kStampLength] == '\0') return 1;
-  long value = 0;
-  for (const char* p = name + kStampLength + 1; *p != '\0'; ++p) value = value * 10 + (*p - '0');
-  return value;
+  std::int64_t value = 0;
+  Decimal::read(name + kStampLength + 1, SjisText::length(name + kStampLength + 1), INT32_MAX,
+                value);
+  return static_cast<long>(value);
 }
 
 bool isOldName(const char* name) {
@@ -70,7 +68,7 @@ bool isOldName(const char* name) {
   }
   int digits = 0;
   for (const char* p = name + kStampLength + 1; *p != '\0'; ++p) {
-    if (!isDigit(*p) || ++digits > 5) return false;
+    if (!ByteClass::isAsciiDigit(*p) || ++digits > 5) return false;
   }
   return suffixOf(name) >= 2;
 }
@@ -87,27 +85,12 @@ bool madeBefore(const BackupEntry& a, const BackupEntry& b) {
 // The heap's top is the earliest made, the first to leave a full listing.
 bool madeAfter(const BackupEntry& a, const BackupEntry& b) { return madeBefore(b, a); }
 
-bool sameName(const char* a, const char* b) {
-  return a != nullptr && b != nullptr && SjisText::length(a) == SjisText::length(b) &&
-         SjisText::sameBytes(a, b, SjisText::length(a));
-}
-
-void appendText(char* out, int capacity, int& at, const char* text) {
-  for (const char* p = text; *p != '\0' && at + 1 < capacity; ++p) out[at++] = *p;
-  out[at] = '\0';
-}
-
+// `value` (never negative here), zero-padded to `digits`.
 void appendNumber(char* out, int capacity, int& at, std::int64_t value, int digits) {
-  char text[20] = {};
-  int count = 0;
-  do {
-    text[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value > 0 && count < 19);
-  while (count < digits && count < 19) text[count++] = '0';
-  char forward[20] = {};
-  for (int i = 0; i < count; ++i) forward[i] = text[count - 1 - i];
-  appendText(out, capacity, at, forward);
+  char text[Decimal::kMostBytes + 1] = {};
+  const int count = Decimal::write(value, text);
+  for (int i = count; i < digits; ++i) SjisText::append(out, capacity, at, "0");
+  SjisText::append(out, capacity, at, text);
 }
 
 // The name of the backup `sequence`, made at `time`.
@@ -115,11 +98,11 @@ void nameFor(std::int64_t sequence, const LocalTime& time, char (&name)[kBackupN
   int at = 0;
   name[0] = '\0';
   appendNumber(name, kBackupNameCapacity, at, sequence, kSequenceDigits);
-  appendText(name, kBackupNameCapacity, at, "-");
+  SjisText::append(name, kBackupNameCapacity, at, "-");
   appendNumber(name, kBackupNameCapacity, at, time.year, 4);
   appendNumber(name, kBackupNameCapacity, at, time.month, 2);
   appendNumber(name, kBackupNameCapacity, at, time.day, 2);
-  appendText(name, kBackupNameCapacity, at, "-");
+  SjisText::append(name, kBackupNameCapacity, at, "-");
   appendNumber(name, kBackupNameCapacity, at, time.hour, 2);
   appendNumber(name, kBackupNameCapacity, at, time.minute, 2);
   appendNumber(name, kBackupNameCapacity, at, time.second, 2);
@@ -223,14 +206,17 @@ bool removeBackup(FileSystem& fileSystem, const char* name, PairBackup& backup) 
 // uncounted; every backup made before them goes.
 void prune(FileSystem& fileSystem, PairBackup& backup) {
   int whole = checkBackup(fileSystem, backup.made).state == BackupState::whole ? 1 : 0;
-  if (backup.spared != nullptr && !sameName(backup.spared, backup.made) &&
+  if (backup.spared != nullptr && !SjisText::equals(backup.spared, backup.made) &&
       checkBackup(fileSystem, backup.spared).state == BackupState::whole) {
     ++whole;
   }
   bool removed = false;
   for (int i = replacementList.count - 1; i >= 0; --i) {
     const char* name = replacementList.entries[i].name;
-    if (sameName(name, backup.made) || sameName(name, backup.spared)) continue;
+    if (SjisText::equals(name, backup.made) ||
+        (backup.spared != nullptr && SjisText::equals(name, backup.spared))) {
+      continue;
+    }
     if (whole < kBackupsKept) {
       if (checkBackup(fileSystem, name).state == BackupState::whole) ++whole;
       continue;
@@ -255,12 +241,12 @@ bool isBackupName(const char* name) { return sequenceOf(name) > 0 || isOldName(n
 void backupPath(const char* backup, const char* file, char (&path)[kBackupPathCapacity]) {
   int at = 0;
   path[0] = '\0';
-  appendText(path, kBackupPathCapacity, at, kBackupFolderName);
-  appendText(path, kBackupPathCapacity, at, "/");
-  appendText(path, kBackupPathCapacity, at, backup);
+  SjisText::append(path, kBackupPathCapacity, at, kBackupFolderName);
+  SjisText::append(path, kBackupPathCapacity, at, "/");
+  SjisText::append(path, kBackupPathCapacity, at, backup);
   if (file == nullptr) return;
-  appendText(path, kBackupPathCapacity, at, "/");
-  appendText(path, kBackupPathCapacity, at, file);
+  SjisText::append(path, kBackupPathCapacity, at, "/");
+  SjisText::append(path, kBackupPathCapacity, at, file);
 }
 
 bool copyFileInto(FileSystem& fileSystem, const char* from, int to) {
@@ -404,13 +390,13 @@ void unremovedLine(const PairBackup& backup, int index, char (&line)[kUnremovedL
   int at = 0;
   line[0] = '\0';
   if (index >= kUnremovedNoted) {
-    appendText(line, kUnremovedLineCapacity, at, "and ");
+    SjisText::append(line, kUnremovedLineCapacity, at, "and ");
     appendNumber(line, kUnremovedLineCapacity, at, backup.unremovedCount - kUnremovedNoted, 1);
-    appendText(line, kUnremovedLineCapacity, at, " more backups that cannot be removed");
+    SjisText::append(line, kUnremovedLineCapacity, at, " more backups that cannot be removed");
     return;
   }
-  appendText(line, kUnremovedLineCapacity, at, "cannot remove backups/");
-  appendText(line, kUnremovedLineCapacity, at, backup.unremoved[index].name);
-  appendText(line, kUnremovedLineCapacity, at, ": ");
-  appendText(line, kUnremovedLineCapacity, at, backup.unremoved[index].reason);
+  SjisText::append(line, kUnremovedLineCapacity, at, "cannot remove backups/");
+  SjisText::append(line, kUnremovedLineCapacity, at, backup.unremoved[index].name);
+  SjisText::append(line, kUnremovedLineCapacity, at, ": ");
+  SjisText::append(line, kUnremovedLineCapacity, at, backup.unremoved[index].reason);
 }

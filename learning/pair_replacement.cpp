@@ -8,6 +8,7 @@
 #include "learning/pair_backup.h"
 #include "learning/record_formats.h"
 #include "platform/file_system.h"
+#include "text/decimal.h"
 #include "text/sjis_text.h"
 
 namespace {
@@ -67,13 +68,9 @@ bool removeLeftover(FileSystem& fileSystem, const char* name) {
 // none or it is beyond a 32-bit size.
 std::int32_t readSize(const char* text, int& at, char end) {
   std::int64_t value = 0;
-  const int start = at;
-  for (; text[at] >= '0' && text[at] <= '9'; ++at) {
-    value = value * 10 + (text[at] - '0');
-    if (value > INT32_MAX) return -1;
-  }
-  if (at == start || text[at] != end) return -1;
-  ++at;
+  const int digits = Decimal::read(text + at, kMarkerCapacity - at, INT32_MAX, value);
+  if (digits == 0 || text[at + digits] != end) return -1;
+  at += digits + 1;
   return static_cast<std::int32_t>(value);
 }
 
@@ -268,6 +265,16 @@ PairReplacement replaceKeepingPair(FileSystem& fileSystem, int folder, PairConte
 }
 
 } // namespace
+
+void linkedPairLine(const PairFailure& failure, char (&line)[kLinkedPairLineCapacity]) {
+  int at = 0;
+  line[0] = '\0';
+  SjisText::append(line, kLinkedPairLineCapacity, at, failure.file);
+  SjisText::append(line, kLinkedPairLineCapacity, at, " is a link to ");
+  SjisText::append(line, kLinkedPairLineCapacity, at, failure.reason);
+  SjisText::append(line, kLinkedPairLineCapacity, at, ": ");
+  SjisText::append(line, kLinkedPairLineCapacity, at, kLinkedPairFix);
+}
 
 PairReplacement replacePair(FileSystem& fileSystem, int folder, PairContents& contents,
                             PairFailure& failure, PairBackup& backup) {

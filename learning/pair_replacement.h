@@ -58,6 +58,11 @@ enum class PairReplacement {
 inline constexpr char kLinkedPairFix[] =
     "a replacement would turn it into a file; replace the files there, or remove the link";
 
+// The line for a linkedPair result, "BUN.DAT is a link to TARGET: " and kLinkedPairFix,
+// without a line feed; cut to fit.
+inline constexpr int kLinkedPairLineCapacity = sizeof PairFailure::reason + 128;
+void linkedPairLine(const PairFailure& failure, char (&line)[kLinkedPairLineCapacity]);
+
 // `folder` is the handle that holds the memory lock (lockMemory). Before step 1 the pair
 // it replaces is kept in `backup` (pair_backup.h); a backup that cannot be made is a
 // writeFailed with the old pair as it was.

@@ -8,6 +8,7 @@
 #include "memory_tool/memory_tool.h"
 #include "memory_tool/text_output.h"
 #include "platform/file_system.h"
+#include "text/sjis_text.h"
 
 // Read as the standard commands read theirs (getopt_long): --opt=VALUE or --opt VALUE, any
 // unambiguous abbreviation, -- to end the options. The options before the command are read
@@ -172,7 +173,7 @@ int keepPaths(MemoryTool& tool, const ToolCommand& command,
   static char paths[kMostOptions][kPathCapacity];
   int used = 0;
   auto keep = [&](const char*& value) {
-    if (value == nullptr || value[0] == '\0' || sameText(value, "-")) return true;
+    if (value == nullptr || value[0] == '\0' || SjisText::equals(value, "-")) return true;
     if (used == kMostOptions) return false;
     const char* path = absolutePath(tool.fileSystem, value, paths[used++]);
     if (path == nullptr) {
@@ -259,7 +260,7 @@ int runMemoryTool(MemoryTool& tool, const ToolProcess& process, int argc, const 
   if (first < 0) return status;
   if (common.help || common.version || common.encoding) return answerCommon(tool, process, common);
   if (first == argc) return reportUsageError(tool, "no command given");
-  const bool optionsEnded = sameText(arguments[first - 1], "--") && first > 1;
+  const bool optionsEnded = SjisText::equals(arguments[first - 1], "--") && first > 1;
 
   const ToolCommand* command = commandNamed(tool, arguments[first]);
   if (command == nullptr) return kStatusError;

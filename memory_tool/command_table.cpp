@@ -15,12 +15,13 @@
 #include "memory_tool/memory_tool.h"
 #include "memory_tool/memory_words.h"
 #include "memory_tool/text_output.h"
+#include "text/sjis_text.h"
 
 namespace {
 
 // The file an export writes or an import reads; nullptr for standard output ("-").
 const char* fileOperand(const CommandArguments& arguments) {
-  if (arguments.count == 0 || sameText(arguments.operands[0], "-")) return nullptr;
+  if (arguments.count == 0 || SjisText::equals(arguments.operands[0], "-")) return nullptr;
   return arguments.operands[0];
 }
 
@@ -176,7 +177,7 @@ int editDistance(const char* a, const char* b) {
 
 const ToolCommand* findCommand(const char* name) {
   for (const ToolCommand& command : kCommands) {
-    if (sameText(command.name, name)) return &command;
+    if (SjisText::equals(command.name, name)) return &command;
   }
   return nullptr;
 }

@@ -10,6 +10,7 @@
 #include "platform/file_system.h"
 #include "platform/tool_process.h" // ByteSink
 #include "platform/whole_file_replacement.h"
+#include "text/sjis_text.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ int refuse(MemoryTool& tool, const char* file, const char* first, const char* se
 template <int count>
 const char* keptName(const WholeFileReplacement& exportFile, const char* const (&names)[count]) {
   for (const char* name : names) {
-    if (sameText(exportFile.name(), name)) return name;
+    if (SjisText::equals(exportFile.name(), name)) return name;
   }
   return nullptr;
 }

@@ -103,8 +103,9 @@ void reportForeignFolder(MemoryTool& tool, const ForeignFolder& refusal, const c
 int reportReplacementFailure(MemoryTool& tool, PairReplacement result, const PairFailure& failure,
                              const char* what) {
   if (result == PairReplacement::linkedPair) {
-    ToolMessage(tool).text(failure.file).text(" is a link to ").text(failure.reason).text(": ")
-        .text(kLinkedPairFix).end();
+    char line[kLinkedPairLineCapacity];
+    linkedPairLine(failure, line);
+    ToolMessage(tool).text(line).end();
     return kStatusError;
   }
   ToolMessage message(tool);
@@ -179,4 +180,3 @@ int readArgument(MemoryTool& tool, const char* argument, unsigned char* out, int
   return count;
 }
 
-bool sameText(const char* a, const char* b) { return SjisText::equals(a, b); }

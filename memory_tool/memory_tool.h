@@ -103,5 +103,3 @@ void writeShownText(MemoryTool& tool, TextOutput& out, const unsigned char* byte
 // UTF-8 terminal). The byte count, or -1 after its message.
 int readArgument(MemoryTool& tool, const char* argument, unsigned char* out, int capacity);
 
-// Whether an argument is exactly this word (an option, a command).
-bool sameText(const char* a, const char* b);

@@ -72,11 +72,9 @@ const char* fail(const char* message, const PairFailure& failure) {
 
 void explainFailure(Console& console) {
   if (noted.linkedPair) {
-    console.writeText(noted.where.file);
-    console.writeText(" is a link to ");
-    console.writeText(noted.where.reason);
-    console.writeText(": ");
-    console.writeText(kLinkedPairFix);
+    char line[kLinkedPairLineCapacity];
+    linkedPairLine(noted.where, line);
+    console.writeText(line);
     console.writeText("\n");
     return;
   }

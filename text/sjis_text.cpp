@@ -25,6 +25,11 @@ int copy(char* destination, int capacity, const char* source) {
   return n;
 }
 
+void append(char* out, int capacity, int& at, const char* text) {
+  for (; *text != '\0' && at < capacity - 1; ++text) out[at++] = *text;
+  out[at] = '\0';
+}
+
 bool sameBytes(const char* a, const char* b, int count) {
   for (int i = 0; i < count; ++i) {
     if (a[i] != b[i]) return false;

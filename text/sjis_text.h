@@ -14,6 +14,9 @@ int length(const char* text);
 
 // Copies at most capacity - 1 bytes and always terminates. Returns the bytes copied.
 int copy(char* destination, int capacity, const char* source);
+// Appends `text` at out[at], cut to capacity - 1 bytes in all, and terminates; `at`
+// moves past what was appended.
+void append(char* out, int capacity, int& at, const char* text);
 
 // True when `text` (NUL-terminated) equals the `count` bytes at `bytes`.
 bool equals(const char* text, const char* bytes, int count);
