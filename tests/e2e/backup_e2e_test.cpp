@@ -17,6 +17,7 @@
 #include "tests/e2e/command_run.h"
 #include "tests/e2e/programs.h"
 #include "tests/e2e/terminal_session.h"
+#include "tests/support/pair_bytes.h"
 #include "tests/support/record_bytes.h"
 
 namespace e2e {
@@ -24,17 +25,10 @@ namespace {
 
 const std::string kSeeddictSuccess = "Making of a dictionary was successful\r\n";
 
-struct Pair {
-  std::string sentences;
-  std::string index;
-  bool operator==(const Pair&) const = default;
-};
-void PrintTo(const Pair& pair, std::ostream* out) {
-  *out << pair.sentences.size() << "+" << pair.index.size() << " bytes";
-}
+using testkit::PairBytes;
 
 // What a talk learns beyond the seeds, in bytes of our own.
-Pair learnedPair(const Pair& seeds) {
+PairBytes learnedPair(const PairBytes& seeds) {
   return {seeds.sentences + sentenceRecordBytes("ねこ が すき"),
           seeds.index + wordEntryBytes("ねこ", {9})};
 }
@@ -45,18 +39,14 @@ protected:
     ASSERT_FALSE(memory_.path().empty());
     ASSERT_FALSE(work_.path().empty());
     ASSERT_EQ(seedDictionary(memory_.path()), "");
-    seeds_ = pairIn(memory_.path());
+    seeds_ = testkit::pairIn(memory_.path());
   }
 
-  Pair pairIn(const std::string& folder) const {
-    return {readFile(folder + "/BUN.DAT"), readFile(folder + "/MATRIX.DAT")};
+  PairBytes pair() const { return testkit::pairIn(memory_.path()); }
+  PairBytes backup(const std::string& name) const {
+    return testkit::pairIn(memory_ / ("backups/" + name));
   }
-  Pair pair() const { return pairIn(memory_.path()); }
-  Pair backup(const std::string& name) const { return pairIn(memory_ / ("backups/" + name)); }
-  void putPair(const Pair& pair) const {
-    writeFile(memory_ / "BUN.DAT", pair.sentences);
-    writeFile(memory_ / "MATRIX.DAT", pair.index);
-  }
+  void putPair(const PairBytes& pair) const { testkit::putPairIn(memory_.path(), pair); }
 
   // A program through pipes with the clock frozen at `time` (UTC).
   testkit::RunResult run(std::vector<std::string> arguments, const std::string& time,
@@ -77,7 +67,7 @@ protected:
 
   ScratchFolder memory_;
   ScratchFolder work_;
-  Pair seeds_;
+  PairBytes seeds_;
 };
 
 // Each way of replacing the pair, from the learned pair: the pair it puts in place.
@@ -90,7 +80,7 @@ struct ReplacementCase {
 class EachReplacement : public BackupTest, public ::testing::WithParamInterface<ReplacementCase> {};
 
 TEST_P(EachReplacement, KeepsThePairItReplacesAndARestoreGivesItBack) {
-  const Pair learned = learnedPair(seeds_);
+  const PairBytes learned = learnedPair(seeds_);
   // The restore has a backup to restore, made first.
   const bool restoring = GetParam().replacement == Replacement::restore;
   const std::string kept = restoring ? "0002-20261220-193000" : "0001-20261220-193000";
@@ -227,7 +217,7 @@ TEST_F(BackupTest, TheListingIsInTheOrderMade) {
 
 TEST_F(BackupTest, RestoreRefusesWhatIsNoBackupAndAMemoryInUse) {
   ASSERT_EQ(seeddict("2026-12-20 19:30:00").exitStatus, 0);
-  const Pair learned = learnedPair(seeds_);
+  const PairBytes learned = learnedPair(seeds_);
   putPair(learned);
   for (const std::string name : {"../BUN.DAT", "0001-20261220-193000/..", "..", ".incomplete",
                                  "0001-20261220-193001", "0002-20261220-193000",

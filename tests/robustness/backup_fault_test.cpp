@@ -40,7 +40,7 @@ protected:
 
   RunResult seeddict(const std::string& plan, const std::string& log = {},
                      const std::string& answer = "y\n") {
-    RunOptions options;
+    ShimRunOptions options;
     options.directory = directory_->path();
     options.input = answer;
     options.environment = {"TZ=UTC", "KOTOBA_FAULT=" + plan};
@@ -161,7 +161,7 @@ TEST_F(BackupFaults, ABackupThatSharesThePairInPlaceIsKeptAndNotRestored) {
   for (const char* file : {"BUN.DAT", "MATRIX.DAT"}) {
     ASSERT_EQ(::link((*directory_ / file).c_str(), (kept + "/" + file).c_str()), 0);
   }
-  RunOptions options;
+  ShimRunOptions options;
   options.directory = directory_->path();
   options.input = utf8(u8"とうさき が すき\n\n");
   const RunResult talk = runProgram(talkPath(), {}, options);
@@ -170,7 +170,7 @@ TEST_F(BackupFaults, ABackupThatSharesThePairInPlaceIsKeptAndNotRestored) {
   const FileSet learnedMore = readLearningFiles(directory_->path());
   EXPECT_NE(describeDifference(learned_, learnedMore), "");
 
-  RunOptions toolOptions;
+  ShimRunOptions toolOptions;
   toolOptions.directory = directory_->path();
   const RunResult restore = runProgram(
       KOTOBA_MEMORY_TOOL_PATH, {"--memory", directory_->path(), "restore", "20231114-221336"},

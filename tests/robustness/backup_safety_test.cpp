@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "tests/support/pair_bytes.h"
 #include "tests/support/record_bytes.h"
 
 namespace robustness {
@@ -23,14 +24,7 @@ namespace {
 constexpr std::size_t kSentenceBytes = 68;
 constexpr std::size_t kEntryBytes = 46;
 
-struct Pair {
-  std::string sentences;
-  std::string index;
-  bool operator==(const Pair&) const = default;
-};
-void PrintTo(const Pair& pair, std::ostream* out) {
-  *out << pair.sentences.size() << "+" << pair.index.size() << " bytes";
-}
+using testkit::PairBytes;
 
 // "NAME  S sentences  W word entries" or "NAME  incomplete: ..." lines of `backups`.
 struct Listed {
@@ -64,21 +58,15 @@ protected:
     removeBackups();
   }
 
-  Pair pairIn(const std::string& folder) const {
-    return {readFile(folder + "/BUN.DAT"), readFile(folder + "/MATRIX.DAT")};
-  }
-  Pair pair() const { return pairIn(memory_->path()); }
-  void putPair(const Pair& pair) const {
-    writeFile(*memory_ / "BUN.DAT", pair.sentences);
-    writeFile(*memory_ / "MATRIX.DAT", pair.index);
-  }
+  PairBytes pair() const { return testkit::pairIn(memory_->path()); }
+  void putPair(const PairBytes& pair) const { testkit::putPairIn(memory_->path(), pair); }
   void removeBackups() const {
     const std::string command = "rm -rf '" + (*memory_ / "backups") + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
   }
 
   RunResult seeddict(const std::string& answer, std::vector<std::string> environment = {}) const {
-    RunOptions options;
+    ShimRunOptions options;
     options.directory = memory_->path();
     options.input = answer;
     options.environment = std::move(environment);
@@ -88,13 +76,13 @@ protected:
   RunResult tool(std::vector<std::string> arguments, std::vector<std::string> environment = {},
                  bool frozen = true) const {
     arguments.insert(arguments.begin(), {"--memory", memory_->path()});
-    RunOptions options;
+    ShimRunOptions options;
     options.directory = work_->path();
     options.environment = std::move(environment);
     options.preload = frozen;
     return runProgram(KOTOBA_MEMORY_TOOL_PATH, arguments, options);
   }
-  std::string exportOf(const Pair& state, const std::string& name) const {
+  std::string exportOf(const PairBytes& state, const std::string& name) const {
     putPair(state);
     const std::string file = *work_ / name;
     EXPECT_EQ(tool({"export", file}).exitStatus, 0);
@@ -108,8 +96,8 @@ protected:
 
   std::unique_ptr<ScratchFolder> memory_;
   std::unique_ptr<ScratchFolder> work_;
-  Pair seeds_;
-  Pair learned_;
+  PairBytes seeds_;
+  PairBytes learned_;
 };
 
 // An import of the seeds over the learned pair, or a restore of a backup of the seeds,
@@ -149,7 +137,7 @@ TEST_F(BackupSafety, AReplacementKilledAtAnyStepLeavesNoBackupThatARestoreEmptie
           ASSERT_FALSE(line.rest.starts_with("incomplete")) << plan << ": " << line.rest;
           // Later than the kill, as a person comes to it: another time, other names.
           const RunResult restored = tool({"restore", line.name}, {}, false);
-          const Pair after = pair();
+          const PairBytes after = pair();
           ++restores;
           EXPECT_FALSE(after.sentences.empty()) << plan << "\n" << restored.output << restored.console;
           EXPECT_EQ(restored.exitStatus, 0) << plan << "\n" << restored.console;
@@ -163,7 +151,7 @@ TEST_F(BackupSafety, AReplacementKilledAtAnyStepLeavesNoBackupThatARestoreEmptie
         // Whatever the kill left, the memory is one of the two pairs once a start has
         // completed what was pending.
         ASSERT_EQ(seeddict("n\n").exitStatus, 0) << plan;
-        const Pair now = pair();
+        const PairBytes now = pair();
         EXPECT_TRUE(now == learned_ || now == seeds_) << plan;
       }
     }
@@ -233,7 +221,7 @@ TEST_F(BackupSafety, ALinkedPairIsRefusedByEveryReplacementAndTalkWritesThroughI
       EXPECT_FALSE(fileExists(*memory_ / "backups/.incomplete/BUN.DAT"));
       EXPECT_EQ(listing().size(), 1u);
 
-      RunOptions options;
+      ShimRunOptions options;
       options.directory = memory_->path();
       options.input = utf8(u8"とうさき が すき\n\n");
       const RunResult talk = runProgram(talkPath(), {}, options);

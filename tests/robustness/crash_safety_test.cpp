@@ -45,7 +45,7 @@ TEST(CrashSafety, KillsAtRandomMomentsLeaveAStateOfTheConversation) {
   writeFile((directory / "JYOGAI.TNG"), readFile(exclusionSourcePath()));
   const auto run = [&](const std::string& text, double killAfter,
                        std::vector<std::string> environment = {}) {
-    RunOptions options;
+    ShimRunOptions options;
     options.directory = directory.path();
     options.input = text;
     options.killAfterSeconds = killAfter;

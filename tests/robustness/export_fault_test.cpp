@@ -119,7 +119,7 @@ protected:
                  const std::vector<std::string>& environment = {}, long fileSizeLimit = -1) {
     std::vector<std::string> all = {"--memory", memory_.path()};
     all.insert(all.end(), arguments.begin(), arguments.end());
-    RunOptions options;
+    ShimRunOptions options;
     options.directory = work_.path();
     options.environment = environment;
     options.fileSizeLimit = fileSizeLimit;

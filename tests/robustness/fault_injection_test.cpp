@@ -115,7 +115,7 @@ protected:
   }
 
   RunResult talk(const std::string& input, std::vector<std::string> environment) {
-    RunOptions options;
+    ShimRunOptions options;
     options.directory = directory_->path();
     options.input = input;
     options.environment = std::move(environment);
@@ -431,7 +431,7 @@ protected:
   }
 
   RunResult seeddict(std::vector<std::string> environment) {
-    RunOptions options;
+    ShimRunOptions options;
     options.directory = directory_->path();
     options.input = "y\n";
     options.environment = std::move(environment);
@@ -449,7 +449,7 @@ protected:
   }
 
   void expectTalkStarts(const std::string& context) {
-    RunOptions options;
+    ShimRunOptions options;
     options.directory = directory_->path();
     const RunResult result = runProgram(talkPath(), {}, options);
     EXPECT_EQ(result.exitStatus, 0) << context << "\n" << lastWords(result.console);

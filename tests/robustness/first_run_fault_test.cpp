@@ -35,7 +35,7 @@ class FirstRunFaults : public ::testing::TestWithParam<FirstRunCase> {
 protected:
   void SetUp() override {
     for (const std::string& folder : {seeds_, checkout_}) ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
-    RunOptions options;
+    ShimRunOptions options;
     options.preload = false;
     for (const std::string& folder : {seeds_, checkout_}) {
       options.directory = folder;
@@ -67,7 +67,7 @@ protected:
     std::vector<std::string> arguments = {"--memory", memory_, "init", "--exclusions",
                                           exclusionSourcePath()};
     if (GetParam().start == Start::fromCheckout) arguments.insert(arguments.end(), {"--from", checkout_});
-    RunOptions options;
+    ShimRunOptions options;
     options.directory = root_.path();
     options.environment = {"KOTOBA_FAULT=" + plan, "KOTOBA_FAULT_WATCH=JYOGAI"};
     if (!log.empty()) options.environment.push_back("KOTOBA_FAULT_LOG=" + log);

@@ -32,7 +32,7 @@ ForgetFaultPair pairOf(const std::string& folder) {
 
 RunResult forgetIn(const ScratchFolder& memory, const std::string& plan,
                    const std::string& log = {}) {
-  RunOptions options;
+  ShimRunOptions options;
   options.directory = memory.path();
   options.environment = {"TZ=UTC", "KOTOBA_FAULT=" + plan};
   if (!log.empty()) options.environment.push_back("KOTOBA_FAULT_LOG=" + log);
@@ -90,7 +90,7 @@ TEST(ForgetFaults, AKillAtAnyStepLeavesTheOldPairOrTheNew) {
         continue;
       }
       ++kills;
-      RunOptions start;
+      ShimRunOptions start;
       start.directory = memory.path();
       start.input = "n\n";
       const RunResult next = runProgram(seeddictPath(), {}, start);
@@ -101,7 +101,7 @@ TEST(ForgetFaults, AKillAtAnyStepLeavesTheOldPairOrTheNew) {
       EXPECT_TRUE(isOld || isNew) << context << ": " << after.sentences.size() << "+"
                                   << after.entries.size() << " bytes";
       // And the memory tool, after the start, finds a whole clean memory.
-      RunOptions check;
+      ShimRunOptions check;
       check.directory = memory.path();
       EXPECT_EQ(runProgram(KOTOBA_MEMORY_TOOL_PATH, {"--memory", memory.path(), "check"}, check)
                     .exitStatus,

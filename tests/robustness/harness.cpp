@@ -17,7 +17,7 @@ bool startsWith(const std::string& text, const std::string& prefix) {
 }
 
 // The parent's environment without what the run sets itself, then the run's own entries.
-std::vector<std::string> childEnvironment(const RunOptions& options) {
+std::vector<std::string> childEnvironment(const ShimRunOptions& options) {
   std::vector<std::string> result;
   std::string asanOptions;
   for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -56,7 +56,7 @@ bool sanitized() {
 }
 
 RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
-                     const RunOptions& options) {
+                     const ShimRunOptions& options) {
   testkit::RunOptions run;
   run.directory = options.directory;
   run.input = options.input;

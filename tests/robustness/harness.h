@@ -32,7 +32,8 @@ bool sanitized();
 // small counts divide, so a recall shows the oldest sentence, not the line just linked.
 inline constexpr std::int64_t kFrozenSeconds = 1700000016;
 
-struct RunOptions {
+// A run under the fault library (testkit::RunOptions with the preloads and extra entries).
+struct ShimRunOptions {
   std::string directory;                 // the program's current directory
   std::string input;                     // everything piped to standard input
   std::vector<std::string> environment;  // extra NAME=value entries
@@ -49,7 +50,7 @@ using testkit::RunResult;
 // testkit::runProgram in the parent's environment, less its locale and preloads, in
 // C.UTF-8, with the run's own entries.
 RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
-                     const RunOptions& options);
+                     const ShimRunOptions& options);
 
 // The compiled-in paths.
 std::string talkPath();

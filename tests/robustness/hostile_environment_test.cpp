@@ -60,8 +60,8 @@ protected:
   }
 
   RunResult run(const std::string& program, const std::string& input,
-                std::function<void(RunOptions&)> adjust = {}) {
-    RunOptions options;
+                std::function<void(ShimRunOptions&)> adjust = {}) {
+    ShimRunOptions options;
     options.directory = directory_->path();
     options.input = input;
     options.timeoutSeconds = 20;
@@ -117,14 +117,14 @@ TEST_F(HostileEnvironment, ClosedStandardStreamsNeverBecomeALearningFile) {
 
     writeLearningFiles(directory_->path(), seedFiles());
     const RunResult result =
-        run(talkPath(), kConversation, [&](RunOptions& o) { o.closedDescriptors = closed; });
+        run(talkPath(), kConversation, [&](ShimRunOptions& o) { o.closedDescriptors = closed; });
     EXPECT_EQ(result.exitStatus, 0) << "talk, " << context << "\n" << result.console;
     EXPECT_EQ(describeDifference(keysGone ? seedFiles() : talked, files()), "")
         << "talk, " << context;
 
     writeLearningFiles(directory_->path(), learnedPair());
     const RunResult seeded =
-        run(seeddictPath(), "y\n", [&](RunOptions& o) { o.closedDescriptors = closed; });
+        run(seeddictPath(), "y\n", [&](ShimRunOptions& o) { o.closedDescriptors = closed; });
     EXPECT_EQ(seeded.exitStatus, keysGone ? 1 : 0) << "seeddict, " << context;
     EXPECT_EQ(describeDifference(keysGone ? learnedPair() : seedFiles(), files()), "")
         << "seeddict, " << context;
@@ -292,7 +292,7 @@ TEST_F(HostileEnvironment, AFileSizeLimitIsAnOrdinaryWriteError) {
   const long limit = static_cast<long>(learned.at(kSentenceFile).size());
   writeLearningFiles(directory_->path(), learned);
   const RunResult talked =
-      run(talkPath(), kConversation, [&](RunOptions& o) { o.fileSizeLimit = limit; });
+      run(talkPath(), kConversation, [&](ShimRunOptions& o) { o.fileSizeLimit = limit; });
   EXPECT_EQ(talked.signal, 0);
   EXPECT_EQ(talked.exitStatus, 1) << talked.console;
   EXPECT_TRUE(contains(talked.console, kWriteError));
@@ -301,7 +301,7 @@ TEST_F(HostileEnvironment, AFileSizeLimitIsAnOrdinaryWriteError) {
 
   writeLearningFiles(directory_->path(), learned);
   const RunResult seeded =
-      run(seeddictPath(), "y\n", [&](RunOptions& o) { o.fileSizeLimit = 1024; });
+      run(seeddictPath(), "y\n", [&](ShimRunOptions& o) { o.fileSizeLimit = 1024; });
   EXPECT_EQ(seeded.signal, 0);
   EXPECT_EQ(seeded.exitStatus, 1) << seeded.console;
   EXPECT_TRUE(contains(seeded.console, "FILE write error")) << seeded.console;
@@ -356,7 +356,7 @@ TEST_F(HostileEnvironment, ASeeddictJustBeforeTalksLockIsNeverMissed) {
   RunResult talked;
   std::thread talkThread([&] {
     talked = run(talkPath(), learningInput(word),
-                 [](RunOptions& o) { o.environment = {"KOTOBA_FAULT=flock:1:delay"}; });
+                 [](ShimRunOptions& o) { o.environment = {"KOTOBA_FAULT=flock:1:delay"}; });
   });
   ::usleep(300 * 1000);
   const RunResult seeded = run(seeddictPath(), "y\n");

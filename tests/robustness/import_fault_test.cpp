@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "harness.h"
+#include "tests/support/pair_bytes.h"
 #include "tests/support/record_bytes.h"
 
 namespace robustness {
@@ -36,24 +37,13 @@ std::string textOf(int sentences, int entries) {
   return text;
 }
 
-struct PairBytes {
-  std::string sentences;
-  std::string entries;
-  bool operator==(const PairBytes&) const = default;
-};
+using testkit::PairBytes;
 
-void PrintTo(const PairBytes& pair, std::ostream* out) {
-  *out << pair.sentences.size() << " bytes of sentences, " << pair.entries.size()
-       << " bytes of entries";
-}
-
-PairBytes pairIn(const ScratchFolder& folder) {
-  return {readFile(folder / "BUN.DAT"), readFile(folder / "MATRIX.DAT")};
-}
+PairBytes pairIn(const ScratchFolder& folder) { return testkit::pairIn(folder.path()); }
 
 RunResult importInto(const ScratchFolder& memory, const std::string& text,
                      std::vector<std::string> environment = {}) {
-  RunOptions options;
+  ShimRunOptions options;
   options.directory = memory.path();
   options.environment = std::move(environment);
   return runProgram(KOTOBA_MEMORY_TOOL_PATH, {"--memory", memory.path(), "import", text}, options);

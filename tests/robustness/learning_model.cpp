@@ -564,7 +564,7 @@ std::string normalizedForm(const std::string& line) {
 FileSet seedFiles() {
   static const FileSet seeds = [] {
     ScratchFolder directory("seed");
-    RunOptions options;
+    ShimRunOptions options;
     options.directory = directory.path();
     options.preload = false;
     const RunResult result = runProgram(seeddictPath(), {}, options);

@@ -60,7 +60,7 @@ TEST(LongRun, FiveThousandLinesOnLargeFiles) {
   writeFile((directory / "JYOGAI.TNG"), readFile(exclusionSourcePath()));
   const auto talk = [&](const Conversation& script) {
     writeLearningFiles(directory.path(), original);
-    RunOptions options;
+    ShimRunOptions options;
     options.directory = directory.path();
     options.input = script.pipedInput();
     options.timeoutSeconds = 150;

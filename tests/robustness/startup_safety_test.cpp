@@ -43,7 +43,7 @@ std::string entryOf(const std::string& path) {
 
 // talk in `folder`, expected to end at its start with status 255.
 RunResult talkRefused(const ScratchFolder& folder) {
-  RunOptions options;
+  ShimRunOptions options;
   options.directory = folder.path();
   options.input = kOneLineConversation;
   options.timeoutSeconds = 20;
