@@ -4,9 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -215,7 +213,8 @@ TEST_F(BackupTest, TheListingIsInTheOrderMade) {
                      "20261220-193001", "0001-20301231-235959", "0002-20200101-000000"}));
 }
 
-TEST_F(BackupTest, RestoreRefusesWhatIsNoBackupAndAMemoryInUse) {
+// A memory in use: memory_lock_e2e_test.cpp, restore's row.
+TEST_F(BackupTest, RestoreRefusesWhatIsNoBackup) {
   ASSERT_EQ(seeddict("2026-12-20 19:30:00").exitStatus, 0);
   const PairBytes learned = learnedPair(seeds_);
   putPair(learned);
@@ -228,17 +227,6 @@ TEST_F(BackupTest, RestoreRefusesWhatIsNoBackupAndAMemoryInUse) {
     EXPECT_EQ(pair(), learned) << name;
   }
   EXPECT_EQ(tool({"restore"}, "2026-12-20 19:31:00").exitStatus, 2);
-
-  // A talk or seeddict holds the lock on the memory folder.
-  const int folder = ::open(memory_.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_GE(folder, 0);
-  ASSERT_EQ(::flock(folder, LOCK_EX | LOCK_NB), 0);
-  const testkit::RunResult inUse =
-      tool({"restore", "0001-20261220-193000"}, "2026-12-20 19:31:00");
-  ::close(folder);
-  EXPECT_EQ(inUse.exitStatus, 3);
-  EXPECT_NE(inUse.console.find("in use"), std::string::npos) << inUse.console;
-  EXPECT_EQ(pair(), learned);
   EXPECT_EQ(tool({"backups"}, "2026-12-20 19:31:00").output, listing({"0001-20261220-193000"}));
 }
 

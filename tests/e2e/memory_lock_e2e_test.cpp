@@ -2,7 +2,8 @@
 // memory's lock ends with status 3 and the line that says so while another program holds
 // it, and changes nothing, in the memory folder or beside it. One table over the commands,
 // each row held twice: by a plain lock on the folder, and (the strongest) by a real talk
-// in a terminal, which holds it as a person's talk does.
+// in a terminal, which holds it as a person's talk does. forget's --dry-run takes no lock:
+// it reads as the listings do, and still answers meanwhile.
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,8 @@ const char* const kInUseNothingWritten =
 const char* const kInUseNothingChanged =
     " is in use (a talk or seeddict runs on it); nothing changed, try again once it ends\n";
 
-class MemoryInUse : public ::testing::TestWithParam<std::tuple<LockedCommand, Holder>> {
+// The folders, the tool run in them, and the lock held as a talk or seeddict holds it.
+class HeldMemory {
 protected:
   testkit::ScratchFolder memory_{"memory"};
   testkit::ScratchFolder work_{"work"};
@@ -78,7 +80,30 @@ protected:
     }
     ::closedir(backups);
   }
+
+  // Calls `whileHeld` with the memory's lock held by `holder`; a talk is ended after it.
+  template <typename Action>
+  void holdLock(Holder holder, Action whileHeld) {
+    if (holder == Holder::lock) {
+      const int folder = ::open(memory_.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      ASSERT_GE(folder, 0);
+      ASSERT_EQ(::flock(folder, LOCK_EX | LOCK_NB), 0); // as a talk or seeddict holds it
+      whileHeld();
+      ::close(folder);
+      return;
+    }
+    TerminalSession talk(talkLaunch(memory_.path()));
+    ASSERT_TRUE(talk.waitForRow(21, "")) << talk.screen();
+    ASSERT_TRUE(talk.waitFor([&] { return talk.screen().find(utf8(u8"汐凪ミオ")) != std::string::npos; }))
+        << talk.screen();
+    whileHeld();
+    talk.type("\r");
+    EXPECT_EQ(talk.waitExit(), Ending::exited(0));
+  }
 };
+
+class MemoryInUse : public HeldMemory,
+                    public ::testing::TestWithParam<std::tuple<LockedCommand, Holder>> {};
 
 TEST_P(MemoryInUse, EndsWithStatusThreeAndChangesNothing) {
   const auto& [row, holder] = GetParam();
@@ -91,23 +116,11 @@ TEST_P(MemoryInUse, EndsWithStatusThreeAndChangesNothing) {
 
   testkit::RunResult refused;
   std::map<std::string, std::string> before;
-  if (holder == Holder::lock) {
-    const int folder = ::open(memory_.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(folder, 0);
-    ASSERT_EQ(::flock(folder, LOCK_EX | LOCK_NB), 0); // as a talk or seeddict holds it
+  holdLock(holder, [&] {
     before = trees();
     refused = tool(arguments);
-    ::close(folder);
-  } else {
-    TerminalSession talk(talkLaunch(memory_.path()));
-    ASSERT_TRUE(talk.waitForRow(21, "")) << talk.screen();
-    ASSERT_TRUE(talk.waitFor([&] { return talk.screen().find(utf8(u8"汐凪ミオ")) != std::string::npos; }))
-        << talk.screen();
-    before = trees();
-    refused = tool(arguments);
-    talk.type("\r");
-    EXPECT_EQ(talk.waitExit(), Ending::exited(0));
-  }
+  });
+  if (HasFatalFailure()) return;
   EXPECT_EQ(refused.exitStatus, 3);
   const std::string article = row.seeded ? "the memory in " : "her memory in ";
   EXPECT_EQ(refused.console, "kotoba-memory: " + article + memory_.path() + row.line);
@@ -130,6 +143,7 @@ const LockedCommand kExportToAFile{"ExportToAFile", {"export", "$WORK/export.txt
 const LockedCommand kExportToOutput{"ExportToOutput", {"export"}, true, kInUseNothingWritten};
 const LockedCommand kImport{"Import", {"import", "$WORK/memory.txt"}, true, kInUseNothingChanged};
 const LockedCommand kRestore{"Restore", {"restore", "$BACKUP"}, true, kInUseNothingChanged};
+const LockedCommand kForget{"Forget", {"forget", "8"}, true, kInUseNothingChanged};
 
 // Every command under a plain lock; every one that runs on a memory under a talk (a talk
 // needs a memory, and init's folder has none).
@@ -137,13 +151,40 @@ INSTANTIATE_TEST_SUITE_P(
     MemoryLock, MemoryInUse,
     ::testing::Values(std::tuple{kInit, Holder::lock}, std::tuple{kExportToAFile, Holder::lock},
                       std::tuple{kExportToOutput, Holder::lock}, std::tuple{kImport, Holder::lock},
-                      std::tuple{kRestore, Holder::lock}, std::tuple{kExportToAFile, Holder::talk},
+                      std::tuple{kRestore, Holder::lock}, std::tuple{kForget, Holder::lock},
+                      std::tuple{kExportToAFile, Holder::talk},
                       std::tuple{kExportToOutput, Holder::talk}, std::tuple{kImport, Holder::talk},
-                      std::tuple{kRestore, Holder::talk}),
+                      std::tuple{kRestore, Holder::talk}, std::tuple{kForget, Holder::talk}),
     [](const auto& test) {
       return std::string(std::get<0>(test.param).name) +
              (std::get<1>(test.param) == Holder::talk ? "HeldByATalk" : "HeldByALock");
     });
+
+const char* holderName(const ::testing::TestParamInfo<Holder>& holder) {
+  return holder.param == Holder::talk ? "HeldByATalk" : "HeldByALock";
+}
+
+class DryRunInUse : public HeldMemory, public ::testing::TestWithParam<Holder> {};
+
+// forget --dry-run takes no lock: meanwhile it says what would go, and changes nothing.
+TEST_P(DryRunInUse, ForgetSaysWhatWouldGo) {
+  prepare(true);
+  if (HasFatalFailure()) return;
+  testkit::RunResult shown;
+  std::map<std::string, std::string> before;
+  holdLock(GetParam(), [&] {
+    before = trees();
+    shown = tool({"forget", "--dry-run", "8"});
+  });
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(shown.exitStatus, 0) << shown.console;
+  EXPECT_EQ(shown.output.rfind("would forget these sentences:\n" + utf8(u8"      8  一号艇の船長さん\n"), 0), 0u)
+      << shown.output;
+  EXPECT_TRUE(trees() == before) << "the dry run or the talk changed a file";
+}
+
+INSTANTIATE_TEST_SUITE_P(MemoryLock, DryRunInUse, ::testing::Values(Holder::lock, Holder::talk),
+                         holderName);
 
 } // namespace
 } // namespace e2e

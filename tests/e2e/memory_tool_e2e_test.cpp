@@ -189,27 +189,6 @@ TEST_F(MemoryToolTest, AControlByteInTheImportFileNameIsEscaped) {
                                  "the rest); nothing changed\n");
 }
 
-TEST_F(MemoryToolTest, ImportIsRefusedWhileATalkRuns) {
-  const std::string file = work_ / "memory.txt";
-  ASSERT_EQ(run({"export", file}).status, 0);
-  std::string text = readFile(file);
-  text.insert(text.find("w 1 "), "s 9 " + utf8(u8"あたらしい") + "\n");
-  text.replace(text.find("end 8 "), 6, "end 9 ");
-  writeFile(file, text);
-  TerminalSession talk(talkLaunch(memory_.path()));
-  ASSERT_TRUE(talk.waitForRow(21, "")) << talk.screen();
-  ASSERT_TRUE(talk.waitFor([&] { return talk.screen().find(utf8(u8"汐凪ミオ")) != std::string::npos; }));
-  const std::string sentences = readFile(memory_ / "BUN.DAT");
-  const ToolRun refused = run({"import", file});
-  EXPECT_EQ(refused.status, 3); // in use: a later try may succeed
-  EXPECT_NE(refused.errors.find("in use"), std::string::npos) << refused.errors;
-  EXPECT_EQ(readFile(memory_ / "BUN.DAT"), sentences);
-  talk.type("\r");
-  EXPECT_EQ(talk.waitExit(), Ending::exited(0));
-  EXPECT_EQ(run({"import", file}).status, 0);
-  EXPECT_EQ(readFile(memory_ / "BUN.DAT").size(), sentences.size() + 68);
-}
-
 // forget waits for her as import does (status 3, nothing written); its --dry-run only
 // reads, as the listings do, and says meanwhile what would go.
 TEST_F(MemoryToolTest, ForgetIsRefusedWhileATalkRunsAndItsDryRunIsNot) {
