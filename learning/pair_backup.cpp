@@ -35,7 +35,8 @@ BackupList replacementList;
 bool isStamp(const char* text) {
   for (int i = 0; i < kStampLength; ++i) {
     const bool dash = i == 8;
-    if (text[i] == '\0' || (dash ? text[i] != '-' : !ByteClass::isAsciiDigit(text[i]))) return false;
+    const bool matches = dash ? text[i] == '-' : ByteClass::isAsciiDigit(text[i]);
+    if (text[i] == '\0' || !matches) return false;
   }
   return true;
 }
