@@ -24,22 +24,8 @@
 namespace e2e {
 namespace {
 
-int modeOf(const std::string& path) {
-  struct stat status {};
-  return ::stat(path.c_str(), &status) == 0 ? static_cast<int>(status.st_mode & 07777) : -1;
-}
-
-std::vector<std::string> namesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  if (DIR* dir = ::opendir(folder.c_str())) {
-    while (const dirent* entry = ::readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(dir);
-  }
-  return names;
-}
+using testkit::modeOf;
+using testkit::namesIn;
 
 // Every install writes the build tree's install_manifest.txt, which the uninstall reads:
 // the tests that install at the same time take turns.

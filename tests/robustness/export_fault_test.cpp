@@ -59,7 +59,7 @@ void collectTree(const std::string& root, const std::string& below,
   ::closedir(folder);
 }
 
-std::map<std::string, std::string> folderTree(const std::string& root) {
+std::map<std::string, std::string> contentsBelow(const std::string& root) {
   std::map<std::string, std::string> tree;
   collectTree(root, "", tree);
   return tree;
@@ -67,13 +67,8 @@ std::map<std::string, std::string> folderTree(const std::string& root) {
 
 std::vector<std::string> pathsBelow(const std::string& folder) {
   std::vector<std::string> names;
-  for (const auto& [path, kind] : folderTree(folder)) names.push_back(path.substr(1));
+  for (const auto& [path, kind] : contentsBelow(folder)) names.push_back(path.substr(1));
   return names;
-}
-
-unsigned modeOf(const std::string& path) {
-  struct stat attributes;
-  return ::lstat(path.c_str(), &attributes) == 0 ? attributes.st_mode & 07777 : 0;
 }
 
 // The pair of a memory that has learned for a while: an export of it takes more than one
@@ -112,7 +107,7 @@ protected:
     newExport_ = fresh.output;
     ASSERT_GT(newExport_.size(), 64u * 1024);
     ASSERT_NE(endLineOf(newExport_), "");
-    memoryBefore_ = folderTree(memory_.path());
+    memoryBefore_ = contentsBelow(memory_.path());
   }
 
   RunResult tool(const std::vector<std::string>& arguments,
@@ -147,7 +142,7 @@ protected:
   }
 
   void expectMemoryUnchanged(const std::string& context) {
-    EXPECT_TRUE(folderTree(memory_.path()) == memoryBefore_) << context << ": the memory changed";
+    EXPECT_TRUE(contentsBelow(memory_.path()) == memoryBefore_) << context << ": the memory changed";
   }
 
   std::string exportPath() const { return work_ / kExportName; }
@@ -285,7 +280,7 @@ TEST_F(ExportFaults, TheMemorysOwnFilesAreNeverTheTarget) {
   ASSERT_EQ(::mkdir((memory_ / "backups").c_str(), 0700), 0);
   ASSERT_EQ(::mkdir((memory_ / "backups/20260101-000000").c_str(), 0700), 0);
   writeFile(memory_ / "backups/20260101-000000/BUN.DAT", std::string(68, 'o'));
-  memoryBefore_ = folderTree(memory_.path());
+  memoryBefore_ = contentsBelow(memory_.path());
 
   struct Case {
     std::string name;
@@ -339,7 +334,7 @@ TEST_F(ExportFaults, TheMemorysOwnFilesAreNeverTheTarget) {
   for (const Case& c : cases) {
     for (const std::string& entry : pathsBelow(work_.path())) removeFile(work_ / entry);
     const std::string target = c.target();
-    const auto workBefore = folderTree(work_.path());
+    const auto workBefore = contentsBelow(work_.path());
     const RunResult result = tool({"export", target});
     EXPECT_EQ(result.exitStatus, 2) << c.name << ", signal " << result.signal;
     EXPECT_EQ(result.console,
@@ -347,7 +342,7 @@ TEST_F(ExportFaults, TheMemorysOwnFilesAreNeverTheTarget) {
         << c.name;
     EXPECT_EQ(result.output, "") << c.name;
     expectMemoryUnchanged(c.name);
-    EXPECT_TRUE(folderTree(work_.path()) == workBefore) << c.name << ": the links changed";
+    EXPECT_TRUE(contentsBelow(work_.path()) == workBefore) << c.name << ": the links changed";
   }
 }
 
@@ -360,21 +355,21 @@ TEST_F(ExportFaults, ALinkIsWrittenThroughAndAnOldFileKeepsItsMode) {
   ASSERT_EQ(::symlink((elsewhere / "kept.txt").c_str(), exportPath().c_str()), 0);
   const RunResult through = tool({"export", exportPath()});
   EXPECT_EQ(through.exitStatus, 0) << through.console;
-  EXPECT_EQ(folderTree(work_.path()).at(std::string("/") + kExportName), "link " + elsewhere / "kept.txt");
+  EXPECT_EQ(contentsBelow(work_.path()).at(std::string("/") + kExportName), "link " + elsewhere / "kept.txt");
   expectFolderHolds(elsewhere.path(), "kept.txt", newExport_, false, "through a link");
-  EXPECT_EQ(modeOf(elsewhere / "kept.txt"), 0640u);
+  EXPECT_EQ(modeOf(elsewhere / "kept.txt"), 0640);
 
   removeFile(exportPath());
   writeFile(exportPath(), oldExport_);
   ASSERT_EQ(::chmod(exportPath().c_str(), 0644), 0);
   EXPECT_EQ(tool({"export", exportPath()}).exitStatus, 0);
   expectFolderHolds(work_.path(), kExportName, newExport_, false, "an old file");
-  EXPECT_EQ(modeOf(exportPath()), 0644u);
+  EXPECT_EQ(modeOf(exportPath()), 0644);
 
   removeFile(exportPath());
   EXPECT_EQ(tool({"export", exportPath()}).exitStatus, 0);
   expectFolderHolds(work_.path(), kExportName, newExport_, false, "a new file");
-  EXPECT_EQ(modeOf(exportPath()), 0600u);
+  EXPECT_EQ(modeOf(exportPath()), 0600);
   expectMemoryUnchanged("links and modes");
 }
 

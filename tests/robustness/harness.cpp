@@ -72,18 +72,6 @@ std::string talkPath() { return KOTOBA_TALK_PATH; }
 std::string seeddictPath() { return KOTOBA_SEEDDICT_PATH; }
 std::string exclusionSourcePath() { return std::string(KOTOBA_SOURCE_DIR) + "/data/JYOGAI.TNG"; }
 
-std::set<std::string> namesIn(const std::string& folder) {
-  std::set<std::string> names;
-  DIR* directory = ::opendir(folder.c_str());
-  if (directory == nullptr) return names;
-  while (const dirent* entry = ::readdir(directory)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.insert(name);
-  }
-  ::closedir(directory);
-  return names;
-}
-
 std::string utf8FromSjis(const std::string& sjis) {
   iconv_t converter = ::iconv_open("UTF-8", "CP932");
   if (converter == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv_open");

@@ -57,10 +57,9 @@ std::string talkPath();
 std::string seeddictPath();
 std::string exclusionSourcePath();
 
-// The names in a folder but "." and ".."; none when it cannot be read.
-std::set<std::string> namesIn(const std::string& folder);
-
 using testkit::fileExists;
+using testkit::modeOf;
+using testkit::namesIn;
 using testkit::readFile;
 using testkit::removeFile;
 using testkit::ScratchFolder;

@@ -3,6 +3,7 @@
 // Paths are plain strings (<filesystem> has no Shift-JIS form of its texts under the
 // execution character set of every target).
 
+#include <set>
 #include <string>
 
 namespace testkit {
@@ -30,5 +31,10 @@ bool fileExists(const std::string& path);
 void removeFile(const std::string& path);
 // The path with every link and dot resolved; the path itself when it cannot be.
 std::string realPath(const std::string& path);
+// The names in a folder but "." and ".."; none when it cannot be read.
+std::set<std::string> namesIn(const std::string& folder);
+// The permission bits of what the path names (a link itself, not its target); -1 when it
+// names nothing.
+int modeOf(const std::string& path);
 
 } // namespace testkit
