@@ -14,7 +14,8 @@
 namespace {
 
 constexpr char kIncompleteFolder[] = "backups/.incomplete";
-// A file's path in the backup being made, for the failure line (which keeps the pointer).
+// One file of the pair: its name, its path in the backup being made (the failure line keeps
+// the pointer), and its record size.
 struct PairFile {
   const char* name;           // in the memory folder
   const char* incompletePath; // its copy in the backup being made

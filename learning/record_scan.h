@@ -23,8 +23,8 @@ class FileSystem;
 // Tens of KiB: a full word index of a million entries is read in about 700 requests.
 inline constexpr int kScanBufferSize = 64 * 1024;
 
-// The window itself, in static storage: a scan never runs inside another on the same
-// buffer, and talk is single-threaded.
+// The window itself, kept with the open files (LearningFiles) or the tool's one command: a
+// scan never runs inside another on the same buffer, and talk is single-threaded.
 struct ScanBuffer {
   alignas(64) unsigned char bytes[kScanBufferSize];
 };

@@ -1,7 +1,5 @@
 #include "learning/word_index.h"
 
-#include <algorithm>
-#include <cassert>
 #include <cstring>
 
 #include "learning/learning_files.h"
@@ -255,7 +253,7 @@ int lookUpFromRecord(LearningFiles& files, const char* const words[], int count,
   int ids[kMaxCandidates];
   for (int i = 0; i < count; ++i) {
     const int wordLength = SjisText::length(words[i], kWordFieldSize);
-    ids[i] = wordLength >= kWordFieldSize ? -1 : record.pieces.findText(words[i], wordLength);
+    ids[i] = record.pieces.findText(words[i], wordLength); // -1 for one too long
     if (wordLength < kWordFieldSize && (ids[i] < 0 || record.cutShort[ids[i]])) {
       return kRecordCannotTell;
     }

@@ -63,11 +63,6 @@ const char* optionName(const char* argument, char (&out)[64]) {
   return out;
 }
 
-int usageLineTwo(MemoryTool& tool) {
-  ToolMessage::tryHelp(tool);
-  return kStatusError;
-}
-
 // What getopt refused in `argument` (the argument it stopped at): said as the standard
 // commands say it, then the pointer to --help. kStatusError.
 int reportRefusedOption(MemoryTool& tool, const OptionList& list, const char* argument,
@@ -77,8 +72,8 @@ int reportRefusedOption(MemoryTool& tool, const OptionList& list, const char* ar
   if (!startsWith(argument, "--")) {
     const char shortOption[2] = {static_cast<char>(letter), '\0'};
     message.text(result == ':' ? "option requires an argument -- '" : "invalid option -- '")
-        .text(shortOption).text("'").end();
-    return usageLineTwo(tool);
+        .text(shortOption).text("'").usageFix().end();
+    return kStatusError;
   }
   optionName(argument, name);
   int matches = 0;
@@ -94,8 +89,8 @@ int reportRefusedOption(MemoryTool& tool, const OptionList& list, const char* ar
   } else {
     message.text("unrecognized option '").text(argument).text("'");
   }
-  message.end();
-  return usageLineTwo(tool);
+  message.usageFix().end();
+  return kStatusError;
 }
 
 // What the common options ask, the same in either phase.
@@ -204,8 +199,7 @@ const ToolCommand* commandNamed(MemoryTool& tool, const char* name) {
   if (const ToolCommand* nearest = nearestCommand(name)) {
     message.text(": did you mean '").text(nearest->name).text("'?");
   }
-  message.end();
-  ToolMessage::tryHelp(tool);
+  message.usageFix().end();
   return nullptr;
 }
 
@@ -272,7 +266,9 @@ int runMemoryTool(MemoryTool& tool, const ToolProcess& process, int argc, const 
     if (operandsAt < 0) return status;
     if (common.help || common.version || common.encoding) return answerCommon(tool, process, common);
   }
-  if (command->run == nullptr) return answerCommon(tool, process, CommonChoices{nullptr, true});
+  if ((command->needs & kNeedsNoFolder) != 0) {
+    return answerCommon(tool, process, CommonChoices{nullptr, true}); // help
+  }
   if (given.given('L')) tool.name = "kotoba"; // kotoba's own lines begin "kotoba: "
   const char** operands = const_cast<const char**>(rest + operandsAt);
   given.count = count - operandsAt;

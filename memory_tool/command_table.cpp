@@ -138,12 +138,6 @@ constexpr char kUsageEnd[] =
     "\n"
     "In texts, \\\\ is a backslash, \\0 a NUL byte and \\xHH any byte.\n";
 
-int textLength(const char* text) {
-  int length = 0;
-  while (text[length] != '\0') ++length;
-  return length;
-}
-
 void putSpaces(TextOutput& out, int count) {
   for (int i = 0; i < count; ++i) out.put(' ');
 }
@@ -152,8 +146,8 @@ void putSpaces(TextOutput& out, int count) {
 // more than 2 (or a name is too long to be a command's).
 int editDistance(const char* a, const char* b) {
   constexpr int kLongest = 16;
-  const int lengthA = textLength(a);
-  const int lengthB = textLength(b);
+  const int lengthA = SjisText::length(a);
+  const int lengthB = SjisText::length(b);
   if (lengthA > kLongest || lengthB > kLongest) return 3;
   int previous[kLongest + 1];
   int current[kLongest + 1];
@@ -200,11 +194,11 @@ void writeUsage(TextOutput& out) {
   for (const ToolCommand& command : kCommands) {
     out.put("  ");
     out.put(command.name);
-    int column = 2 + textLength(command.name);
+    int column = 2 + SjisText::length(command.name);
     if (command.operands[0] != '\0') {
       out.put(' ');
       out.put(command.operands);
-      column += 1 + textLength(command.operands);
+      column += 1 + SjisText::length(command.operands);
     }
     if (column + 2 > kHelpColumn) { // the help on lines of its own
       out.put('\n');

@@ -31,9 +31,9 @@ int spacedAsTalkStoresIt(unsigned char* text, int length) {
   int write = 0;
   for (int read = 0; read < length;) {
     const int size = SjisText::characterLength(text, read, length);
-    const bool space = size == 2 ? text[read] == SjisText::kFullWidthSpace[0] &&
-                                       text[read + 1] == SjisText::kFullWidthSpace[1]
-                                 : ByteClass::isSpace(text[read]);
+    const bool space =
+        size == 2 ? SjisText::isFullWidthSpaceAt(reinterpret_cast<const char*>(text), read, length)
+                  : ByteClass::isSpace(text[read]);
     if (space) {
       if (write == 0 || text[write - 1] != ' ') text[write++] = ' ';
     } else {

@@ -174,17 +174,19 @@ int prepare(MemoryTool& tool, int folder, const FirstRun& run, Outcome& outcome)
   static char sentences[kPathCapacity];
   static char index[kPathCapacity];
   static char list[kPathCapacity];
-  bool copy = false;
+  bool hasSentences = false; // the folder to copy holds them
+  bool hasIndex = false;
   if (!hasMemory && run.from != nullptr && joinPath(run.from, kSentenceFileName, sentences) &&
       joinPath(run.from, kIndexFileName, index) && joinPath(run.from, kExclusionFileName, list)) {
-    copy = isRegularFile(fileSystem, sentences) || isRegularFile(fileSystem, index);
+    hasSentences = isRegularFile(fileSystem, sentences);
+    hasIndex = isRegularFile(fileSystem, index);
   }
+  const bool copy = hasSentences || hasIndex;
   const char* listSource = copy && isRegularFile(fileSystem, list) ? list : run.exclusions;
   if (listSource != nullptr && giveList(tool, folder, listSource) != 0) return kStatusError;
   if (hasMemory) return kStatusSuccess;
 
-  CopiedContents copied(isRegularFile(fileSystem, sentences) ? sentences : nullptr,
-                        isRegularFile(fileSystem, index) ? index : nullptr);
+  CopiedContents copied(hasSentences ? sentences : nullptr, hasIndex ? index : nullptr);
   PairContents& contents = copy ? static_cast<PairContents&>(copied) : seedPairContents();
   PairFailure failure;
   PairBackup backup{systemClock()}; // nothing to keep: neither file is there

@@ -103,7 +103,8 @@ public:
   }
   // The folder's files removed, through its own handle (a name inside it that is a link
   // is removed, never followed; the folder itself is never entered through a link), then
-  // the folder itself: 0, or -1 (the first failure; the other files are removed still).
+  // the folder itself: 0, or -1 (lastFailure: the last removal that failed; the other
+  // files are removed still).
   int removeFolder(const char* name);
   int makeFolder(const char* name, int at = kMemoryFolder) { return makeFolderAt(at, name); }
   // Each missing folder of `path` made, mode 0700: 0 (also when they all exist), or -1.

@@ -1,7 +1,6 @@
 #pragma once
 // A FileSystem that passes every primitive to another one: the base of a wrapper that
-// watches or changes a few calls (a benchmark's counting, a test's faults) and writes
-// only those.
+// watches or changes a few calls (a benchmark's counting) and writes only those.
 
 #include "platform/file_system.h"
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/file_system.h"
+#include "text/sjis_text.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ const char* dicdirOf(char* text) {
       char* valueEnd = value + std::strlen(value);
       while (valueEnd > value && isBlank(valueEnd[-1])) --valueEnd;
       *valueEnd = '\0';
-      if (nameEnd - line == 6 && std::strncmp(line, "dicdir", 6) == 0) return value;
+      if (SjisText::equals("dicdir", line, static_cast<int>(nameEnd - line))) return value;
     }
     line = next;
   }

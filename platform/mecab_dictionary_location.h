@@ -3,7 +3,7 @@
 // before MeCab opens anything: MeCab itself blocks on a FIFO and names only what it read
 // last, so a broken setup is told here in its own words.
 
-// What was found. Paths are NUL-terminated; `why` says what is wrong when found is false.
+// What was found: the configuration and its dictionary folder, NUL-terminated.
 struct MecabDictionaryLocation {
   static constexpr int kPathSize = 1024;
   char configuration[kPathSize]; // the mecabrc that names the folder

@@ -1,6 +1,7 @@
 #pragma once
 // MeCab behind the Tokenizer interface: the library is opened and its dictionary loaded
-// only when word segmentation is asked for (talk --segment), once, at start-up.
+// only when word segmentation is asked for (talk --segment or --segment=auto), once, at
+// start-up.
 
 #include "platform/tokenizer.h"
 

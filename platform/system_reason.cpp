@@ -4,6 +4,8 @@
 #include <cstring>
 #include <locale.h>
 
+#include "text/sjis_text.h"
+
 const char* systemReason(int number) {
   const int saved = errno;
   static const locale_t plain = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
@@ -12,8 +14,4 @@ const char* systemReason(int number) {
   return reason != nullptr ? reason : "unknown error";
 }
 
-void FailureReason::note(const char* reason) {
-  int length = 0;
-  for (; reason[length] != '\0' && length + 1 < kCapacity; ++length) text_[length] = reason[length];
-  text_[length] = '\0';
-}
+void FailureReason::note(const char* reason) { SjisText::copy(text_, kCapacity, reason); }

@@ -63,7 +63,6 @@ public:
   // Closes and removes the temporary file, if there is one; the target is untouched.
   void abandon();
 
-  State state() const { return state_; }
   // The reason for the last failure, in English whatever the locale (the file system's,
   // or this replacement's own); valid until the next step or abandon.
   const char* failure() const { return reason_ != nullptr ? reason_ : fileSystem_.lastFailure(); }

@@ -4,7 +4,6 @@
 
 #include <cassert>
 #include <initializer_list>
-#include <string_view>
 
 #include "learning/failure_line.h"
 #include "learning/memory_lock.h"
@@ -15,6 +14,7 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "seeddict/seed_tables.h"
+#include "text/sjis_text.h"
 
 namespace {
 
@@ -46,14 +46,11 @@ char keptLine[64 + kBackupNameCapacity];
 void noteKeptBackup(const PairBackup& backup) {
   keptLine[0] = '\0';
   if (backup.made[0] == '\0') return;
-  int length = 0;
+  int at = 0;
   for (const char* part : {"kept the memory it replaced in ", kBackupFolderName, "/",
                            static_cast<const char*>(backup.made)}) {
-    for (; *part != '\0' && length + 1 < static_cast<int>(sizeof keptLine); ++part) {
-      keptLine[length++] = *part;
-    }
+    SjisText::append(keptLine, sizeof keptLine, at, part);
   }
-  keptLine[length] = '\0';
 }
 
 // Notes the failure of `file` and returns its message.
@@ -89,7 +86,7 @@ void explainFailure(Console& console) {
   if (noted.message == kWriteError) fix = "free some space, then run seeddict again";
   // The reason says what to do with a backups that is no folder.
   if (noted.where.file == kBackupFolderName &&
-      std::string_view(noted.where.reason) == kBackupsNotAFolderReason) {
+      SjisText::equals(noted.where.reason, kBackupsNotAFolderReason)) {
     fix = "then run seeddict again";
   }
   writeFailureLine(console, noted.where.file, noted.where.reason, fix);
@@ -155,9 +152,7 @@ public:
 // Each backup that the pruning could not remove, once.
 void reportUnremovedBackups(const PairBackup& backup, void (*warn)(const char*)) {
   if (warn == nullptr) return;
-  const int lines = backup.unremovedCount < kUnremovedNoted ? backup.unremovedCount
-                                                            : kUnremovedNoted + 1;
-  for (int i = 0; i < lines && i < backup.unremovedCount; ++i) {
+  for (int i = 0; i < backup.unremovedCount && i <= kUnremovedNoted; ++i) {
     char line[kUnremovedLineCapacity];
     unremovedLine(backup, i, line);
     warn(line);
